@@ -1,0 +1,10 @@
+# VAULTPAIR_SANITIZER selects an instrumented build of everything, tests included.
+if(VAULTPAIR_SANITIZER STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+elseif(VAULTPAIR_SANITIZER STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT VAULTPAIR_SANITIZER STREQUAL "")
+  message(FATAL_ERROR "VAULTPAIR_SANITIZER must be empty, 'address' or 'thread'")
+endif()
