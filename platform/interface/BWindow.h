@@ -1,0 +1,71 @@
+// A window: a looper whose thread starts when it is first shown, and a tree of views.
+//
+// The window's content is one top view covering its bounds; AddChild() adds
+// to it. Quit(), called with the window locked, closes the native window,
+// deletes the views and the window, and ends its thread. A close request (the
+// close box, Escape, the desktop asking) arrives as B_QUIT_REQUESTED and goes
+// to QuitRequested(); the window quits only when that returns true.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "platform/app/BLooper.h"
+#include "platform/interface/BRect.h"
+#include "platform/interface/InterfaceDefs.h"
+
+class BButton;
+class BView;
+class WindowPeer;
+
+class BWindow : public BLooper {
+ public:
+  BWindow(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags,
+          uint32 workspace = B_CURRENT_WORKSPACE);
+  ~BWindow() override;
+
+  void AddChild(BView* child);  // takes ownership
+  bool RemoveChild(BView* child);
+  BView* ChildAt(int32 index) const;
+  int32 CountChildren() const;
+
+  // Bounds are (0, 0, width, height); the frame is in screen coordinates.
+  BRect Bounds() const;
+  BRect Frame() const { return fFrame; }
+  void ResizeTo(float width, float height);
+  void MoveTo(BPoint where);
+
+  const char* Title() const { return fTitle.c_str(); }
+  window_look Look() const { return fLook; }
+  window_feel Feel() const { return fFeel; }
+  uint32 Flags() const { return fFlags; }
+
+  // Shows the window, creating its native window and starting its thread.
+  virtual void Show();
+  void Quit() override;
+  bool IsHidden() const;
+
+  void SetDefaultButton(BButton* button);
+  BButton* DefaultButton() const { return fDefaultButton; }
+  BView* CurrentFocus() const { return fFocus; }
+
+  // For the window system: the top view holding the content, and the peer.
+  BView* TopView() const { return fTopView.get(); }
+  WindowPeer* Peer() const { return fPeer.get(); }
+
+ private:
+  friend class BView;
+  void SetFocus(BView* view);
+
+  BRect fFrame;
+  std::string fTitle;
+  window_look fLook;
+  window_feel fFeel;
+  uint32 fFlags;
+  std::unique_ptr<BView> fTopView;
+  std::unique_ptr<WindowPeer> fPeer;
+  BButton* fDefaultButton = nullptr;
+  BView* fFocus = nullptr;
+  std::atomic<bool> fShown{false};
+};
