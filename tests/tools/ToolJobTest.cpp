@@ -63,7 +63,9 @@ TEST_F(ToolJobTest, RoundTripOfAnySize) {
     std::string sealed = ReadFile(container);
     ASSERT_EQ(sealed.size(), size + 10);
     EXPECT_EQ(MimeType(container), "application/x-CipherSaber-1");
-    if (size > 0) EXPECT_NE(sealed.substr(10), plain);
+    if (size > 0) {
+      EXPECT_NE(sealed.substr(10), plain);
+    }
 
     fs::remove(input);
     ToolOutcome decrypted = Decrypt(container, Answer("correct horse"));
