@@ -90,6 +90,7 @@ ToolOutcome ToolFixture::Run(std::vector<std::string> argv, const std::vector<st
   toolRun.env["VAULTPAIR_SCRIPT_LOG"] = logPath.string();
   toolRun.env["DISPLAY"] = "";
   toolRun.workingDirectory = work_.string();
+  toolRun.timeout = timeout_;
 
   ToolOutcome outcome;
   outcome.run = RunTool(toolRun);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -53,6 +54,7 @@ class ToolFixture : public ::testing::Test {
   std::filesystem::path data_;
   std::filesystem::path work_;   // the folder the files under test live in
   std::map<std::string, std::string> extraEnv_;  // added to each run
+  std::chrono::seconds timeout_{300};             // a hang guard per run
 
  private:
   ToolOutcome Run(std::vector<std::string> argv, const std::vector<std::string>& script);

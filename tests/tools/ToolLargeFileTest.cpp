@@ -18,7 +18,13 @@ namespace {
 
 constexpr off_t kLargeSize = (off_t{1} << 32) + 12345;
 
-class ToolLargeFileTest : public ToolFixture {};
+class ToolLargeFileTest : public ToolFixture {
+ protected:
+  void SetUp() override {
+    ToolFixture::SetUp();
+    timeout_ = std::chrono::seconds(1200);  // sanitizer builds are slow
+  }
+};
 
 TEST_F(ToolLargeFileTest, MoreThanFourGibibytesRoundTrip) {
   fs::path input = work_ / "huge.img";
