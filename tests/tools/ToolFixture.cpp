@@ -33,21 +33,16 @@ std::string ToolOutcome::Describe() const {
 }
 
 void ToolFixture::SetUp() {
-  char pattern[] = "/tmp/vaultpair-tools-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  root_ = pattern;
-  home_ = root_ / "home";
-  config_ = home_ / ".config";
-  data_ = home_ / ".local" / "share";
+  tempHome_ = std::make_unique<TempHome>();
+  root_ = tempHome_->Path();
+  home_ = root_;
+  config_ = tempHome_->ConfigHome();
+  data_ = tempHome_->DataHome();
   work_ = root_ / "work";
-  fs::create_directories(home_);
   fs::create_directories(work_);
 }
 
-void ToolFixture::TearDown() {
-  std::error_code ignored;
-  fs::remove_all(root_, ignored);
-}
+void ToolFixture::TearDown() { tempHome_.reset(); }
 
 std::vector<std::string> ToolFixture::Answer(const std::string& passphrase, bool toggleTrash) {
   std::vector<std::string> script;

@@ -9,9 +9,11 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "tests/support/TempHome.h"
 #include "tests/tools/RunTool.h"
 
 struct ToolOutcome {
@@ -48,7 +50,8 @@ class ToolFixture : public ::testing::Test {
   std::filesystem::path TrashFiles() const { return data_ / "Trash" / "files"; }
   std::filesystem::path TrashInfo() const { return data_ / "Trash" / "info"; }
 
-  std::filesystem::path root_;   // everything the test makes
+  std::unique_ptr<TempHome> tempHome_;
+  std::filesystem::path root_;   // everything the test makes: the home itself
   std::filesystem::path home_;
   std::filesystem::path config_;
   std::filesystem::path data_;

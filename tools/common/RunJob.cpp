@@ -1,5 +1,6 @@
 #include "tools/common/RunJob.h"
 
+#include <cerrno>
 #include <memory>
 #include <optional>
 #include <string>
@@ -140,20 +141,21 @@ std::optional<Failure> Transformation::OpenInput() {
 
 std::optional<Failure> Transformation::MakeKeyFrom(char* passphrase) {
   if (fKind.ivSource == IvSource::kMadeFresh) {
-    status_t status = MakeIv(fKey.iv);
-    if (status != B_OK) return Failure{"no random bytes could be had for its IV", status};
+    errno = 0;
+    if (!MakeIv(fKey.iv)) return Failure{"no random bytes could be had for its IV", StatusFromErrno(errno)};
   } else {
     ssize_t n = fInput.Read(fKey.iv, kIvLength);  // carries on over short reads
     if (n < 0) return Failure{"reading it failed", static_cast<status_t>(n)};
-    if (n != static_cast<ssize_t>(kIvLength))
+    if (n != kIvLength)
       return Failure{"it is not a CipherSaber-1 file, being shorter than its 10-byte IV", B_OK};
     fKey.iv[kIvLength] = 0;
   }
   int32 keyLength = MakeKey(passphrase, fKey.iv, fKey.key);
-  if (keyLength < 0)
+  if (keyLength == kKeyTooLong)
     return Failure{"the passphrase is too long: with the IV the key holds at most " +
                        std::to_string(kKeyBufferSize - 1) + " bytes",
                    B_OK};
+  if (keyLength <= 0) return Failure{"the passphrase and the IV give no key", B_OK};
   fKey.rc4.SetKey(fKey.key, keyLength);
   SecureWipe(fKey.key, sizeof fKey.key);
   return std::nullopt;
@@ -191,7 +193,7 @@ std::optional<Failure> Transformation::WriteOutput() {
     ssize_t n = fInput.Read(chunk.bytes.get(), kChunkSize);
     if (n < 0) return Failure{"reading it failed", static_cast<status_t>(n)};
     if (n == 0) break;
-    fKey.rc4.Crypt(chunk.bytes.get(), static_cast<size_t>(n));
+    fKey.rc4.Crypt(chunk.bytes.get(), static_cast<int32>(n));  // n <= kChunkSize
     ssize_t written = output.file.Write(chunk.bytes.get(), static_cast<size_t>(n));
     if (written < 0) return Failure{writing, static_cast<status_t>(written)};
   }
