@@ -178,11 +178,14 @@ int LaunchThunar(const std::string& commandTemplate, const std::vector<std::stri
 
 }  // namespace
 
-// A short-lived launcher: what GLib keeps until exit is not a leak worth reporting.
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+// Present only in sanitizer builds.
+extern "C" void __lsan_disable() __attribute__((weak));
 
 int main(int argc, char** argv)
 {
+    // A short-lived launcher: what it and GLib keep until exit is no leak worth reporting.
+    if (__lsan_disable)
+        __lsan_disable();
     std::vector<std::string> args(argv + 1, argv + argc);
     std::vector<std::string> head, paths;
     bool afterDashes = false;
