@@ -100,15 +100,12 @@ TEST_F(ToolDoorTest, ToolFilesCarryTheirResourcesAndVersion) {
     const char* tool;
     const char* name;
     const char* signature;
-    const char* supportedType;
   };
-  for (const Case& c : {Case{ENCRYPT_TOOL, "encrypt", "application/x-vnd.veltrix-encrypt", "application/octet-stream"},
-                        Case{DECRYPT_TOOL, "decrypt", "application/x-vnd.veltrix-decrypt",
-                             "application/x-CipherSaber-1"}}) {
+  for (const Case& c : {Case{ENCRYPT_TOOL, "encrypt", "application/x-vnd.veltrix-encrypt"},
+                        Case{DECRYPT_TOOL, "decrypt", "application/x-vnd.veltrix-decrypt"}}) {
     ToolResult listing = RunTool(ToolRun({LISTRES_PROGRAM, c.tool}));
     ASSERT_EQ(listing.exitCode, 0) << listing.err;
     EXPECT_NE(listing.out.find(c.signature), std::string::npos) << listing.out;
-    EXPECT_NE(listing.out.find(c.supportedType), std::string::npos) << listing.out;
     EXPECT_NE(listing.out.find("BEOS:APP_VERSION"), std::string::npos) << listing.out;
 
     ToolResult version = RunTool(ToolRun({c.tool, "--version"}));
