@@ -305,6 +305,25 @@ TEST_F(ToolJobTest, ANameTooLongForTheFileSystemIsRefused) {
   EXPECT_TRUE(fs::exists(work_ / (fitting + ".cs1")));
 }
 
+TEST_F(ToolJobTest, OutputsGetTheModeOfANewFileAndNoLooserThanTheContainer) {
+  ::umask(022);  // the tools inherit it
+  WriteFile(work_ / "private", "mine");
+  fs::permissions(work_ / "private", fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_TRUE(Encrypt(work_ / "private", Answer("pw")).Alerts().empty());
+  // Ciphertext is a normal new file.
+  EXPECT_EQ(fs::status(work_ / "private.cs1").permissions(), static_cast<fs::perms>(0644));
+
+  fs::permissions(work_ / "private.cs1", fs::perms::owner_read | fs::perms::owner_write);
+  fs::remove(work_ / "private");
+  ASSERT_TRUE(Decrypt(work_ / "private.cs1", Answer("pw")).Alerts().empty());
+  // The plaintext of a container only its owner may read is just as private.
+  EXPECT_EQ(fs::status(work_ / "private").permissions(), static_cast<fs::perms>(0600));
+
+  fs::permissions(work_ / "private.cs1", static_cast<fs::perms>(0666));
+  ASSERT_TRUE(Decrypt(work_ / "private.cs1", Answer("pw")).Alerts().empty());
+  EXPECT_EQ(fs::status(work_ / "private").permissions(), static_cast<fs::perms>(0644));  // the umask still counts
+}
+
 TEST_F(ToolJobTest, AReadOnlySourceCanBeEncrypted) {
   WriteFile(work_ / "frozen", "cold");
   fs::permissions(work_ / "frozen", fs::perms::owner_read);
