@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <string>
@@ -31,6 +32,10 @@ class ToolXTest : public ToolFixture {
     ToolRun run({tool, file.string()});
     run.env["DISPLAY"] = server_->Display();
     run.env["VAULTPAIR_WINDOW_SYSTEM"] = "fltk";
+    // Matters only in sanitizer builds: what the font libraries keep is not ours.
+    const char* lsanOptions = std::getenv("LSAN_OPTIONS");
+    run.env["LSAN_OPTIONS"] = std::string(lsanOptions ? lsanOptions : "") + (lsanOptions ? ":" : "") +
+                              "suppressions=" + LSAN_SUPPRESSIONS;
     run.timeout = std::chrono::seconds(120);
     return std::async(std::launch::async, [run] { return RunTool(run); });
   }
