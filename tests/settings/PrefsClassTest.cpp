@@ -49,6 +49,10 @@ TEST_F(PrefsClassTest, FirstUseCreatesAnEmptyFileInTheSettingsDirectory) {
   ASSERT_TRUE(fs::is_regular_file(SettingsFile()));
   EXPECT_EQ(fs::file_size(SettingsFile()), 0u);
   EXPECT_EQ(fs::status(home.ConfigHome()).permissions(), fs::perms(0700));
+  // Nothing but the settings folder and the file appear in the home.
+  std::set<std::string> created;
+  for (const auto& entry : fs::recursive_directory_iterator(home.Path())) created.insert(entry.path());
+  EXPECT_EQ(created, (std::set<std::string>{home.ConfigHome(), SettingsFile()}));
   bool flag = true;
   EXPECT_EQ(prefs.ReadBool("DeTrashOriginal", &flag, false), B_NAME_NOT_FOUND);
   EXPECT_FALSE(flag);
