@@ -31,7 +31,7 @@ void WriteAll(const std::string& path, const std::string& content) {
 }
 
 // Exposes the descriptor to check how it was opened.
-class InspectableFile : public BFile {
+class FileWithDescriptor : public BFile {
  public:
   using BFile::BFile;
   int Fd() const { return Descriptor(); }
@@ -131,9 +131,9 @@ TEST_F(FileTest, OpenAtEndAppends) {
 TEST_F(FileTest, CopiesAreSeparateCloseOnExecHandles) {
   const std::string path = PathOf("shared");
   WriteAll(path, "content");
-  auto original = std::make_unique<InspectableFile>(path.c_str(), B_READ_WRITE);
+  auto original = std::make_unique<FileWithDescriptor>(path.c_str(), B_READ_WRITE);
   ASSERT_EQ(original->InitCheck(), B_OK);
-  InspectableFile copy(*original);
+  FileWithDescriptor copy(*original);
   ASSERT_EQ(copy.InitCheck(), B_OK);
   EXPECT_NE(copy.Fd(), original->Fd());
   EXPECT_TRUE(::fcntl(original->Fd(), F_GETFD) & FD_CLOEXEC);
