@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,6 +69,9 @@ XvfbServer::XvfbServer(int width, int height) {
     return;
   }
   if (pid == 0) {
+    // No stray server when the test dies. (The signal comes when the forking
+    // thread ends: tests start servers from their main thread.)
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     close(fds[0]);
     const int null = open("/dev/null", O_RDWR);
     if (null >= 0) {

@@ -61,7 +61,9 @@ std::unique_ptr<FltkUiThread> FltkUiThread::Start() {
 }
 
 void FltkUiThread::Loop() {
-  while (!fStopping.load()) Fl::wait();
+  // Fl::wait() without an argument returns at once while no window is shown;
+  // with a time-out it sleeps until an event or Fl::awake() comes.
+  while (!fStopping.load()) Fl::wait(1e20);
   // Windows the kit left open would draw on after the loop is gone.
   while (Fl_Window* window = Fl::first_window()) window->hide();
   Fl::unlock();
