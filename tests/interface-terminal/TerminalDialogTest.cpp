@@ -86,7 +86,7 @@ TEST(TerminalDialog, KeysMeanWhatTheFocusedControlDoes) {
       {0, 0, {Key::Character, " "}, {Act::Type, 0, " "}},
       {0, 0, {Key::Character, "\xc3\xa9"}, {Act::Type, 0, "\xc3\xa9"}},
       {0, 3, {Key::Backspace, {}}, {Act::EraseLast, 0, {}}},
-      {0, 0, {Key::Backspace, {}}, {}},
+      {0, 0, {Key::Backspace, {}}, {Act::EraseLast, 0, {}}},  // the field has the last word
       {0, 3, {Key::ClearLine, {}}, {Act::ClearField, 0, {}}},
       {0, 3, {Key::Enter, {}}, {Act::Click, 2, {}}},  // the default button
       {1, 0, {Key::Enter, {}}, {Act::Click, 2, {}}},
@@ -105,6 +105,17 @@ TEST(TerminalDialog, KeysMeanWhatTheFocusedControlDoes) {
     EXPECT_EQ(dialog.HandleKey(c.key), c.expected)
         << "focus " << c.focus << " key " << static_cast<int>(c.key.kind) << " '" << c.key.text << "'";
   }
+}
+
+TEST(TerminalDialog, FieldCountFollowsTheKeys) {
+  TerminalDialog dialog = PasswordDialog();
+  for (const char* text : {"a", "\xc3\xa9", "\xe2\x82\xac"}) dialog.HandleKey({Key::Character, text});
+  EXPECT_EQ(dialog.Items()[0].characters, 3u);
+  dialog.HandleKey({Key::Backspace, {}});
+  EXPECT_EQ(dialog.Items()[0].characters, 2u);
+  dialog.HandleKey({Key::ClearLine, {}});
+  dialog.HandleKey({Key::Backspace, {}});
+  EXPECT_EQ(dialog.Items()[0].characters, 0u);
 }
 
 TEST(TerminalDialog, EnterWithoutDefaultButtonDoesNothingOutsideButtons) {

@@ -187,6 +187,8 @@ std::optional<termios> PseudoTerminal::Mode() const {
   return mode;
 }
 
+bool PseudoTerminal::SetMode(const termios& mode) { return ::tcsetattr(fSlave, TCSANOW, &mode) == 0; }
+
 bool SameTerminalMode(const termios& a, const termios& b) {
   return a.c_lflag == b.c_lflag && a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
          a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME];

@@ -58,6 +58,9 @@ class PseudoTerminal {
 
   // The pty's current mode, read through the slave side.
   std::optional<termios> Mode() const;
+  // Sets the pty's mode from outside, as a shell does when it takes the
+  // terminal back from a stopped job.
+  bool SetMode(const termios& mode);
   // The mode the pty had when it was made, before the child ran.
   const termios& InitialMode() const { return fInitialMode; }
 

@@ -106,7 +106,6 @@ void OnSignal(int sig, siginfo_t* info, void* context) {
       break;
     case SIGCONT:
       // Back from a stop: the shell may have changed the mode meanwhile.
-      if (gInstalled[SIGTSTP]) InstallHandler(SIGTSTP);
       if (gRaw.load()) {
         ::tcsetattr(gFd, TCSANOW, &gRawMode);
         WriteAll(gFd, kHideCursor, sizeof kHideCursor - 1);
@@ -128,7 +127,27 @@ void OnSignal(int sig, siginfo_t* info, void* context) {
       // Default action: end or stop the process with the same signal. It is
       // blocked while this handler runs and strikes when the handler returns.
       ::sigaction(sig, &gPrevious[sig], nullptr);
-      ::raise(sig);
+      if (sig != SIGTSTP) {
+        ::raise(sig);
+        break;
+      }
+      // Stop right here: unblocked, the raised signal takes effect at once.
+      // Execution goes on below when the process is continued, or at once
+      // when the kernel drops the stop (an orphaned process group).
+      {
+        sigset_t stop;
+        sigemptyset(&stop);
+        sigaddset(&stop, SIGTSTP);
+        ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+        ::raise(SIGTSTP);
+        ::sigprocmask(SIG_BLOCK, &stop, nullptr);
+      }
+      InstallHandler(SIGTSTP);
+      if (raw && gRaw.load()) {
+        ::tcsetattr(gFd, TCSANOW, &gRawMode);
+        WriteAll(gFd, kHideCursor, sizeof kHideCursor - 1);
+      }
+      WakeFromSignal(TerminalDevice::kWakeContinued);
       break;
     }
   }
@@ -231,6 +250,7 @@ void TerminalDevice::LeaveRaw() {
 }
 
 bool TerminalDevice::IsRaw() const { return gRaw.load(); }
+
 
 void TerminalDevice::SetDrawnLines(int lines) { gDrawnLines.store(lines); }
 

@@ -11,8 +11,10 @@
 // erases the dialog and restores the saved mode (tcsetattr and write are
 // async-signal-safe), then does what the signal did before: the earlier
 // handler runs (and raw mode returns, since the process goes on), or the
-// default action ends or stops the process. SIGCONT re-enters raw mode;
-// SIGCONT and SIGWINCH wake the reader to draw again.
+// default action ends or stops the process. Raw mode returns when a stopped
+// process is continued (SIGCONT, or the end of the SIGTSTP handler, which
+// also covers a stop the kernel dropped); that and SIGWINCH wake the reader
+// to draw again.
 #pragma once
 
 #include <termios.h>

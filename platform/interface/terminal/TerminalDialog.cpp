@@ -191,16 +191,24 @@ TerminalAction TerminalDialog::HandleKey(const TerminalKey& key) {
       }
       return {Act::CloseRequest, -1, {}};
     case TerminalKey::Kind::Character:
-      if (focusedIs(Kind::Field)) return {Act::Type, fFocus, key.text};
+      if (focusedIs(Kind::Field)) {
+        fItems[fFocus].characters += CountUtf8Characters(key.text);
+        return {Act::Type, fFocus, key.text};
+      }
       if (key.text == " " && focusedIs(Kind::CheckBox)) return {Act::Toggle, fFocus, {}};
       if (key.text == " " && focusedIs(Kind::Button)) return {Act::Click, fFocus, {}};
       return {};
+    // The counts here follow the keys at once; the field itself has the last
+    // word (the window system reads it again before drawing), so an erase is
+    // asked for even when the count says the field is empty.
     case TerminalKey::Kind::Backspace:
-      if (focusedIs(Kind::Field) && focused->characters > 0) return {Act::EraseLast, fFocus, {}};
-      return {};
+      if (!focusedIs(Kind::Field)) return {};
+      if (fItems[fFocus].characters > 0) --fItems[fFocus].characters;
+      return {Act::EraseLast, fFocus, {}};
     case TerminalKey::Kind::ClearLine:
-      if (focusedIs(Kind::Field) && focused->characters > 0) return {Act::ClearField, fFocus, {}};
-      return {};
+      if (!focusedIs(Kind::Field)) return {};
+      fItems[fFocus].characters = 0;
+      return {Act::ClearField, fFocus, {}};
   }
   return {};
 }

@@ -74,8 +74,9 @@ class TerminalDialog {
   void FocusPrevious();
   int DefaultButton() const;
 
-  // What the key means in the dialog's current state. Moving the focus is
-  // done here; everything else is left to the caller.
+  // What the key means in the dialog's current state. Moving the focus and
+  // a field's character count are updated here; everything else is left to
+  // the caller.
   TerminalAction HandleKey(const TerminalKey& key);
 
   // The lines to draw, each at most `columns` cells wide, with ANSI

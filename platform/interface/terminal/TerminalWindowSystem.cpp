@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -24,6 +25,9 @@ namespace {
 
 // How long a lone ESC waits for the rest of an escape sequence.
 constexpr int kEscapeTimeoutMs = 100;
+// How long a shown window waits for the thread that showed it to finish
+// setting it up (Settled()) before it is drawn and takes keys anyway.
+constexpr std::chrono::milliseconds kSettleTimeout{300};
 constexpr char kWakeChanged = 'r';
 
 }  // namespace
@@ -35,6 +39,9 @@ struct TerminalWindowSystem::Screen {
   int busy = 0;               // calls of the terminal thread into the views under way
   bool stale = true;          // to be read from the views again and drawn
   bool hungUp = false;        // answered because the terminal went away
+  // A window is drawn and takes keys once its creator has set it up.
+  bool settled = true;
+  std::chrono::steady_clock::time_point shown;
   std::optional<int32> alertChoice;
 };
 
@@ -143,6 +150,8 @@ class TerminalWindowPeer : public WindowPeer {
     {
       std::lock_guard lock(fSystem.Lock());
       Build(fScreen, fWindow);
+      fScreen.settled = false;
+      fScreen.shown = std::chrono::steady_clock::now();
     }
     fShown = true;
     // A dialog the terminal cannot show safely ends as a close request.
@@ -178,6 +187,15 @@ class TerminalWindowPeer : public WindowPeer {
         if (view->IsFocus()) fScreen.dialog.SetFocus(index);
         fScreen.stale = true;
       }
+    }
+    fSystem.Changed();
+  }
+
+  void Settled() override {
+    if (!fShown) return;
+    {
+      std::lock_guard lock(fSystem.Lock());
+      fScreen.settled = true;
     }
     fSystem.Changed();
   }
@@ -345,10 +363,22 @@ void TerminalWindowSystem::Run() {
   bool hungUp = false;
   for (;;) {
     bool haveScreen = false;
+    int timeout = -1;
     {
       std::unique_lock lock(fLock);
       if (fStopping) return;
       Screen* top = fScreens.empty() ? nullptr : fScreens.back();
+      if (top && !top->settled) {
+        auto waited = std::chrono::steady_clock::now() - top->shown;
+        if (waited < kSettleTimeout) {
+          // Keys typed meanwhile wait in the terminal's buffer.
+          timeout = static_cast<int>(
+              std::chrono::duration_cast<std::chrono::milliseconds>(kSettleTimeout - waited).count()) + 1;
+          top = nullptr;
+        } else {
+          top->settled = true;
+        }
+      }
       if (top && top->window && top->stale) {
         // Read the fields' lengths and the boxes' values without our lock:
         // the controls take their own locks and may call back into a peer.
@@ -403,9 +433,10 @@ void TerminalWindowSystem::Run() {
     std::vector<TerminalKey> keys;
     pollfd fds[2] = {{fDevice->WakeFd(), POLLIN, 0}, {fDevice->Fd(), POLLIN, 0}};
     bool readTerminal = haveScreen && !hungUp;
-    int ready = ::poll(fds, readTerminal ? 2 : 1, decoder.EscapePending() ? kEscapeTimeoutMs : -1);
+    if (decoder.EscapePending()) timeout = kEscapeTimeoutMs;
+    int ready = ::poll(fds, readTerminal ? 2 : 1, timeout);
     if (ready < 0 && errno != EINTR) return;
-    if (ready == 0) keys = decoder.Flush();
+    if (ready == 0 && decoder.EscapePending()) keys = decoder.Flush();
     if (ready > 0 && (fds[0].revents & POLLIN)) {
       char reasons[64];
       ssize_t n;
