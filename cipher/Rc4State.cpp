@@ -24,12 +24,18 @@ Rc4State::~Rc4State() { Wipe(); }
 void Rc4State::SetKey(const uint8_t* key, int32_t length) {
   for (uint32_t k = 0; k < 256; ++k) fS[k] = k;
   uint8_t j = 0;
+  // Round i's S[i] is loaded before round i-1 stores, as in the kernel; a
+  // swap that moved the entry (j == i) is caught by the comparison.
+  uint32_t si = fS[0];
   int32_t n = 0;
   for (uint32_t i = 0; i < 256; ++i) {
-    const uint32_t si = fS[i];
     j = static_cast<uint8_t>(j + si + (length > 0 ? key[n] : 0));
-    fS[i] = fS[j];
+    const uint32_t sj = fS[j];
+    uint32_t next = fS[(i + 1) & 0xff];
     fS[j] = si;
+    fS[i] = sj;
+    if (RC4_UNLIKELY(j == i + 1)) next = si;
+    si = next;
     if (++n >= length) n = 0;
   }
   fI = 0;

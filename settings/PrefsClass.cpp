@@ -213,12 +213,14 @@ status_t PrefsClass::ReadString(const char* key, BString& value, const char* def
 status_t PrefsClass::ReadString(const char* key, char* value, size_t valueSize, const char* defaultValue) {
   if (!value || valueSize == 0) return B_NAME_NOT_FOUND;
   attr_info info;
-  if (!fUsingDefaults && GetAttrInfo(key, &info) == B_OK && info.type == B_STRING_TYPE &&
-      static_cast<uint64>(info.size) < valueSize) {
-    ssize_t got = ReadAttr(key, B_STRING_TYPE, 0, value, static_cast<size_t>(info.size));
-    if (got == info.size) {
-      value[got] = '\0';
-      return B_OK;
+  if (!fUsingDefaults && GetAttrInfo(key, &info) == B_OK && info.type == B_STRING_TYPE) {
+    std::vector<char> buffer(static_cast<size_t>(info.size) + 1, '\0');
+    if (ReadAttr(key, B_STRING_TYPE, 0, buffer.data(), static_cast<size_t>(info.size)) == info.size) {
+      size_t length = std::strlen(buffer.data());  // the string ends at its first zero byte
+      if (length < valueSize) {
+        std::memcpy(value, buffer.data(), length + 1);
+        return B_OK;
+      }
     }
   }
   CopyCut(value, valueSize, OrEmpty(defaultValue));

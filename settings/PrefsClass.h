@@ -74,12 +74,13 @@ class PrefsClass : public BFile {
   // value first, so a reader in between gets its default.
   void WriteString(const char* key, const char* value);
   status_t ReadString(const char* key, BString& value, const char* defaultValue);
-  // Copies the stored string into value, whose size is valueSize bytes. A
-  // stored string that does not fit, with its zero byte, reads as missing;
-  // the default is then copied in, cut to fit.
+  // Copies the stored string (up to its first zero byte) into value, whose
+  // size is valueSize bytes. A string that does not fit with its zero byte
+  // reads as missing; the default is then copied in, cut to fit.
   status_t ReadString(const char* key, char* value, size_t valueSize, const char* defaultValue);
-  // As above without a size: the caller's buffer must hold the stored size
-  // plus one byte (and the default with its zero byte). Prefer the sized form.
+  // As above without a size, which the caller must make good: the buffer
+  // must hold the stored string and its zero byte (at most the attribute's
+  // size plus one), and the default with its zero byte. Prefer the sized form.
   status_t ReadString(const char* key, char* value, const char* defaultValue);
   // A flattened message. Nothing is written when it flattens to nothing.
   void WriteMessage(const char* key, BMessage* message);

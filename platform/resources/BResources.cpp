@@ -209,7 +209,8 @@ const ResourceBlob::Item* BResources::Find(type_code type, int32 id) const {
 }
 
 const ResourceBlob::Item* BResources::Find(type_code type, const char* name) const {
-  if (name == nullptr) return nullptr;
+  // Unnamed resources are reached by id only.
+  if (name == nullptr || *name == '\0') return nullptr;
   for (const ResourceBlob::Item& item : fItems) {
     if (item.type == type && item.name == name) return &item;
   }

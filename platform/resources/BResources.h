@@ -49,6 +49,7 @@ class BResources {
   bool HasResource(type_code type, const char* name) const { return Find(type, name) != nullptr; }
   // The resource's bytes, valid while this object is neither reset nor
   // destroyed; nullptr when there is no such resource. *outSize may be null.
+  // An empty name finds nothing: unnamed resources are reached by id.
   const void* LoadResource(type_code type, int32 id, size_t* outSize) const;
   const void* LoadResource(type_code type, const char* name, size_t* outSize) const;
   // Describes the resource at index (0 .. CountResources() - 1); false when

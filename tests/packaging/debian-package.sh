@@ -33,6 +33,12 @@ if ! cmp -s "$scratch/in-package" "$scratch/installed"; then
     diff "$scratch/installed" "$scratch/in-package" >&2 || true
     fail "the package differs from the install (- only installed, + only packaged)"
 fi
+# The package's programs are stripped; their resources must survive that.
+if [ "$HAVE_TOOLS" = ON ] && [ -n "${FILETYPES:-}" ]; then
+    for tool in encrypt decrypt; do
+        "$FILETYPES" "$scratch/root/usr/bin/$tool" >/dev/null || fail "the packaged $tool lost its resources"
+    done
+fi
 for file in usr/share/mime/packages/vaultpair.xml usr/share/doc/vaultpair/copyright \
             usr/share/doc/vaultpair/changelog.gz usr/share/man/man1/encrypt.1.gz usr/share/man/man1/decrypt.1.gz; do
     [ -f "$scratch/root/$file" ] || fail "the package lacks /$file"

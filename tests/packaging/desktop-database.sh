@@ -7,8 +7,10 @@
 [ "$HAVE_RESOURCE_FILES" = ON ] || skip "the tools' resources are not readable in this build"
 private_session
 
-install_into /usr "$scratch/stage"
-share=$scratch/stage/usr/share
+# A real prefix, not a staging folder: GIO skips entries whose TryExec program is missing.
+prefix=$scratch/prefix
+install_into "$prefix"
+share=$prefix/share
 update-mime-database "$share/mime" || fail "update-mime-database"
 update-desktop-database "$share/applications" || fail "update-desktop-database"
 export XDG_DATA_DIRS="$share:/usr/share"
