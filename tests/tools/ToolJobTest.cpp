@@ -138,6 +138,17 @@ TEST_F(ToolJobTest, AnExistingOutputIsReplacedWhole) {
   EXPECT_EQ(Entries(work_), (std::vector<std::string>{"doc", "sealed", "sealed.cs1"}));
 }
 
+TEST_F(ToolJobTest, ALinkAtTheOutputNameIsReplacedNotWrittenThrough) {
+  fs::create_directories(root_ / "elsewhere");
+  WriteFile(root_ / "elsewhere" / "precious", "not to be overwritten");
+  WriteFile(work_ / "doc", "content");
+  fs::create_symlink(root_ / "elsewhere" / "precious", work_ / "doc.cs1");
+  ASSERT_TRUE(Encrypt(work_ / "doc", Answer("pw")).Alerts().empty());
+  EXPECT_FALSE(fs::is_symlink(work_ / "doc.cs1"));
+  EXPECT_EQ(fs::file_size(work_ / "doc.cs1"), 17u);
+  EXPECT_EQ(ReadFile(root_ / "elsewhere" / "precious"), "not to be overwritten");
+}
+
 TEST_F(ToolJobTest, AWrongPassphraseGivesWrongBytesOfTheRightLength) {
   std::string plain = RandomBytes(4096, 7);
   WriteFile(work_ / "secret", plain);
