@@ -47,6 +47,10 @@ class ToolXTest : public ToolFixture {
     std::string window = server_->FindWindow("Passphrase Entry");
     if (!window.empty()) {
       EXPECT_TRUE(server_->Focus(window));
+    } else {
+      std::string names;
+      server_->Xdotool({"search", "--name", ".", "getwindowname", "%@"}, &names);
+      ADD_FAILURE() << "windows on the display:\n" << names;
     }
     return window;
   }
