@@ -28,8 +28,8 @@ Rc4State::~Rc4State() { Wipe(); }
 void Rc4State::SetKey(const uint8_t* key, int32_t length) {
   for (uint32_t k = 0; k < 256; ++k) fS[k] = k;
   uint8_t j = 0;
-  // Round i's S[i] is loaded before round i-1 stores, as in the kernel; a
-  // swap that moved the entry (j == i) is caught by the comparison.
+  // As in the kernel, the next round's S[i+1] is loaded before this round's
+  // stores; if the swap moved that entry (j == i + 1), the comparison fixes it.
   uint32_t si = fS[0];
   int32_t n = 0;
   for (uint32_t i = 0; i < 256; ++i) {
