@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -45,6 +46,7 @@ class Dialog {
       Answer answer;
       answer.trash = presetTrash;
       char* passphrase = CreatePasswordWindow(&answer.trash);
+      fReturned = true;
       fMayQuit.get_future().wait();
       if (passphrase) {
         if (fMasked.empty()) {
@@ -68,7 +70,8 @@ class Dialog {
   }
   ~Dialog() {
     // An unanswered dialog (a failed test) would keep the job waiting.
-    if (!window.empty() && fPasswordWindow && !fPasswordWindow->Answered()) {
+    // The window lives on until LetQuit(), so the request has a window to go to.
+    if (!window.empty() && !fReturned) {
       SendDeleteWindow(TestDisplay().Display(), window);
     }
     if (!fLet) LetQuit();
@@ -90,7 +93,7 @@ class Dialog {
   }
   // Waits for the answer but keeps the window open.
   void AwaitAnswer() {
-    for (int i = 0; i < 3000 && !(fPasswordWindow && fPasswordWindow->Answered()); ++i) usleep(10000);
+    for (int i = 0; i < 3000 && !fReturned; ++i) usleep(10000);
   }
 
   std::string window;
@@ -100,6 +103,7 @@ class Dialog {
   bool fLet = false;
   std::string fMasked;
   char fMask = 0;
+  std::atomic<bool> fReturned{false};
   std::future<Answer> fAnswer;
 };
 
@@ -288,11 +292,17 @@ bool InMemory(const std::string& masked) {
     if (perms.size() < 2 || perms[0] != 'r' || perms[1] != 'w') continue;
     const uint64_t start = std::stoull(range.substr(0, range.find('-')), nullptr, 16);
     const uint64_t end = std::stoull(range.substr(range.find('-') + 1), nullptr, 16);
-    chunk.assign(end - start, 0);
-    const ssize_t got = pread(mem, chunk.data(), chunk.size(), static_cast<off_t>(start));
-    if (got <= 0) continue;
-    found = std::search(chunk.begin(), chunk.begin() + got, masked.begin(), masked.end(), same) !=
-            chunk.begin() + got;
+    // Sanitizers' shadow memory comes in huge mappings that hold no program data.
+    if (end - start > (uint64_t{1} << 32)) continue;
+    // In pieces that overlap by the needle's length less one.
+    constexpr uint64_t kPiece = 1 << 20;
+    for (uint64_t at = start; !found && at < end; at += kPiece) {
+      chunk.assign(std::min(kPiece + masked.size() - 1, end - at), 0);
+      const ssize_t got = pread(mem, chunk.data(), chunk.size(), static_cast<off_t>(at));
+      if (got <= 0) break;
+      found = std::search(chunk.begin(), chunk.begin() + got, masked.begin(), masked.end(), same) !=
+              chunk.begin() + got;
+    }
   }
   close(mem);
   return found;
