@@ -18,8 +18,6 @@
 #include "XTestSupport.h"
 #include "passphrase/PasswordTexts.h"
 #include "passphrase/PasswordWindow.h"
-#include "platform/interface/BButton.h"
-#include "platform/interface/BView.h"
 #include "platform/interface/WindowSystemFactories.h"
 #include "platform/support/SecretBuffer.h"
 
@@ -81,7 +79,11 @@ class Dialog {
     fLet = true;
     fMayQuit.set_value();
   }
+  // The answer; a dialog still unanswered after a while is closed (and the
+  // test's expectations then fail) rather than waited for.
   Answer Result() {
+    AwaitAnswer();
+    if (!fReturned && !window.empty()) SendDeleteWindow(TestDisplay().Display(), window);
     if (!fLet) LetQuit();
     return AwaitOrDie(fAnswer, "CreatePasswordWindow");
   }
@@ -126,20 +128,23 @@ class FltkPassphraseWindowTest : public testing::Test {
   }
   static int Type(const std::string& text) { return TestDisplay().Xdotool({"type", "--delay", "20", text}); }
 
-  // Clicks the middle of the button named `name`, at the window's layout.
-  static int ClickButton(const Dialog& dialog, const char* name) {
-    fPasswordWindow->Lock();
-    BView* box = fPasswordWindow->ChildAt(0);
-    BRect frame;
-    for (int32 i = 0; i < box->CountChildren(); ++i) {
-      if (std::strcmp(box->ChildAt(i)->Name(), name) == 0) frame = box->ChildAt(i)->Frame();
-    }
-    const BRect boxFrame = box->Frame();
-    fPasswordWindow->Unlock();
-    const int x = static_cast<int>(boxFrame.left + (frame.left + frame.right) / 2);
-    const int y = static_cast<int>(boxFrame.top + (frame.top + frame.bottom) / 2);
-    return TestDisplay().Xdotool(
-        {"mousemove", "--window", dialog.window, std::to_string(x), std::to_string(y), "click", "1"});
+  static std::pair<int, int> WindowSize(const std::string& window) {
+    std::string geometry;
+    TestDisplay().Xdotool({"getwindowgeometry", "--shell", window}, &geometry);
+    return {std::stoi(geometry.substr(geometry.find("WIDTH=") + 6)),
+            std::stoi(geometry.substr(geometry.find("HEIGHT=") + 7))};
+  }
+
+  // Clicks the middle of a button where the window's layout puts it: both
+  // buttons 76 pixels wide and 10 apart, 10 pixels from the right and bottom
+  // edges (the buttons' preferred size is at least that wide).
+  enum class Button { kOkay, kCancel };
+  static int Click(const std::string& window, Button button) {
+    const auto [width, height] = WindowSize(window);
+    const int okayCentre = width - 10 - 38;
+    const int x = button == Button::kOkay ? okayCentre : okayCentre - 76 - 10;
+    const int y = height - 10 - 12;
+    return TestDisplay().Xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
   }
 };
 
@@ -227,7 +232,7 @@ TEST_F(FltkPassphraseWindowTest, ClickingTheButtons) {
     Dialog dialog(true);
     ASSERT_FALSE(dialog.window.empty());
     ASSERT_EQ(Type("secret"), 0);
-    ASSERT_EQ(ClickButton(dialog, "okay"), 0);
+    ASSERT_EQ(Click(dialog.window, Button::kOkay), 0);
     const Answer answer = dialog.Result();
     EXPECT_EQ(answer.passphrase, "secret");
     EXPECT_TRUE(answer.trash);
@@ -236,7 +241,7 @@ TEST_F(FltkPassphraseWindowTest, ClickingTheButtons) {
     Dialog dialog(true);
     ASSERT_FALSE(dialog.window.empty());
     ASSERT_EQ(Type("secret"), 0);
-    ASSERT_EQ(ClickButton(dialog, "cancel"), 0);
+    ASSERT_EQ(Click(dialog.window, Button::kCancel), 0);
     const Answer answer = dialog.Result();
     EXPECT_FALSE(answer.gotPassphrase);
     EXPECT_FALSE(answer.trash);
@@ -246,27 +251,15 @@ TEST_F(FltkPassphraseWindowTest, ClickingTheButtons) {
 TEST_F(FltkPassphraseWindowTest, WiderWindowKeepsTheButtonsAtTheRightEdge) {
   Dialog dialog(false);
   ASSERT_FALSE(dialog.window.empty());
-  std::string geometry;
-  TestDisplay().Xdotool({"getwindowgeometry", "--shell", dialog.window}, &geometry);
-  const int width = std::stoi(geometry.substr(geometry.find("WIDTH=") + 6));
-  const int height = std::stoi(geometry.substr(geometry.find("HEIGHT=") + 7));
+  const auto [width, height] = WindowSize(dialog.window);
   // Taller is refused by the window's size range; wider is not.
   ASSERT_EQ(TestDisplay().Xdotool({"windowsize", "--sync", dialog.window, std::to_string(width + 120),
                                    std::to_string(height)}), 0);
+  EXPECT_EQ(WindowSize(dialog.window), std::make_pair(width + 120, height));
   ASSERT_EQ(Type("wide"), 0);
-  // Where the Okay button is now: 120 pixels right of its place in the model.
-  fPasswordWindow->Lock();
-  BView* box = fPasswordWindow->ChildAt(0);
-  BRect okay;
-  for (int32 i = 0; i < box->CountChildren(); ++i) {
-    if (std::strcmp(box->ChildAt(i)->Name(), "okay") == 0) okay = box->ChildAt(i)->Frame();
-  }
-  const BRect boxFrame = box->Frame();
-  fPasswordWindow->Unlock();
-  const int x = static_cast<int>(boxFrame.left + okay.left + 120 + okay.Width() / 2);
-  const int y = static_cast<int>(boxFrame.top + (okay.top + okay.bottom) / 2);
-  ASSERT_EQ(TestDisplay().Xdotool({"mousemove", "--window", dialog.window, std::to_string(x), std::to_string(y),
-                                   "click", "1"}), 0);
+  // Okay kept its distance to the right edge: 120 pixels right of any
+  // place it had before, where a click would find no button.
+  ASSERT_EQ(Click(dialog.window, Button::kOkay), 0);
   const Answer answer = dialog.Result();
   EXPECT_EQ(answer.passphrase, "wide");
 }
