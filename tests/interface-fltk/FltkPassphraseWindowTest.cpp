@@ -18,7 +18,6 @@
 #include "XTestSupport.h"
 #include "passphrase/PasswordTexts.h"
 #include "passphrase/PasswordWindow.h"
-#include "platform/interface/WindowSystemFactories.h"
 #include "platform/support/SecretBuffer.h"
 
 // The encrypt tool's texts, as in the screenshot.
@@ -111,15 +110,7 @@ class Dialog {
 
 class FltkPassphraseWindowTest : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    auto system = CreateFltkWindowSystem();
-    ASSERT_NE(system, nullptr) << "no X display at " << TestDisplay().Display();
-    SetWindowSystem(std::move(system));
-    AtTestDisplayEnd([] { SetWindowSystem(nullptr); });
-  }
+  void SetUp() override { UseFltkWindowSystem(); }
 
   static int Key(const std::vector<std::string>& keys) {
     std::vector<std::string> args = {"key", "--delay", "20"};

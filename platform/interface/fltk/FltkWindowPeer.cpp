@@ -29,6 +29,9 @@ using WindowState = FltkWindowPeer::WindowState;
 
 namespace {
 
+// Seconds a shown window waits for Settled() before it appears anyway.
+constexpr double kSettleTimeout = 0.25;
+
 // A kit rectangle covers its right and bottom lines: BRect(0, 0, 250, 100) is
 // 251 by 101 pixels. In pixels, right and bottom are the first ones outside.
 BRect ToPixels(BRect frame) { return BRect(frame.left, frame.top, frame.right + 1, frame.bottom + 1); }
@@ -137,6 +140,7 @@ class PlainEntry : public Fl_Input {
 class FltkWindowPeer::NativeWindow : public Fl_Double_Window {
  public:
   NativeWindow(BWindow* model, const WindowState& state);
+  ~NativeWindow() override;
 
   int handle(int event) override;
   void Update(const ViewState& state);
@@ -144,6 +148,7 @@ class FltkWindowPeer::NativeWindow : public Fl_Double_Window {
   void Focus(BView* view);
   // Shows the window and gives the focus to the view that should have it.
   void Appear();
+  static void AppearLate(void* window) { static_cast<NativeWindow*>(window)->Appear(); }
 
  private:
   struct Widgets {
@@ -340,7 +345,11 @@ void FltkWindowPeer::NativeWindow::UpdateWindow(const WindowState& state) {
   }
 }
 
+FltkWindowPeer::NativeWindow::~NativeWindow() { Fl::remove_timeout(AppearLate, this); }
+
 void FltkWindowPeer::NativeWindow::Appear() {
+  Fl::remove_timeout(AppearLate, this);
+  if (shown()) return;
   show();
   if (fFocusView) Focus(fFocusView);
 }
@@ -394,7 +403,11 @@ void FltkWindowPeer::Show() {
   if (fShown) return;
   fShown = true;
   const WindowState state = ReadWindow(fWindow, true);
-  fUi.Run([this, &state] { fNative = std::make_unique<NativeWindow>(fWindow, state); });
+  fUi.Run([this, &state] {
+    fNative = std::make_unique<NativeWindow>(fWindow, state);
+    // A window whose builder never lets go of it after Show() still appears.
+    Fl::add_timeout(kSettleTimeout, NativeWindow::AppearLate, fNative.get());
+  });
 }
 
 void FltkWindowPeer::Settled() {
