@@ -26,6 +26,9 @@ class PasswordWindow : public BWindow {
   // its caller quits it.
   bool QuitRequested() override;
 
+  // Whether the dialog has been answered (or told to quit); any thread.
+  bool Answered() const { return fDone != 0; }
+
  private:
   friend char* CreatePasswordWindow(bool* trash);
 

@@ -15,17 +15,17 @@ set(CPACK_PACKAGE_CONTACT "${VAULTPAIR_MAINTAINER}")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "encrypt and decrypt single files with a passphrase")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "encrypt and decrypt single files with a passphrase
- Two small desktop tools. encrypt turns a file into a passphrase-protected
- CipherSaber-1 container (RC4 with a 10-byte initialisation vector) named
- after it with .cs1 appended; decrypt turns the container back into the file.
- Each asks for the passphrase in a small window and can move the input to
- the Trash afterwards.
- .
- The package registers the .cs1 file type, so such files show their icon and
- open with decrypt, and adds \"Encrypt with passphrase\" and \"Decrypt\" to
- the context menus of Nemo and Dolphin; vaultpair-install-actions adds them
- to Nautilus, Caja and Thunar for one user.")
+# CPack puts the summary first and indents these lines itself.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Two small desktop tools. encrypt turns a file into a passphrase-protected
+CipherSaber-1 container (RC4 with a 10-byte initialisation vector) named
+after it with .cs1 appended; decrypt turns the container back into the file.
+Each asks for the passphrase in a small window and can move the input to
+the Trash afterwards.
+
+The package registers the .cs1 file type, so such files show their icon and
+open with decrypt, and adds the actions Encrypt with passphrase and Decrypt
+to the context menus of Nemo and Dolphin; vaultpair-install-actions adds
+them to Nautilus, Caja and Thunar for one user.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")

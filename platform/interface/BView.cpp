@@ -109,9 +109,9 @@ void BView::ResizeTo(float width, float height) {
 void BView::ParentResized(float dx, float dy) {
   auto [left, right] = AxisShift(ResizingEdge(fResizingMode, 1), ResizingEdge(fResizingMode, 3), dx);
   auto [top, bottom] = AxisShift(ResizingEdge(fResizingMode, 0), ResizingEdge(fResizingMode, 2), dy);
-  fFrame.left += left;
-  fFrame.top += top;
-  ResizeTo(fFrame.Width() + (right - left), fFrame.Height() + (bottom - top));
+  const float width = fFrame.Width() + (right - left), height = fFrame.Height() + (bottom - top);
+  fFrame.OffsetBy(left, top);
+  ResizeTo(width, height);
 }
 
 void BView::GetPreferredSize(float* width, float* height) {

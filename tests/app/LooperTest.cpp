@@ -46,8 +46,8 @@ class RecordingLooper : public BLooper {
 
   void MessageReceived(BMessage* message) override {
     if (message->what == kBlock) {
-      blockStarted.Open();
-      release.Wait();
+      blockStarted->Open();
+      release->Wait();
       return;
     }
     std::lock_guard lock(mutex);
@@ -74,8 +74,9 @@ class RecordingLooper : public BLooper {
   std::vector<std::thread::id> threads;
   bool lockedWhileHandling = true;
   std::atomic<bool> quitAsked{false};
-  Gate blockStarted;
-  Gate release;
+  // Owned by the test: the looper may be gone before a gate is done with.
+  Gate* blockStarted = nullptr;
+  Gate* release = nullptr;
 
  private:
   std::atomic<bool>* fDeleted;
@@ -234,15 +235,18 @@ TEST(LooperTest, QuitRequestAsksQuitRequested) {
 
 TEST(LooperTest, QuitRequestWaitsForTheBusyHandler) {
   std::atomic<bool> deleted{false};
+  Gate blockStarted, release;
   auto* looper = new RecordingLooper(&deleted);
+  looper->blockStarted = &blockStarted;
+  looper->release = &release;
   looper->Run();
   looper->PostMessage(kBlock);
-  looper->blockStarted.Wait();
+  blockStarted.Wait();
   looper->PostMessage(B_QUIT_REQUESTED);
   // The handler is still running, so the request cannot have been handled.
   EXPECT_FALSE(looper->quitAsked);
   EXPECT_FALSE(deleted);
-  looper->release.Open();
+  release.Open();
   WaitUntil(deleted);
 }
 

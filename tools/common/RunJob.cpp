@@ -1,5 +1,6 @@
 #include "tools/common/RunJob.h"
 
+#include <cerrno>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +32,12 @@ constexpr size_t kChunkSize = 1 << 20;
 
 constexpr const char* kSettingsFile = "VaultPair";
 constexpr const char* kContainerType = "application/x-CipherSaber-1";
+// Hidden while it is being written; the rest of the name is random.
+constexpr const char* kTemporaryPrefix = ".vaultpair-";
+constexpr const char* kTooShort =
+    "it is not a CipherSaber-1 file: it is shorter than the 10-byte IV every container starts with";
+// As for any new file, less the umask.
+constexpr mode_t kNewFileMode = 0666;
 
 void ShowAlert(const std::string& text, alert_type type) {
   // The alert frees itself when Go() returns.
@@ -69,33 +76,16 @@ struct ChunkBuffer {
   ~ChunkBuffer() { SecureWipe(bytes.get(), kChunkSize); }
 };
 
-// Reads exactly size bytes unless the file ends first; the count read, or a
-// negative status.
-ssize_t ReadFully(BFile& file, void* buffer, size_t size) {
-  size_t done = 0;
-  while (done < size) {
-    ssize_t n = file.Read(static_cast<uint8*>(buffer) + done, size - done);
-    if (n < 0) return n;
-    if (n == 0) break;
-    done += static_cast<size_t>(n);
+// The output while it is written: removed again unless it was published.
+struct TemporaryOutput {
+  BFile file;
+  BEntry entry;
+  bool published = false;
+  ~TemporaryOutput() {
+    file.Unset();
+    if (!published && entry.InitCheck() == B_OK) entry.Remove();
   }
-  return static_cast<ssize_t>(done);
-}
-
-status_t WriteFully(BFile& file, const void* buffer, size_t size) {
-  size_t done = 0;
-  while (done < size) {
-    ssize_t n = file.Write(static_cast<const uint8*>(buffer) + done, size - done);
-    if (n < 0) return static_cast<status_t>(n);
-    if (n == 0) return B_IO_ERROR;
-    done += static_cast<size_t>(n);
-  }
-  return B_OK;
-}
-
-}  // namespace
-
-namespace {
+};
 
 // The steps between a given passphrase and a complete output. Each returns
 // the failure that stopped it, or nothing.
@@ -114,7 +104,7 @@ class Transformation {
   std::optional<Failure> MakeKeyFrom(char* passphrase);
   std::optional<Failure> ChooseOutputName();
   std::optional<Failure> WriteOutput();
-  std::optional<Failure> SetOutputType(BFile& output, const std::string& path);
+  mode_t OutputMode() const;
 
   const JobKind& fKind;
   const entry_ref& fDir;
@@ -134,6 +124,10 @@ std::optional<Failure> Transformation::Run(char* passphrase) {
 }
 
 std::optional<Failure> Transformation::OpenInput() {
+  // Only regular files: opening a pipe would wait for a writer, and a device
+  // may never end. A missing file is left for the opening to report.
+  BEntry target(&fFile, true);
+  if (target.Exists() && !target.IsFile()) return Failure{"it is not a regular file", B_OK};
   // Read-only: a file we may not change can still be enciphered.
   status_t status = fInput.SetTo(&fFile, B_READ_ONLY);
   if (status != B_OK) return Failure{"it cannot be opened for reading", status};
@@ -142,27 +136,28 @@ std::optional<Failure> Transformation::OpenInput() {
     status = fInput.GetSize(&size);
     if (status != B_OK) return Failure{"its size cannot be read", status};
     if (size < static_cast<off_t>(kIvLength))
-      return Failure{"it is not a CipherSaber-1 file, being shorter than its 10-byte IV", B_OK};
+      return Failure{kTooShort, B_OK};
   }
   return std::nullopt;
 }
 
 std::optional<Failure> Transformation::MakeKeyFrom(char* passphrase) {
   if (fKind.ivSource == IvSource::kMadeFresh) {
-    status_t status = MakeIv(fKey.iv);
-    if (status != B_OK) return Failure{"no random bytes could be had for its IV", status};
+    errno = 0;
+    if (!MakeIv(fKey.iv)) return Failure{"no random bytes could be had for its IV", StatusFromErrno(errno)};
   } else {
-    ssize_t n = ReadFully(fInput, fKey.iv, kIvLength);
+    ssize_t n = fInput.Read(fKey.iv, kIvLength);  // carries on over short reads
     if (n < 0) return Failure{"reading it failed", static_cast<status_t>(n)};
-    if (n != static_cast<ssize_t>(kIvLength))
-      return Failure{"it is not a CipherSaber-1 file, being shorter than its 10-byte IV", B_OK};
+    if (n != kIvLength)
+      return Failure{kTooShort, B_OK};
     fKey.iv[kIvLength] = 0;
   }
   int32 keyLength = MakeKey(passphrase, fKey.iv, fKey.key);
-  if (keyLength < 0)
-    return Failure{"the passphrase is too long: with the IV the key holds at most " +
+  if (keyLength == kKeyTooLong)
+    return Failure{"the passphrase is too long: together with the IV the key holds at most " +
                        std::to_string(kKeyBufferSize - 1) + " bytes",
                    B_OK};
+  if (keyLength <= 0) return Failure{"the passphrase and the IV give no key", B_OK};
   fKey.rc4.SetKey(fKey.key, keyLength);
   SecureWipe(fKey.key, sizeof fKey.key);
   return std::nullopt;
@@ -182,43 +177,59 @@ std::optional<Failure> Transformation::ChooseOutputName() {
 std::optional<Failure> Transformation::WriteOutput() {
   BDirectory folder(&fDir);
   if (folder.InitCheck() != B_OK)
-    return Failure{"the folder " + Quoted(fDir.name) + " cannot be opened", folder.InitCheck()};
+    return Failure{"the folder " + Quoted(fDir.Path()) + " cannot be opened", folder.InitCheck()};
 
-  // A new file of a name no one else uses, so an existing output is only ever
-  // replaced by a complete one.
-  TemporaryFile output;
-  status_t status = output.CreateIn(&folder);
-  if (status != B_OK) return Failure{"no new file can be made in the folder " + Quoted(fDir.name), status};
+  // A new file under a name no one else uses, so that an existing output is
+  // only ever replaced by a complete one, and nothing of a failed run stays.
+  TemporaryOutput output;
+  status_t status = folder.CreateUniqueFile(kTemporaryPrefix, OutputMode(), &output.file, &output.entry);
+  if (status != B_OK) return Failure{"no new file can be made in the folder " + Quoted(fDir.Path()), status};
 
+  const std::string writing = "writing " + Quoted(fOutputName) + " failed";
   if (fKind.ivSource == IvSource::kMadeFresh) {
-    status = WriteFully(output.File(), fKey.iv, kIvLength);
-    if (status != B_OK) return Failure{"writing " + Quoted(fOutputName) + " failed", status};
+    ssize_t n = output.file.Write(fKey.iv, kIvLength);
+    if (n < 0) return Failure{writing, static_cast<status_t>(n)};
   }
   ChunkBuffer chunk;
   for (;;) {
     ssize_t n = fInput.Read(chunk.bytes.get(), kChunkSize);
     if (n < 0) return Failure{"reading it failed", static_cast<status_t>(n)};
     if (n == 0) break;
-    fKey.rc4.Crypt(chunk.bytes.get(), static_cast<size_t>(n));
-    status = WriteFully(output.File(), chunk.bytes.get(), static_cast<size_t>(n));
-    if (status != B_OK) return Failure{"writing " + Quoted(fOutputName) + " failed", status};
+    fKey.rc4.Crypt(chunk.bytes.get(), static_cast<int32>(n));  // n <= kChunkSize
+    ssize_t written = output.file.Write(chunk.bytes.get(), static_cast<size_t>(n));
+    if (written < 0) return Failure{writing, static_cast<status_t>(written)};
   }
-  status = output.File().Sync();
+  status = output.file.Sync();
   if (status != B_OK) return Failure{"saving " + Quoted(fOutputName) + " to disk failed", status};
+
   if (fKind.outputType == OutputType::kContainerType) {
-    BNodeInfo info(&output.File());
+    BNodeInfo info(&output.file);
     status = info.SetType(kContainerType);
+    // A file system without extended attributes keeps no types at all; the
+    // ".cs1" name still tells what the file is.
     if (status != B_OK && status != B_NOT_SUPPORTED)
       return Failure{"the type of " + Quoted(fOutputName) + " cannot be set", status};
   }
-  status = output.Commit(fOutputName.c_str());
+
+  status = output.entry.MoveTo(&folder, fOutputName.c_str(), true);
   if (status != B_OK) return Failure{Quoted(fOutputName) + " cannot be put in place", status};
+  output.published = true;
+
   if (fKind.outputType == OutputType::kDeterminedBySystem) {
-    BPath outputPath(&folder, fOutputName.c_str());
-    // The content is in place; a type the system cannot record is no reason to fail.
+    // The type comes from the final name as well as the content. The output
+    // is complete by now; a type the system cannot record does not undo it.
+    BPath outputPath(&output.entry);
     update_mime_info(outputPath.Path(), 0, 1, 1);
   }
   return std::nullopt;
+}
+
+mode_t Transformation::OutputMode() const {
+  if (fKind.ivSource == IvSource::kMadeFresh) return kNewFileMode;
+  // A plain file is no easier to read than the container it came from.
+  mode_t containerPermissions = kNewFileMode;
+  if (fInput.GetPermissions(&containerPermissions) != B_OK) containerPermissions = 0600;
+  return kNewFileMode & containerPermissions;
 }
 
 // Moves the input into the Trash of the volume that holds it.
@@ -227,11 +238,11 @@ status_t MoveToTrash(const entry_ref& file) {
   BVolume volume;
   status_t status = entry.GetVolume(&volume);
   if (status != B_OK) return status;
+  // That volume's Trash; the folder is made by the move when it is missing.
   BPath trashPath;
-  status = find_directory(B_TRASH_DIRECTORY, &trashPath, true, &volume);
+  status = find_directory(B_TRASH_DIRECTORY, &trashPath, false, &volume);
   if (status != B_OK) return status;
   BDirectory trash(trashPath.Path());
-  if (trash.InitCheck() != B_OK) return trash.InitCheck();
   return entry.MoveTo(&trash, nullptr, true);
 }
 

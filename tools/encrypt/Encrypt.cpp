@@ -2,9 +2,13 @@
 
 #include <utility>
 
+#include "passphrase/PasswordTexts.h"
 #include "tools/common/JobKind.h"
 #include "tools/common/OutputNames.h"
 #include "tools/common/RunJob.h"
+
+// The passphrase window of this tool asks in its own words.
+const PasswordTexts kPasswordTexts = kEncryptPasswordTexts;
 
 namespace {
 

@@ -98,6 +98,8 @@ class ScriptedWindowSystem::Peer : public WindowPeer {
   BButton* defaultButton = nullptr;
   std::string defaultName;
   bool settled = false;
+  bool closeRequested = false;
+  bool scriptTouched = false;  // a script command ran on it
   Clock::time_point shownAt;
 
  private:
@@ -188,13 +190,22 @@ void ScriptedWindowSystem::Shown(Peer* peer) {
 
 void ScriptedWindowSystem::Settled(Peer* peer) {
   std::lock_guard lock(fMutex);
-  if (peer->settled || std::find(fOpen.begin(), fOpen.end(), peer) == fOpen.end()) return;
+  if (std::find(fOpen.begin(), fOpen.end(), peer) == fOpen.end()) return;
+  MarkSettledLocked(peer);
+}
+
+void ScriptedWindowSystem::MarkSettledLocked(Peer* peer) {
+  if (peer->settled) return;
   peer->settled = true;
   Log("window " + peer->title);
   for (const auto& entry : peer->Entries())
     if (entry.checkBox) Log("checkbox " + entry.name + " " + std::to_string(entry.checkBox->Value()));
-  if (fScripted && fNext >= fScript.size()) peer->Window()->PostMessage(B_QUIT_REQUESTED);
   fChanged.notify_all();
+}
+
+void ScriptedWindowSystem::SettleExpiredLocked() {
+  for (Peer* peer : fOpen)
+    if (!peer->settled && Clock::now() - peer->shownAt >= kSettleFallback) MarkSettledLocked(peer);
 }
 
 void ScriptedWindowSystem::Closed(Peer* peer) {
@@ -210,14 +221,8 @@ void ScriptedWindowSystem::Closed(Peer* peer) {
 
 ScriptedWindowSystem::Peer* ScriptedWindowSystem::CurrentLocked() {
   if (fOpen.empty()) return nullptr;
+  SettleExpiredLocked();
   Peer* peer = fOpen.back();
-  if (!peer->settled && Clock::now() - peer->shownAt >= kSettleFallback) {
-    // Settled() is not called with fMutex held by the caller; do its work here.
-    peer->settled = true;
-    Log("window " + peer->title);
-    for (const auto& entry : peer->Entries())
-      if (entry.checkBox) Log("checkbox " + entry.name + " " + std::to_string(entry.checkBox->Value()));
-  }
   return peer->settled ? peer : nullptr;
 }
 
@@ -402,11 +407,24 @@ void ScriptedWindowSystem::RunScript() {
       ++fNext;
       continue;
     }
+    CurrentLocked()->scriptTouched = true;
     ++fNext;
     lock.unlock();
     if (!RunCommand(line)) Complain("line " + std::to_string(lineNumber) + ": cannot run '" +
                                     line.substr(0, line.find(' ')) + "'");
     lock.lock();
+  }
+  // The script has run out: every window it did not touch gets a close
+  // request once settled, so that nothing waits for input that never comes.
+  while (!fStopping) {
+    SettleExpiredLocked();
+    for (Peer* peer : fOpen) {
+      if (peer->settled && !peer->scriptTouched && !peer->closeRequested) {
+        peer->closeRequested = true;
+        peer->Window()->PostMessage(B_QUIT_REQUESTED);
+      }
+    }
+    fChanged.wait_for(lock, std::chrono::milliseconds(50));
   }
 }
 

@@ -28,9 +28,9 @@
 // (up to 30 s) for a window to be shown and run once its builder has let go
 // of it (WindowPeer::Settled(), or 1 s after Show() if that never comes).
 // `alert` lines wait for the next alert; an alert met while the next command
-// is not an `alert` line gets its last button, as if it were closed. A window
-// shown after the script has run out gets a close request, so a process
-// whose script ends early still ends.
+// is not an `alert` line gets its last button, as if it were closed. Once
+// the script has run out, every window it ran no command on gets a close
+// request, so a process whose script ends early still ends.
 //
 // VAULTPAIR_SCRIPT_LOG=<file> gets one line appended per event:
 //   window <title>              a window was shown (once settled)
@@ -128,6 +128,8 @@ class ScriptedWindowSystem : public WindowSystem {
   void Settled(Peer* peer);
   void Closed(Peer* peer);
   Peer* CurrentLocked();
+  void MarkSettledLocked(Peer* peer);
+  void SettleExpiredLocked();
   void Log(const std::string& line);
   void RunScript();
   bool RunCommand(const std::string& line);
