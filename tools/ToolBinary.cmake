@@ -51,6 +51,10 @@ function(_vaultpair_probe_toolchain)
   set_property(GLOBAL PROPERTY VAULTPAIR_TOOL_INTERP_SOURCE ${interp_source})
 endfunction()
 
+# The tool files are shared objects that are also programs: installed without
+# the execute bit (Debian's default for shared objects) they would no longer run.
+set(CMAKE_INSTALL_SO_NO_EXE 0 CACHE INTERNAL "Install shared objects executable: the tools are programs too.")
+
 set(VAULTPAIR_TOOL_VERSION_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/ToolExports.map CACHE INTERNAL "")
 
 function(vaultpair_add_tool target)

@@ -33,15 +33,27 @@ function(vaultpair_install_configured template name destination mode)
   file(INSTALL "${work}/${name}" DESTINATION "${destination}" FILE_PERMISSIONS ${permissions})
 endfunction()
 
-# MIME types in a desktop entry: lower case, the form the desktop databases
-# look up (the resources may spell them in mixed case).
+# vaultpair_spellings(OUT TYPE...): each type as the resources spell it, and
+# in lower case when that differs. Our type's canonical name keeps its mixed
+# case (GIO reports files with it); the lower-case alias is what users and
+# scripts type. GIO and xdg-mime look up handlers by the exact string, so
+# listing both makes either spelling find decrypt.
+function(vaultpair_spellings out)
+  set(spellings)
+  foreach(type ${ARGN})
+    string(TOLOWER "${type}" lower)
+    list(APPEND spellings "${type}" "${lower}")
+  endforeach()
+  list(REMOVE_DUPLICATES spellings)
+  set(${out} "${spellings}" PARENT_SCOPE)
+endfunction()
+
 function(vaultpair_mimetype_line out)
-  set(types ${ARGN})
+  vaultpair_spellings(types ${ARGN})
   if(NOT types)
     set(${out} "" PARENT_SCOPE)
     return()
   endif()
-  string(TOLOWER "${types}" types)
   list(JOIN types ";" joined)
   set(${out} "MimeType=${joined};" PARENT_SCOPE)
 endfunction()
@@ -69,8 +81,8 @@ if(VAULTPAIR_HAVE_RESOURCE_FILES)
   list(REMOVE_ITEM encrypt_listed "application/octet-stream")
   vaultpair_mimetype_line(ENCRYPT_MIMETYPE_LINE ${encrypt_listed})
   vaultpair_mimetype_line(DECRYPT_MIMETYPE_LINE ${DECRYPT_FILE_TYPES})
-  list(GET DECRYPT_FILE_TYPES 0 DECRYPT_TYPE)
-  string(TOLOWER "${DECRYPT_TYPE}" DECRYPT_TYPE)
+  vaultpair_spellings(decrypt_types ${DECRYPT_FILE_TYPES})
+  list(JOIN decrypt_types ";" DECRYPT_TYPES)
   foreach(tool encrypt decrypt)
     vaultpair_install_configured(desktop/vaultpair-${tool}.desktop.in vaultpair-${tool}.desktop
                                  "${VAULTPAIR_DATADIR}/applications" 644)

@@ -24,9 +24,14 @@ done
 gio info -a standard::icon "$scratch/x.cs1" | grep -q 'application-x-ciphersaber-1' ||
     fail "GIO gives .cs1 files no application-x-ciphersaber-1 icon"
 
-default=$(xdg-mime query default application/x-ciphersaber-1)
-[ "$default" = vaultpair-decrypt.desktop ] || fail "xdg-mime: the default for .cs1 files is '$default'"
-gio mime application/x-ciphersaber-1 | grep -q 'vaultpair-decrypt.desktop' || fail "GIO does not offer decrypt for .cs1 files"
+# Both spellings of the type find decrypt, through xdg-mime and through GIO,
+# which looks handlers up by the exact type it reports for the file.
+detected=$(gio info -a standard::content-type "$scratch/x.cs1" | sed -n 's/^ *standard::content-type: //p')
+for type in application/x-ciphersaber-1 application/x-CipherSaber-1 "$detected"; do
+    default=$(xdg-mime query default "$type")
+    [ "$default" = vaultpair-decrypt.desktop ] || fail "xdg-mime: the default for $type is '$default'"
+    gio mime "$type" | head -1 | grep -q 'vaultpair-decrypt.desktop' || fail "GIO: decrypt is not the default for $type"
+done
 for type in application/octet-stream application/x-zerosize text/plain; do
     ! gio mime "$type" | grep -q vaultpair-encrypt || fail "encrypt was registered for $type"
 done

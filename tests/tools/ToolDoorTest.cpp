@@ -95,6 +95,25 @@ TEST_F(ToolDoorTest, ToolFilesExportOnlyTheAddonEntry) {
   }
 }
 
+TEST_F(ToolDoorTest, ToolFilesCarryTheirResourcesAndVersion) {
+  struct Case {
+    const char* tool;
+    const char* name;
+    const char* signature;
+  };
+  for (const Case& c : {Case{ENCRYPT_TOOL, "encrypt", "application/x-vnd.veltrix-encrypt"},
+                        Case{DECRYPT_TOOL, "decrypt", "application/x-vnd.veltrix-decrypt"}}) {
+    ToolResult listing = RunTool(ToolRun({LISTRES_PROGRAM, c.tool}));
+    ASSERT_EQ(listing.exitCode, 0) << listing.err;
+    EXPECT_NE(listing.out.find(c.signature), std::string::npos) << listing.out;
+    EXPECT_NE(listing.out.find("BEOS:APP_VERSION"), std::string::npos) << listing.out;
+
+    ToolResult version = RunTool(ToolRun({c.tool, "--version"}));
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, std::string(c.name) + " 1.0.0\n");
+  }
+}
+
 TEST_F(ToolDoorTest, OpenSslReadsWhatEncryptWrites) {
   std::string plain = "Interoperable: any RC4 reads a CipherSaber-1 container.";
   WriteFile(work_ / "interop", plain);

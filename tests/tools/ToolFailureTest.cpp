@@ -3,6 +3,7 @@
 // stored, and one alert says what failed, on which file and why.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -39,7 +40,7 @@ class ToolFailureTest : public ToolFixture {
     ToolOutcome outcome = RunProgram(tool, {(folder / input).string()}, Answer("pw", true));
     EXPECT_EQ(outcome.run.exitCode, 0) << outcome.Describe();
     ASSERT_EQ(outcome.Alerts().size(), 1u) << outcome.Describe();
-    const std::string& alert = outcome.Alerts()[0];
+    const std::string alert = outcome.Alerts()[0];
     EXPECT_NE(alert.find("\"" + input + "\""), std::string::npos) << alert;
     for (const std::string& word : alertWords) EXPECT_NE(alert.find(word), std::string::npos) << alert;
 
@@ -124,6 +125,33 @@ TEST_F(ToolFailureTest, AnInputOnAReadOnlyVolumeIsReadIntoAnotherFolder) {
   ASSERT_EQ(outcome.Alerts().size(), 1u) << outcome.Describe();
   EXPECT_NE(outcome.Alerts()[0].find("could not be moved to the Trash"), std::string::npos) << outcome.Describe();
   EXPECT_TRUE(fs::exists(root_ / "source" / "cd-track"));
+  // The job itself was done, so the choice is remembered.
+  EXPECT_TRUE(TrashFlagStored(ENCRYPT_TOOL));
+}
+
+TEST_F(ToolFailureTest, AnInputOnAnotherVolumeGoesToThatVolumesTrash) {
+  fs::create_directories(root_ / "stick");
+  ScopedMount mount = ScopedMount::Tmpfs((root_ / "stick").string(), 1 << 20);
+  if (!mount.Mounted()) GTEST_SKIP() << mount.Problem();
+  fs::path stick = root_ / "stick";
+  WriteFile(stick / "holiday.txt", "sunny");
+  ToolOutcome outcome = RunProgram(ENCRYPT_TOOL, {(stick / "holiday.txt").string()}, Answer("pw", true));
+  EXPECT_TRUE(outcome.Alerts().empty()) << outcome.Describe();
+  EXPECT_EQ(fs::file_size(stick / "holiday.txt.cs1"), 15u);
+  fs::path volumeTrash = stick / (".Trash-" + std::to_string(getuid()));
+  EXPECT_EQ(ReadFile(volumeTrash / "files" / "holiday.txt"), "sunny");
+  EXPECT_TRUE(fs::exists(volumeTrash / "info" / "holiday.txt.trashinfo"));
+  EXPECT_FALSE(fs::exists(TrashFiles() / "holiday.txt"));  // never copied into the home's Trash
+}
+
+TEST_F(ToolFailureTest, WhatIsNotARegularFileIsRefused) {
+  ASSERT_EQ(mkfifo((work_ / "pipe").c_str(), 0644), 0);
+  for (const char* tool : {ENCRYPT_TOOL, DECRYPT_TOOL}) {
+    ToolOutcome outcome = RunProgram(tool, {(work_ / "pipe").string()}, Answer("pw", true));
+    ASSERT_EQ(outcome.Alerts().size(), 1u) << outcome.Describe();
+    EXPECT_NE(outcome.Alerts()[0].find("not a regular file"), std::string::npos) << outcome.Describe();
+  }
+  EXPECT_EQ(Entries(work_), (std::vector<std::string>{"pipe"}));
 }
 
 TEST_F(ToolFailureTest, AnInputThatVanishes) {

@@ -34,6 +34,8 @@ constexpr const char* kSettingsFile = "VaultPair";
 constexpr const char* kContainerType = "application/x-CipherSaber-1";
 // Hidden while it is being written; the rest of the name is random.
 constexpr const char* kTemporaryPrefix = ".vaultpair-";
+constexpr const char* kTooShort =
+    "it is not a CipherSaber-1 file: it is shorter than the 10-byte IV every container starts with";
 // As for any new file, less the umask.
 constexpr mode_t kNewFileMode = 0666;
 
@@ -85,10 +87,6 @@ struct TemporaryOutput {
   }
 };
 
-}  // namespace
-
-namespace {
-
 // The steps between a given passphrase and a complete output. Each returns
 // the failure that stopped it, or nothing.
 class Transformation {
@@ -126,6 +124,10 @@ std::optional<Failure> Transformation::Run(char* passphrase) {
 }
 
 std::optional<Failure> Transformation::OpenInput() {
+  // Only regular files: opening a pipe would wait for a writer, and a device
+  // may never end. A missing file is left for the opening to report.
+  BEntry target(&fFile, true);
+  if (target.Exists() && !target.IsFile()) return Failure{"it is not a regular file", B_OK};
   // Read-only: a file we may not change can still be enciphered.
   status_t status = fInput.SetTo(&fFile, B_READ_ONLY);
   if (status != B_OK) return Failure{"it cannot be opened for reading", status};
@@ -134,7 +136,7 @@ std::optional<Failure> Transformation::OpenInput() {
     status = fInput.GetSize(&size);
     if (status != B_OK) return Failure{"its size cannot be read", status};
     if (size < static_cast<off_t>(kIvLength))
-      return Failure{"it is not a CipherSaber-1 file, being shorter than its 10-byte IV", B_OK};
+      return Failure{kTooShort, B_OK};
   }
   return std::nullopt;
 }
@@ -147,12 +149,12 @@ std::optional<Failure> Transformation::MakeKeyFrom(char* passphrase) {
     ssize_t n = fInput.Read(fKey.iv, kIvLength);  // carries on over short reads
     if (n < 0) return Failure{"reading it failed", static_cast<status_t>(n)};
     if (n != kIvLength)
-      return Failure{"it is not a CipherSaber-1 file, being shorter than its 10-byte IV", B_OK};
+      return Failure{kTooShort, B_OK};
     fKey.iv[kIvLength] = 0;
   }
   int32 keyLength = MakeKey(passphrase, fKey.iv, fKey.key);
   if (keyLength == kKeyTooLong)
-    return Failure{"the passphrase is too long: with the IV the key holds at most " +
+    return Failure{"the passphrase is too long: together with the IV the key holds at most " +
                        std::to_string(kKeyBufferSize - 1) + " bytes",
                    B_OK};
   if (keyLength <= 0) return Failure{"the passphrase and the IV give no key", B_OK};
@@ -175,13 +177,13 @@ std::optional<Failure> Transformation::ChooseOutputName() {
 std::optional<Failure> Transformation::WriteOutput() {
   BDirectory folder(&fDir);
   if (folder.InitCheck() != B_OK)
-    return Failure{"the folder " + Quoted(fDir.name) + " cannot be opened", folder.InitCheck()};
+    return Failure{"the folder " + Quoted(fDir.Path()) + " cannot be opened", folder.InitCheck()};
 
   // A new file under a name no one else uses, so that an existing output is
   // only ever replaced by a complete one, and nothing of a failed run stays.
   TemporaryOutput output;
   status_t status = folder.CreateUniqueFile(kTemporaryPrefix, OutputMode(), &output.file, &output.entry);
-  if (status != B_OK) return Failure{"no new file can be made in the folder " + Quoted(fDir.name), status};
+  if (status != B_OK) return Failure{"no new file can be made in the folder " + Quoted(fDir.Path()), status};
 
   const std::string writing = "writing " + Quoted(fOutputName) + " failed";
   if (fKind.ivSource == IvSource::kMadeFresh) {
