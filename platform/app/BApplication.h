@@ -8,6 +8,8 @@
 // answered on standard output and the process exits.
 #pragma once
 
+#include <memory>
+
 #include "platform/app/BLooper.h"
 
 class BApplication : public BLooper {
@@ -25,6 +27,11 @@ class BApplication : public BLooper {
   void DispatchMessage(BMessage* message, BHandler* handler) override;
 
   const char* Signature() const;
+
+ private:
+  struct AppState;
+  void StartLaunch();
+  std::unique_ptr<AppState> fApp;
 };
 
 // The application object of this process, or null.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 
 #include "platform/support/SupportDefs.h"
 
@@ -27,6 +28,7 @@ class BInvoker {
   virtual status_t Invoke(BMessage* message = nullptr);
 
  private:
+  mutable std::mutex fLock;  // Invoke() may run on a window system's thread
   std::unique_ptr<BMessage> fMessage;
   BHandler* fTarget = nullptr;
   BLooper* fTargetLooper = nullptr;

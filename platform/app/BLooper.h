@@ -43,6 +43,16 @@ class BLooper : public BHandler {
   bool RemoveHandler(BHandler* handler);
 
  protected:
+  // Called by Unlock() when the calling thread is about to give the lock up
+  // entirely, with the lock still held.
+  virtual void WillUnlock() {}
+
+  // Takes messages from the queue and dispatches them on the calling thread
+  // until the looper stops. kQuitFromLoop: a handler called Quit().
+  enum class LoopEnd { kStopped, kQuitFromLoop };
+  LoopEnd RunLoop();
+  bool HasHandler(BHandler* handler) const;
+
   struct State;
   std::unique_ptr<State> fState;
 };

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/app/BLooper.h"
 #include "platform/interface/BRect.h"
@@ -54,9 +55,14 @@ class BWindow : public BLooper {
   BView* TopView() const { return fTopView.get(); }
   WindowPeer* Peer() const { return fPeer.get(); }
 
+ protected:
+  void WillUnlock() override;
+
  private:
   friend class BView;
   void SetFocus(BView* view);
+  // Whether the kit may still call the peer: from construction until Quit() closes it.
+  bool PeerOpen() const { return fPeer && !fClosed; }
 
   BRect fFrame;
   std::string fTitle;
@@ -68,4 +74,10 @@ class BWindow : public BLooper {
   BButton* fDefaultButton = nullptr;
   BView* fFocus = nullptr;
   std::atomic<bool> fShown{false};
+  bool fClosed = false;
+  // The peer is told Settled() at the showing thread's first full unlock
+  // after Show(); Show()'s own unlock is skipped. Guarded by the window lock.
+  bool fSettlePending = false;
+  int fUnlocksToSkip = 0;
+  std::thread::id fShowThread;
 };

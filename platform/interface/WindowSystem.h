@@ -44,6 +44,10 @@ class WindowPeer {
   virtual void ViewChanged(BView* view) = 0;
   // The window's frame or title changed.
   virtual void WindowChanged() = 0;
+  // The thread that showed the window has let go of it for the first time
+  // since Show() (its next full Unlock()): whatever it set up right after
+  // showing, such as a preset value, is in place. Optional.
+  virtual void Settled() {}
 };
 
 class WindowSystem {

@@ -1,0 +1,40 @@
+// CipherSaber-1: a container is the 10-byte initialisation vector (IV) in
+// clear, then the RC4 ciphertext of the whole plaintext, keyed with the
+// passphrase followed by the IV. No header, length or checksum: a wrong
+// passphrase yields wrong plaintext of the right length.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr int32_t kIvLength = 10;
+// The key buffer, its terminating zero included.
+constexpr int32_t kKeyBufferSize = 256;
+// Bytes in front of the ciphertext in every container.
+constexpr int32_t kContainerHeaderSize = kIvLength;
+
+// MakeKey results that are not a key length.
+constexpr int32_t kKeyTooLong = -1;  // passphrase + IV bytes + zero exceed kKeyBufferSize
+constexpr int32_t kKeyEmpty = -2;    // no key bytes at all (empty passphrase, IV cut at byte 0)
+
+// Fills `length` bytes with random bytes; false if none can be had.
+using RandomBytesSource = bool (*)(uint8_t* buffer, size_t length);
+
+// Writes a fresh IV: 10 bytes drawn from the kernel's random source, each
+// uniform in 1..255, then a zero byte at index 10. Returns false, with all 11
+// bytes zeroed, when the random source fails; the IV must then not be used.
+bool MakeIv(uint8_t iv[kIvLength + 1]);
+
+// MakeIv drawing from `source` instead of the kernel.
+bool MakeIvFrom(RandomBytesSource source, uint8_t iv[kIvLength + 1]);
+
+// Builds the RC4 key as a zero-terminated string in `key`: the passphrase
+// bytes, then the IV bytes before the IV's first zero byte (all 10 if there is
+// none). Returns the key length (1..255), or kKeyTooLong / kKeyEmpty, in which
+// case `key` is left untouched.
+int32_t MakeKey(const char* passphrase, const uint8_t iv[kIvLength + 1],
+                uint8_t key[kKeyBufferSize]);
+
+// Copies the IV from the first kIvLength bytes of a container into `iv` and
+// terminates it. The caller has checked that the container holds them.
+void ReadIv(const uint8_t* container, uint8_t iv[kIvLength + 1]);

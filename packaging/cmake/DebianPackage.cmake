@@ -1,0 +1,40 @@
+# The Debian package: `cpack -G DEB` in the build tree (or --config
+# <build>/CPackConfig.cmake). No maintainer scripts: shared-mime-info,
+# desktop-file-utils and hicolor-icon-theme carry dpkg file triggers on
+# /usr/share/mime/packages, /usr/share/applications and
+# /usr/share/icons/hicolor, which refresh their caches after our files land.
+
+set(VAULTPAIR_MAINTAINER "VaultPair maintainers <maintainers@vaultpair.example>"
+    CACHE STRING "Maintainer field of the Debian package")
+
+set(CPACK_GENERATOR "DEB")
+set(CPACK_PACKAGE_NAME "vaultpair")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_VENDOR "VaultPair")
+set(CPACK_PACKAGE_CONTACT "${VAULTPAIR_MAINTAINER}")
+set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "encrypt and decrypt single files with a passphrase")
+# CPack puts the summary first and indents these lines itself.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Two small desktop tools. encrypt turns a file into a passphrase-protected
+CipherSaber-1 container (RC4 with a 10-byte initialisation vector) named
+after it with .cs1 appended; decrypt turns the container back into the file.
+Each asks for the passphrase in a small window and can move the input to
+the Trash afterwards.
+
+The package registers the .cs1 file type, so such files show their icon and
+open with decrypt, and adds the actions Encrypt with passphrase and Decrypt
+to the context menus of Nemo and Dolphin; vaultpair-install-actions adds
+them to Nautilus, Caja and Thunar for one user.")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
+set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VAULTPAIR_MAINTAINER}")
+# The library dependencies come from the built programs through dpkg-shlibdeps.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "shared-mime-info, desktop-file-utils, hicolor-icon-theme")
+# Keep the package reproducible: no build-machine time stamps in the archive.
+set(CPACK_DEBIAN_ARCHIVE_TYPE "gnutar")
+set(CPACK_DEBIAN_COMPRESSION_TYPE "xz")
+
+include(CPack)

@@ -1,0 +1,27 @@
+#include "passphrase/PasswordLayout.h"
+
+PasswordLayout::Result PasswordLayout::Compute(const Metrics& m, float entryHeight, float checkBoxHeight,
+                                               Size okayPreferred, Size cancelPreferred) {
+  Result r;
+  const float line = LineHeight(m);
+  r.content = ContentSize(m);
+  r.box = BoxFrame(r.content);
+  r.entry = EntryFrame(r.content, line);
+  r.divider = Divider(m);
+  r.checkBox = CheckBoxFrame(r.content, entryHeight, line);
+
+  BRect okay = OkayFrame(r.content, checkBoxHeight, line);
+  okay.right = okay.left + okayPreferred.width;
+  okay.bottom = okay.top + okayPreferred.height;
+  okay.OffsetTo(OkayPreferredPosition(okay, r.box.Height()));
+
+  BRect cancel = CancelFrame(okay);
+  cancel.right = cancel.left + cancelPreferred.width;
+  cancel.bottom = cancel.top + cancelPreferred.height;
+
+  okay.OffsetTo(OkayFinalPosition(r.content.width, cancel.Width(), cancel.top));
+  cancel.OffsetTo(CancelFinalPosition(okay.left, cancel.Width(), cancel.top));
+  r.okay = okay;
+  r.cancel = cancel;
+  return r;
+}

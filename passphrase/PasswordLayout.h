@@ -1,0 +1,71 @@
+// The geometry of the passphrase window, step by step, as plain arithmetic.
+//
+// The window is built in steps, and some steps depend on sizes that the
+// controls report once constructed (the entry's and check box's fitted
+// heights, the buttons' preferred sizes). Each function is one step; Compute()
+// runs them all for given control sizes. Rectangles are in the coordinates of
+// the view's parent: the window's for the box, the box's for the rest.
+#pragma once
+
+#include "platform/interface/BPoint.h"
+#include "platform/interface/BRect.h"
+
+struct PasswordLayout {
+  // What the plain font measures.
+  struct Metrics {
+    float promptWidth = 0;      // wP
+    float trashLabelWidth = 0;  // wT
+    float ascent = 0;
+    float descent = 0;
+  };
+  struct Size {
+    float width = 0;
+    float height = 0;
+  };
+  // Where everything ends up.
+  struct Result {
+    Size content;  // the window is resized to this: bounds (0, 0, W, H)
+    BRect box;
+    BRect entry;  // as constructed, before it fits its height
+    float divider = 0;
+    BRect checkBox;     // as constructed
+    BRect okay;         // final frame
+    BRect cancel;       // final frame
+  };
+
+  static float LineHeight(const Metrics& m) { return m.ascent + m.descent; }
+  // W = wT + 50, H = 5 L + 25.
+  static Size ContentSize(const Metrics& m) { return {m.trashLabelWidth + 50, 5 * LineHeight(m) + 25}; }
+  // One pixel beyond every edge, so the border's outer line lies outside.
+  static BRect BoxFrame(Size content) { return BRect(-1, -1, content.width + 1, content.height + 1); }
+  static BRect EntryFrame(Size content, float lineHeight) {
+    return BRect(5, 5, content.width - 5, 5 + lineHeight);
+  }
+  static float Divider(const Metrics& m) { return m.promptWidth + 5; }
+  // entryBottom: the bottom of the entry's own bounds once it fitted itself.
+  static BRect CheckBoxFrame(Size content, float entryBottom, float lineHeight) {
+    return BRect(5, entryBottom + 10, content.width - 5, entryBottom + 10 + lineHeight);
+  }
+  // checkBoxBottom: the bottom of the check box's own bounds.
+  static BRect OkayFrame(Size content, float checkBoxBottom, float lineHeight) {
+    return BRect(5, checkBoxBottom + 5, content.width - 5, checkBoxBottom + 5 + lineHeight);
+  }
+  // After the Okay button took its preferred size: 10 px above the box's bottom.
+  static BPoint OkayPreferredPosition(BRect okay, float boxBottom) {
+    return BPoint(okay.left, boxBottom - okay.Height() - 10);
+  }
+  // The Cancel button starts 5 px right of the Okay button, same top and size.
+  static BRect CancelFrame(BRect okay) { return okay.OffsetByCopy(okay.Width() + 5, 0); }
+  // The final row: Okay 10 px from the right edge, Cancel 10 px left of it.
+  // Both use the Cancel button's width c.
+  static BPoint OkayFinalPosition(float rightEdge, float cancelWidth, float cancelTop) {
+    return BPoint(rightEdge - cancelWidth - 10, cancelTop);
+  }
+  static BPoint CancelFinalPosition(float okayLeft, float cancelWidth, float cancelTop) {
+    return BPoint(okayLeft - cancelWidth - 10, cancelTop);
+  }
+
+  // All steps, for controls that fit to these sizes.
+  static Result Compute(const Metrics& m, float entryHeight, float checkBoxHeight, Size okayPreferred,
+                        Size cancelPreferred);
+};

@@ -1,0 +1,121 @@
+#include "passphrase/PasswordWindow.h"
+
+#include "passphrase/PasswordLayout.h"
+#include "passphrase/PasswordResult.h"
+#include "passphrase/PasswordTexts.h"
+#include "platform/app/BApplication.h"
+#include "platform/app/BMessage.h"
+#include "platform/interface/BBox.h"
+#include "platform/interface/BButton.h"
+#include "platform/interface/BCheckBox.h"
+#include "platform/interface/BFont.h"
+#include "platform/interface/BTextControl.h"
+
+PasswordWindow* fPasswordWindow = nullptr;
+
+namespace {
+constexpr bigtime_t kPollInterval = 30000;  // microseconds between looks at fDone
+}
+
+PasswordWindow::PasswordWindow()
+    : BWindow(BRect(100, 100, 350, 250), "Passphrase Entry", B_TITLED_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL,
+              B_NOT_ZOOMABLE | B_NOT_V_RESIZABLE, B_CURRENT_WORKSPACE) {
+  fDone = 0;
+  fAccepted = false;
+
+  PasswordLayout::Metrics metrics;
+  metrics.trashLabelWidth = be_plain_font->StringWidth(kPasswordTexts.trashLabel);
+  metrics.promptWidth = be_plain_font->StringWidth(kPasswordTexts.prompt);
+  font_height height;
+  be_plain_font->GetHeight(&height);
+  metrics.ascent = height.ascent;
+  metrics.descent = height.descent;
+  const float line = PasswordLayout::LineHeight(metrics);
+  const PasswordLayout::Size content = PasswordLayout::ContentSize(metrics);
+
+  auto* box = new BBox(PasswordLayout::BoxFrame(content), nullptr, B_FOLLOW_ALL_SIDES,
+                       B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE_JUMP, B_FANCY_BORDER);
+  ResizeTo(content.width, content.height);
+  AddChild(box);
+  box->SetViewColor(rgb_color{216, 216, 216, 255});
+
+  fPasswordControl = new BTextControl(PasswordLayout::EntryFrame(content, line), "fPasswordControl",
+                                      kPasswordTexts.prompt, "", nullptr, B_FOLLOW_ALL_SIDES,
+                                      B_WILL_DRAW | B_NAVIGABLE);
+  box->AddChild(fPasswordControl);
+  fPasswordControl->SetDivider(PasswordLayout::Divider(metrics));
+  fPasswordControl->SetMasked(true);
+
+  const float entryBottom = fPasswordControl->Bounds().bottom;
+  fTrashCheckBox = new BCheckBox(PasswordLayout::CheckBoxFrame(content, entryBottom, line), "trash",
+                                 kPasswordTexts.trashLabel, nullptr, B_FOLLOW_LEFT_RIGHT,
+                                 B_WILL_DRAW | B_NAVIGABLE);
+  box->AddChild(fTrashCheckBox);
+
+  const float checkBoxBottom = fTrashCheckBox->Bounds().bottom;
+  auto* okay = new BButton(PasswordLayout::OkayFrame(content, checkBoxBottom, line), "okay", "Okay",
+                           new BMessage(kOkayMessage), B_FOLLOW_RIGHT, B_WILL_DRAW | B_NAVIGABLE);
+  box->AddChild(okay);
+  okay->SetTarget(this);
+  okay->ResizeToPreferred();
+  okay->MoveTo(PasswordLayout::OkayPreferredPosition(okay->Frame(), box->Bounds().bottom));
+
+  auto* cancel = new BButton(PasswordLayout::CancelFrame(okay->Frame()), "cancel", "Cancel",
+                             new BMessage(kCancelMessage), B_FOLLOW_RIGHT, B_WILL_DRAW | B_NAVIGABLE);
+  box->AddChild(cancel);
+  cancel->SetTarget(this);
+  cancel->ResizeToPreferred();
+  const float cancelWidth = cancel->Frame().Width();
+  const float cancelTop = cancel->Frame().top;
+
+  okay->MoveTo(PasswordLayout::OkayFinalPosition(Bounds().right, cancelWidth, cancelTop));
+  cancel->MoveTo(PasswordLayout::CancelFinalPosition(okay->Frame().left, cancelWidth, cancelTop));
+
+  okay->MakeDefault(true);
+  fPasswordControl->TextView()->MakeFocus(true);
+}
+
+void PasswordWindow::MessageReceived(BMessage* message) {
+  switch (message->what) {
+    case kOkayMessage:
+      fAccepted = true;
+      fDone = 1;
+      break;
+    case kCancelMessage:
+      fAccepted = false;
+      fDone = 1;
+      break;
+    default:
+      break;  // dropped: neither changes the answer nor goes on to BWindow
+  }
+}
+
+void PasswordWindow::Quit() {
+  fPasswordControl->SetText("");
+  fDone = 1;
+  BWindow::Quit();
+}
+
+bool PasswordWindow::QuitRequested() {
+  fAccepted = false;
+  fDone = 1;
+  return false;
+}
+
+char* CreatePasswordWindow(bool* trash) {
+  PasswordWindow* window = new PasswordWindow();
+  fPasswordWindow = window;
+  window->Show();
+
+  window->Lock();
+  window->fTrashCheckBox->SetValue(trash != nullptr && *trash ? 1 : 0);
+  window->Unlock();
+
+  while (window->fDone == 0) snooze(kPollInterval);
+
+  window->Lock();
+  char* passphrase = PasswordResult(window->fAccepted, window->fPasswordControl->Text(),
+                                    window->fTrashCheckBox->Value(), trash);
+  window->Unlock();
+  return passphrase;
+}

@@ -1,0 +1,49 @@
+// The window that asks for the passphrase and whether to move the input to
+// the Trash, and the blocking call that shows it.
+#pragma once
+
+#include <atomic>
+
+#include "platform/interface/BWindow.h"
+
+class BCheckBox;
+class BMessage;
+class BTextControl;
+
+// The commands of the two buttons.
+constexpr uint32 kOkayMessage = 0;
+constexpr uint32 kCancelMessage = 1;
+
+class PasswordWindow : public BWindow {
+ public:
+  // Builds the window and its views; it is shown by CreatePasswordWindow().
+  PasswordWindow();
+
+  void MessageReceived(BMessage* message) override;
+  // Empties the entry, marks the dialog done and closes the window.
+  void Quit() override;
+  // A close request ends the dialog as a cancel; the window stays open until
+  // its caller quits it.
+  bool QuitRequested() override;
+
+  // Whether the dialog has been answered (or told to quit); any thread.
+  bool Answered() const { return fDone != 0; }
+
+ private:
+  friend char* CreatePasswordWindow(bool* trash);
+
+  bool fAccepted = false;
+  std::atomic<int32> fDone{0};  // read without the lock by the waiting thread
+  BTextControl* fPasswordControl = nullptr;
+  BCheckBox* fTrashCheckBox = nullptr;
+};
+
+// Shows a new passphrase window with the check box preset from *trash and
+// blocks until it is answered. Okay with text: a copy of the passphrase in a
+// new char[] (the caller wipes and delete[]s it) and *trash from the box.
+// Otherwise null and *trash false. The window stays open: the caller then
+// calls fPasswordWindow->Lock() and Quit(), once.
+char* CreatePasswordWindow(bool* trash);
+
+// The window that CreatePasswordWindow() built last.
+extern PasswordWindow* fPasswordWindow;

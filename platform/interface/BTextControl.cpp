@@ -1,0 +1,75 @@
+#include "platform/interface/BTextControl.h"
+
+#include "platform/interface/WindowSystem.h"
+
+BTextControl::BTextControl(BRect frame, const char* name, const char* label, const char* initialText,
+                           BMessage* message, uint32 resizingMode, uint32 flags)
+    : BControl(frame, name, label, message, resizingMode, flags) {
+  fText.Assign(initialText ? initialText : "");
+  // The editable part covers the control right of the divider.
+  auto* textView = new BTextView(BRect(fDivider, 0, frame.Width(), frame.Height()), "_input_",
+                                 B_FOLLOW_ALL_SIDES, B_WILL_DRAW | B_NAVIGABLE);
+  AddChild(textView);
+  fTextView = textView;
+  float width = frame.Width(), height = frame.Height();
+  CurrentWindowSystem().GetPreferredSize(this, &width, &height);
+  ResizeTo(frame.Width(), height);
+}
+
+BTextControl::~BTextControl() = default;  // the SecretBuffers wipe themselves
+
+const char* BTextControl::Text() const {
+  std::lock_guard lock(fTextLock);
+  fSnapshot.Assign(fText.View());
+  return fSnapshot.Data();
+}
+
+void BTextControl::SetText(const char* text) {
+  {
+    std::lock_guard lock(fTextLock);
+    fText.Assign(text ? text : "");
+    fSnapshot.Clear();
+  }
+  Invalidate();
+}
+
+void BTextControl::SetDivider(float x) {
+  fDivider = x;
+  fTextView->MoveTo(x, 0);
+  fTextView->ResizeTo(Frame().Width() - x, Frame().Height());
+  Invalidate();
+}
+
+void BTextControl::SetMasked(bool masked) {
+  fMasked = masked;
+  Invalidate();
+}
+
+void BTextControl::GetPreferredSize(float* width, float* height) {
+  float w = Frame().Width(), h = Frame().Height();
+  CurrentWindowSystem().GetPreferredSize(this, &w, &h);
+  if (width) *width = w;
+  if (height) *height = h;
+}
+
+void BTextControl::InsertFromUser(size_t offset, std::string_view bytes) {
+  std::lock_guard lock(fTextLock);
+  fText.Insert(offset, bytes);
+}
+
+void BTextControl::EraseFromUser(size_t offset, size_t count) {
+  std::lock_guard lock(fTextLock);
+  fText.Erase(offset, count);
+}
+
+size_t BTextControl::LengthFromUser() const {
+  std::lock_guard lock(fTextLock);
+  return fText.Size();
+}
+
+BTextView::BTextView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
+    : BView(frame, name, resizingMode, flags) {}
+
+BTextView::~BTextView() = default;
+
+BTextControl* BTextView::Control() const { return dynamic_cast<BTextControl*>(Parent()); }

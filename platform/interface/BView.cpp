@@ -1,0 +1,146 @@
+#include "platform/interface/BView.h"
+
+#include <algorithm>
+
+#include "platform/interface/BButton.h"
+#include "platform/interface/BWindow.h"
+#include "platform/interface/WindowSystem.h"
+
+namespace {
+
+// How far one edge moves when the parent grows by delta, for the parent edge
+// it follows (see InterfaceDefs.h).
+float EdgeShift(uint32 parentEdge, float delta) {
+  switch (parentEdge) {
+    case kParentRight:
+    case kParentBottom:
+      return delta;
+    case kParentCenter:
+      return delta / 2;
+    default:
+      return 0;
+  }
+}
+
+// The shifts of the near and far edge of one axis. An edge field of 0 keeps
+// the view's size along that axis: it moves with the other edge.
+std::pair<float, float> AxisShift(uint32 nearEdge, uint32 farEdge, float delta) {
+  if (nearEdge == 0 && farEdge == 0) return {0, 0};
+  if (nearEdge == 0) {
+    float shift = EdgeShift(farEdge, delta);
+    return {shift, shift};
+  }
+  if (farEdge == 0) {
+    float shift = EdgeShift(nearEdge, delta);
+    return {shift, shift};
+  }
+  return {EdgeShift(nearEdge, delta), EdgeShift(farEdge, delta)};
+}
+
+}  // namespace
+
+BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
+    : BHandler(name), fFrame(frame), fResizingMode(resizingMode), fFlags(flags) {}
+
+BView::~BView() {
+  if (fWindow != nullptr) {
+    if (fWindow->fFocus == this) fWindow->fFocus = nullptr;
+    if (fWindow->fDefaultButton != nullptr && static_cast<BView*>(fWindow->fDefaultButton) == this)
+      fWindow->fDefaultButton = nullptr;
+  }
+  // Children go first, while their parent is still whole.
+  while (!fChildren.empty()) fChildren.pop_back();
+}
+
+void BView::AddChild(BView* child) {
+  if (child == nullptr || child->fParent != nullptr) return;
+  child->fParent = this;
+  fChildren.emplace_back(child);
+  if (fWindow != nullptr) child->SetWindow(fWindow);
+  child->Invalidate();
+}
+
+bool BView::RemoveChild(BView* child) {
+  auto it = std::find_if(fChildren.begin(), fChildren.end(), [&](const auto& c) { return c.get() == child; });
+  if (it == fChildren.end()) return false;
+  it->release();
+  fChildren.erase(it);
+  child->SetWindow(nullptr);
+  child->fParent = nullptr;
+  Invalidate();
+  return true;
+}
+
+BView* BView::ChildAt(int32 index) const {
+  if (index < 0 || index >= CountChildren()) return nullptr;
+  return fChildren[static_cast<size_t>(index)].get();
+}
+
+void BView::SetWindow(BWindow* window) {
+  if (window == fWindow) return;
+  if (fWindow != nullptr) {
+    DetachedFromWindow();
+    if (fWindow->fFocus == this) fWindow->SetFocus(nullptr);
+    if (fWindow->fDefaultButton != nullptr && static_cast<BView*>(fWindow->fDefaultButton) == this)
+      fWindow->SetDefaultButton(nullptr);
+    fWindow->RemoveHandler(this);
+  }
+  fWindow = window;
+  if (fWindow != nullptr) fWindow->AddHandler(this);
+  for (auto& child : fChildren) child->SetWindow(window);
+  if (fWindow != nullptr) AttachedToWindow();
+}
+
+void BView::MoveTo(BPoint where) {
+  fFrame.OffsetTo(where);
+  Invalidate();
+}
+
+void BView::ResizeTo(float width, float height) {
+  float dx = width - fFrame.Width(), dy = height - fFrame.Height();
+  fFrame.right = fFrame.left + width;
+  fFrame.bottom = fFrame.top + height;
+  if (dx != 0 || dy != 0) {
+    for (auto& child : fChildren) child->ParentResized(dx, dy);
+  }
+  Invalidate();
+}
+
+void BView::ParentResized(float dx, float dy) {
+  auto [left, right] = AxisShift(ResizingEdge(fResizingMode, 1), ResizingEdge(fResizingMode, 3), dx);
+  auto [top, bottom] = AxisShift(ResizingEdge(fResizingMode, 0), ResizingEdge(fResizingMode, 2), dy);
+  const float width = fFrame.Width() + (right - left), height = fFrame.Height() + (bottom - top);
+  fFrame.OffsetBy(left, top);
+  ResizeTo(width, height);
+}
+
+void BView::GetPreferredSize(float* width, float* height) {
+  if (width) *width = fFrame.Width();
+  if (height) *height = fFrame.Height();
+}
+
+void BView::ResizeToPreferred() {
+  float width = fFrame.Width(), height = fFrame.Height();
+  GetPreferredSize(&width, &height);
+  ResizeTo(width, height);
+}
+
+void BView::SetViewColor(rgb_color color) {
+  fViewColor = color;
+  Invalidate();
+}
+
+void BView::MakeFocus(bool focus) {
+  if (fWindow == nullptr) return;
+  if (focus) {
+    fWindow->SetFocus(this);
+  } else if (IsFocus()) {
+    fWindow->SetFocus(nullptr);
+  }
+}
+
+bool BView::IsFocus() const { return fWindow != nullptr && fWindow->fFocus == this; }
+
+void BView::Invalidate() {
+  if (fWindow != nullptr && fWindow->PeerOpen()) fWindow->Peer()->ViewChanged(this);
+}

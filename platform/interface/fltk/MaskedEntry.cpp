@@ -1,0 +1,125 @@
+#include "platform/interface/fltk/MaskedEntry.h"
+
+#include <FL/Fl.H>
+#include <FL/fl_draw.H>
+
+#include <algorithm>
+
+#include "platform/interface/BTextControl.h"
+
+namespace {
+
+constexpr const char* kMask = "\xE2\x80\xA2";  // U+2022 BULLET
+constexpr int kPadding = 3;                     // between the frame and the first mask
+
+}  // namespace
+
+MaskedEntry::MaskedEntry(int x, int y, int w, int h, BTextControl* control)
+    : Fl_Widget(x, y, w, h), fControl(control) {
+  box(FL_DOWN_BOX);
+  color(FL_BACKGROUND2_COLOR);
+  selection_color(FL_SELECTION_COLOR);
+  Resync();
+}
+
+void MaskedEntry::Resync() {
+  // Only the character lengths are taken from the text, under its lock.
+  fControl->VisitTextFromUser([this](std::string_view text) { fText.Reset(text); });
+  fFirstVisible = 0;
+  redraw();
+}
+
+void MaskedEntry::Insert(std::string_view typed) {
+  MaskedText::ForEachAcceptedRun(typed, [this](std::string_view run) {
+    fControl->InsertFromUser(fText.CursorByteOffset(), run);
+    fText.InsertAtCursor(run);
+  });
+  redraw();
+}
+
+void MaskedEntry::EraseBefore() {
+  const MaskedText::Erasure erased = fText.EraseBeforeCursor();
+  if (erased.count > 0) fControl->EraseFromUser(erased.offset, erased.count);
+  redraw();
+}
+
+void MaskedEntry::EraseAfter() {
+  const MaskedText::Erasure erased = fText.EraseAfterCursor();
+  if (erased.count > 0) fControl->EraseFromUser(erased.offset, erased.count);
+  redraw();
+}
+
+int MaskedEntry::handle(int event) {
+  switch (event) {
+    case FL_FOCUS:
+    case FL_UNFOCUS:
+      redraw();
+      return 1;
+    case FL_PUSH:
+      if (Fl::focus() != this) take_focus();
+      if (Fl::event_button() == FL_MIDDLE_MOUSE) Fl::paste(*this, 0);
+      return 1;
+    case FL_RELEASE:
+    case FL_DRAG:
+      return 1;
+    case FL_PASTE:
+      Insert(std::string_view(Fl::event_text(), static_cast<size_t>(Fl::event_length())));
+      return 1;
+    case FL_KEYBOARD: {
+      const int key = Fl::event_key();
+      const bool control = Fl::event_state(FL_CTRL | FL_META) != 0;
+      switch (key) {
+        case FL_BackSpace: EraseBefore(); return 1;
+        case FL_Delete: EraseAfter(); return 1;
+        case FL_Left: fText.MoveLeft(); redraw(); return 1;
+        case FL_Right: fText.MoveRight(); redraw(); return 1;
+        case FL_Home: fText.MoveHome(); redraw(); return 1;
+        case FL_End: fText.MoveEnd(); redraw(); return 1;
+        case FL_Insert:
+          if (Fl::event_state(FL_SHIFT)) Fl::paste(*this, 1);
+          return 1;
+        default: break;
+      }
+      if (control) {
+        if (key == 'v') {
+          Fl::paste(*this, 1);
+          return 1;
+        }
+        return 0;  // shortcuts; copy and cut have nothing to give
+      }
+      int deleteCount = 0;  // only input methods on other systems ask to replace text
+      if (!Fl::compose(deleteCount)) return 0;  // Tab, Return, Escape and friends
+      Insert(std::string_view(Fl::event_text(), static_cast<size_t>(Fl::event_length())));
+      return 1;
+    }
+    default:
+      return Fl_Widget::handle(event);
+  }
+}
+
+void MaskedEntry::draw() {
+  // The kit may have replaced the text (SetText) since we last looked.
+  if (fControl->LengthFromUser() != fText.ByteLength()) Resync();
+  draw_box();
+  const int left = x() + Fl::box_dx(box()) + kPadding;
+  const int innerWidth = w() - Fl::box_dw(box()) - 2 * kPadding;
+  fl_push_clip(x() + Fl::box_dx(box()), y() + Fl::box_dy(box()), w() - Fl::box_dw(box()),
+               h() - Fl::box_dh(box()));
+  fl_font(FL_HELVETICA, labelsize());
+  const int maskWidth = std::max(1, static_cast<int>(fl_width(kMask)));
+  const size_t fitting = static_cast<size_t>(std::max(1, innerWidth / maskWidth));
+  // Scroll just enough that the cursor is in view.
+  const size_t cursor = fText.Cursor();
+  if (cursor < fFirstVisible) fFirstVisible = cursor;
+  if (cursor > fFirstVisible + fitting - 1) fFirstVisible = cursor - (fitting - 1);
+  const size_t shown = std::min(fText.CharacterCount() - std::min(fFirstVisible, fText.CharacterCount()), fitting);
+  const int baseline = y() + (h() - fl_height()) / 2 + fl_height() - fl_descent();
+  fl_color(active_r() ? FL_FOREGROUND_COLOR : fl_inactive(FL_FOREGROUND_COLOR));
+  for (size_t i = 0; i < shown; ++i) fl_draw(kMask, left + static_cast<int>(i) * maskWidth, baseline);
+  if (Fl::focus() == this) {
+    const int cursorX = left + static_cast<int>(cursor - fFirstVisible) * maskWidth;
+    fl_color(FL_FOREGROUND_COLOR);
+    fl_line(cursorX, baseline - fl_height() + fl_descent(), cursorX, baseline + fl_descent() - 1);
+  }
+  fl_pop_clip();
+}

@@ -1,0 +1,80 @@
+#include "platform/interface/fltk/MaskedText.h"
+
+#include <numeric>
+
+size_t MaskedText::CursorByteOffset() const {
+  return std::accumulate(fLengths.begin(), fLengths.begin() + static_cast<std::ptrdiff_t>(fCursor),
+                         size_t{0});
+}
+
+size_t MaskedText::SequenceLength(std::string_view text, size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  size_t length = 1;
+  if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+  } else if (lead >= 0xE0) {
+    length = lead <= 0xEF ? 3 : 1;
+  } else if (lead >= 0xC2) {
+    length = 2;
+  }
+  if (at + length > text.size()) return 1;
+  for (size_t i = 1; i < length; ++i) {
+    if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 1;
+  }
+  return length;
+}
+
+void MaskedText::InsertAtCursor(std::string_view bytes) {
+  std::vector<uint8_t> added;
+  for (size_t at = 0; at < bytes.size();) {
+    const size_t length = SequenceLength(bytes, at);
+    added.push_back(static_cast<uint8_t>(length));
+    at += length;
+  }
+  fLengths.insert(fLengths.begin() + static_cast<std::ptrdiff_t>(fCursor), added.begin(), added.end());
+  fCursor += added.size();
+  fByteLength += bytes.size();
+}
+
+MaskedText::Erasure MaskedText::EraseBeforeCursor() {
+  if (fCursor == 0) return {CursorByteOffset(), 0};
+  --fCursor;
+  return EraseAfterCursor();
+}
+
+MaskedText::Erasure MaskedText::EraseAfterCursor() {
+  const size_t offset = CursorByteOffset();
+  if (fCursor == fLengths.size()) return {offset, 0};
+  const size_t count = fLengths[fCursor];
+  fLengths.erase(fLengths.begin() + static_cast<std::ptrdiff_t>(fCursor));
+  fByteLength -= count;
+  return {offset, count};
+}
+
+void MaskedText::MoveLeft() {
+  if (fCursor > 0) --fCursor;
+}
+
+void MaskedText::MoveRight() {
+  if (fCursor < fLengths.size()) ++fCursor;
+}
+
+void MaskedText::Reset(std::string_view text) {
+  fLengths.clear();
+  fByteLength = 0;
+  fCursor = 0;
+  InsertAtCursor(text);
+}
+
+void MaskedText::ForEachAcceptedRun(std::string_view text,
+                                    const std::function<void(std::string_view)>& accept) {
+  size_t runStart = 0;
+  for (size_t at = 0; at <= text.size(); ++at) {
+    const bool end = at == text.size();
+    const auto byte = end ? 0 : static_cast<unsigned char>(text[at]);
+    if (end || byte < 0x20 || byte == 0x7F) {
+      if (at > runStart) accept(text.substr(runStart, at - runStart));
+      runStart = at + 1;
+    }
+  }
+}

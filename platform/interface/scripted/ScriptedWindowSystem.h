@@ -1,0 +1,152 @@
+// A window system that draws nothing and is driven by a test or a script.
+//
+// Metrics are fixed (see FixedMetrics.h): 7 px per byte, ascent 10, descent
+// 3, text controls 19 and check boxes 17 px high, buttons 24 px high and
+// max(75, label + 24) wide.
+//
+// In-process use (unit tests): create one, keep a pointer, hand it to
+// SetWindowSystem() before any window exists, and drive it from the test's
+// thread. Every call acts on the current window, the most recently shown one
+// that is still open; calls that wait take a hang-guard timeout. Input goes
+// through the same thread-safe calls a real window system uses.
+//
+// Process use (end-to-end tests of the tools): VAULTPAIR_WINDOW_SYSTEM=scripted
+// with VAULTPAIR_SCRIPT=<file>, one command per line, run in order on a thread
+// of the window system:
+//   type <text>                 types <text> (everything after the one space,
+//                               spaces included) into the focused text control
+//   backspace                   erases the last character of the focused control
+//   toggle <view name>          toggles the named check box
+//   click <view name>           clicks the named button
+//   enter                       presses Enter: clicks the default button
+//   close                       sends the window a close request
+//   post <decimal what>         posts a message with that command to the window
+//   expect-checkbox <name> <0|1>  logs the check box's state; on a mismatch
+//                               also says so on standard error
+//   alert <button index>        answers the next alert with that button
+// Blank lines and lines starting with '#' are skipped. Window commands wait
+// (up to 30 s) for a window to be shown and run once its builder has let go
+// of it (WindowPeer::Settled(), or 1 s after Show() if that never comes).
+// `alert` lines wait for the next alert; an alert met while the next command
+// is not an `alert` line gets its last button, as if it were closed. Once
+// the script has run out, every window it ran no command on gets a close
+// request, so a process whose script ends early still ends.
+//
+// VAULTPAIR_SCRIPT_LOG=<file> gets one line appended per event:
+//   window <title>              a window was shown (once settled)
+//   checkbox <name> <0|1>       each check box of that window, as shown
+//   expect-checkbox <name> <0|1>  what an expect-checkbox line saw
+//   alert <text>                an alert; its text on one line (newlines
+//                               become spaces)
+//   closed <title>              a window was closed
+// Typed text is never logged.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "platform/interface/WindowSystem.h"
+
+class BButton;
+class BCheckBox;
+class BTextControl;
+class BView;
+class BWindow;
+
+class ScriptedWindowSystem : public WindowSystem {
+ public:
+  using Timeout = std::chrono::milliseconds;
+  static constexpr Timeout kDefaultTimeout{10000};
+
+  struct ShownAlert {
+    std::string title;
+    std::string text;
+    std::vector<std::string> buttons;
+    int32 answer = 0;
+  };
+
+  // In-process: no script, no log.
+  ScriptedWindowSystem();
+  // Process use: runs the script's lines and appends events to logPath
+  // (none when empty).
+  ScriptedWindowSystem(std::vector<std::string> script, std::string logPath);
+  ~ScriptedWindowSystem() override;
+
+  // WindowSystem
+  std::string_view Name() const override { return "scripted"; }
+  std::unique_ptr<WindowPeer> CreatePeer(BWindow* window) override;
+  float StringWidth(const BFont& font, std::string_view text) override;
+  font_height FontHeight(const BFont& font) override;
+  void GetPreferredSize(const BView* view, float* width, float* height) override;
+  int32 RunAlert(const BAlert& alert) override;
+
+  // Waits until a window with this title is shown and settled (see
+  // WindowPeer::Settled) and makes it the current window.
+  bool WaitForWindow(std::string_view title, Timeout timeout = kDefaultTimeout);
+  // Waits until no open window has this title.
+  bool WaitForClosed(std::string_view title, Timeout timeout = kDefaultTimeout);
+
+  // Input to the current window; false when there is none or the view is
+  // missing. An empty view name means the focused text control.
+  bool Type(std::string_view text, std::string_view viewName = {});
+  bool Backspace(std::string_view viewName = {});
+  bool Toggle(std::string_view checkBoxName);
+  bool Click(std::string_view buttonName);
+  bool PressEnter();
+  bool RequestClose();
+  bool Post(uint32 what);
+
+  // What the current window shows.
+  std::optional<int32> Value(std::string_view controlName);
+  std::optional<size_t> TextLength(std::string_view textControlName);
+  std::string FocusedViewName();
+  std::string DefaultButtonName();
+  // The length of each text control's text when the named window closed.
+  std::optional<size_t> TextLengthAtClose(std::string_view windowTitle, std::string_view textControlName);
+
+  // The answer given to later alerts; nullopt (the default) picks the last button.
+  void SetAlertAnswer(std::optional<int32> button);
+  std::vector<ShownAlert> Alerts() const;
+
+ private:
+  class Peer;
+  friend class Peer;
+  struct ClosedWindow {
+    std::string title;
+    std::vector<std::pair<std::string, size_t>> textLengths;
+  };
+
+  void Shown(Peer* peer);
+  void Settled(Peer* peer);
+  void Closed(Peer* peer);
+  Peer* CurrentLocked();
+  void MarkSettledLocked(Peer* peer);
+  void SettleExpiredLocked();
+  void Log(const std::string& line);
+  void RunScript();
+  bool RunCommand(const std::string& line);
+  bool WaitForCurrent(std::unique_lock<std::mutex>& lock, Timeout timeout);
+
+  mutable std::mutex fMutex;
+  std::condition_variable fChanged;
+  std::vector<Peer*> fOpen;  // shown, in the order shown
+  std::vector<ClosedWindow> fClosed;
+  std::vector<ShownAlert> fAlerts;
+  std::optional<int32> fAlertAnswer;
+
+  std::vector<std::string> fScript;
+  size_t fNext = 0;          // the script line to run next
+  bool fScripted = false;
+  bool fStopping = false;
+  std::mutex fLogMutex;
+  std::ofstream fLog;
+  std::thread fRunner;
+};

@@ -1,0 +1,98 @@
+// What the terminal shows of one window or alert, and what a key does to it.
+//
+// Plain logic: no terminal calls and no kit calls. The window system copies
+// the window's view tree into items (in view order), asks HandleKey() what a
+// key means, carries that out on the real controls, and draws Render()'s
+// lines. A masked field is known only by how many characters it holds: the
+// characters themselves never reach this class.
+//
+// Drawn, for a window (focus in reverse video, the default button in bold):
+//   +- Passphrase Entry ---------------------------------+
+//   | Enter passphrase: [****_              ]            |
+//   | [x] Move Original File to Trash                    |
+//   | < Okay >  < Cancel >                               |
+//   +- Enter: Okay  Esc: Cancel  Tab: next  Space: tick -+
+// An alert shows its text and the buttons as "[Okay]".
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "platform/interface/terminal/TerminalKeyDecoder.h"
+
+struct TerminalItem {
+  enum class Kind { Text, Field, CheckBox, Button };
+  Kind kind = Kind::Text;
+  std::string label;
+  size_t characters = 0;  // Field: characters typed (shown as masks)
+  bool masked = true;     // Field: false shows `text` instead of masks
+  std::string text;       // Field, unmasked only
+  bool checked = false;   // CheckBox
+  bool isDefault = false; // Button: Enter clicks it
+  const void* source = nullptr;  // the view this item stands for (borrowed)
+};
+
+// What the window system is to do for a key.
+struct TerminalAction {
+  enum class Kind {
+    None,
+    Redraw,        // only the focus moved
+    Type,          // insert text at the end of item's field
+    EraseLast,     // delete the last character of item's field
+    ClearField,    // delete all of item's field
+    Toggle,        // flip item's check box
+    Click,         // press item's button
+    CloseRequest,  // ask the window to close (the same as its close box)
+  };
+  Kind kind = Kind::None;
+  int item = -1;
+  std::string text;
+
+  friend bool operator==(const TerminalAction&, const TerminalAction&) = default;
+};
+
+class TerminalDialog {
+ public:
+  enum class Style {
+    Window,  // buttons "< Okay >"; Escape and Ctrl-C ask the window to close
+    Alert,   // buttons "[Okay]"; Escape and Ctrl-C press the last button
+  };
+
+  TerminalDialog() = default;
+  TerminalDialog(Style style, std::string title, std::vector<TerminalItem> items);
+
+  Style GetStyle() const { return fStyle; }
+  const std::string& Title() const { return fTitle; }
+  std::vector<TerminalItem>& Items() { return fItems; }
+  const std::vector<TerminalItem>& Items() const { return fItems; }
+
+  int Focus() const { return fFocus; }
+  // Moves the focus to item (when it can take it).
+  void SetFocus(int item);
+  void FocusNext();
+  void FocusPrevious();
+  int DefaultButton() const;
+
+  // What the key means in the dialog's current state. Moving the focus and
+  // a field's character count are updated here; everything else is left to
+  // the caller.
+  TerminalAction HandleKey(const TerminalKey& key);
+
+  // The lines to draw, each at most `columns` cells wide, with ANSI
+  // attributes for focus and the default button when `attributes` is true.
+  std::vector<std::string> Render(int columns, bool attributes = true) const;
+
+ private:
+  static bool Focusable(const TerminalItem& item);
+
+  Style fStyle = Style::Window;
+  std::string fTitle;
+  std::vector<TerminalItem> fItems;
+  int fFocus = -1;
+};
+
+// The number of UTF-8 characters in text (bytes that do not continue one).
+size_t CountUtf8Characters(std::string_view text);
+// The byte length of the last UTF-8 character of text (0 when empty).
+size_t LastUtf8CharacterLength(std::string_view text);

@@ -1,0 +1,498 @@
+#include "platform/interface/terminal/TerminalWindowSystem.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "platform/app/BMessage.h"
+#include "platform/interface/BAlert.h"
+#include "platform/interface/BButton.h"
+#include "platform/interface/BCheckBox.h"
+#include "platform/interface/BTextControl.h"
+#include "platform/interface/BWindow.h"
+#include "platform/interface/WindowSystemFactories.h"
+#include "platform/interface/terminal/TerminalDevice.h"
+#include "platform/interface/terminal/TerminalDialog.h"
+#include "platform/interface/terminal/TerminalKeyDecoder.h"
+#include "platform/interface/terminal/TerminalMetrics.h"
+#include "platform/support/SecretBuffer.h"
+
+namespace {
+
+// How long a lone ESC waits for the rest of an escape sequence.
+constexpr int kEscapeTimeoutMs = 100;
+// How long a shown window waits for the thread that showed it to finish
+// setting it up (Settled()) before it is drawn and takes keys anyway.
+constexpr std::chrono::milliseconds kSettleTimeout{300};
+constexpr char kWakeChanged = 'r';
+
+}  // namespace
+
+struct TerminalWindowSystem::Screen {
+  TerminalDialog dialog;
+  BWindow* window = nullptr;  // null for an alert
+  std::vector<BView*> views;  // one per dialog item; borrowed until Remove()
+  int busy = 0;               // calls of the terminal thread into the views under way
+  bool stale = true;          // to be read from the views again and drawn
+  bool hungUp = false;        // answered because the terminal went away
+  // A window is drawn and takes keys once its creator has set it up.
+  bool settled = true;
+  std::chrono::steady_clock::time_point shown;
+  std::optional<int32> alertChoice;
+};
+
+namespace {
+
+using Screen = TerminalWindowSystem::Screen;
+
+BView* ControlOf(BView* view) {
+  if (auto* textView = dynamic_cast<BTextView*>(view)) return textView->Control();
+  return view;
+}
+
+// The window's controls in view order; other views only group them.
+void Collect(BView* parent, std::vector<TerminalItem>& items, std::vector<BView*>& views) {
+  for (int32 i = 0; i < parent->CountChildren(); ++i) {
+    BView* child = parent->ChildAt(i);
+    TerminalItem item;
+    item.source = child;
+    if (auto* text = dynamic_cast<BTextControl*>(child)) {
+      item.kind = TerminalItem::Kind::Field;
+      item.label = text->Label();
+      item.masked = text->IsMasked();
+    } else if (auto* box = dynamic_cast<BCheckBox*>(child)) {
+      item.kind = TerminalItem::Kind::CheckBox;
+      item.label = box->Label();
+      item.checked = box->Value() != 0;
+    } else if (auto* button = dynamic_cast<BButton*>(child)) {
+      item.kind = TerminalItem::Kind::Button;
+      item.label = button->Label();
+      item.isDefault = button->IsDefault();
+    } else {
+      Collect(child, items, views);
+      continue;
+    }
+    items.push_back(std::move(item));
+    views.push_back(child);
+  }
+}
+
+int IndexOf(const Screen& screen, BView* view) {
+  for (size_t i = 0; i < screen.views.size(); ++i) {
+    if (screen.views[i] == view) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// Builds the screen from the window's view tree; the window is locked.
+void Build(Screen& screen, BWindow* window) {
+  BView* focusedBefore = nullptr;
+  if (screen.dialog.Focus() >= 0) focusedBefore = screen.views[screen.dialog.Focus()];
+  std::vector<TerminalItem> items;
+  std::vector<BView*> views;
+  if (window->TopView()) Collect(window->TopView(), items, views);
+  screen.window = window;
+  screen.views = std::move(views);
+  screen.dialog = TerminalDialog(TerminalDialog::Style::Window, window->Title(), std::move(items));
+  BView* focus = window->CurrentFocus() ? ControlOf(window->CurrentFocus()) : focusedBefore;
+  if (focus) screen.dialog.SetFocus(IndexOf(screen, focus));
+  screen.stale = true;
+}
+
+// Carries out a key's action on the real controls, from the terminal thread.
+void Apply(const TerminalAction& action, BView* view, BWindow* window) {
+  using Kind = TerminalAction::Kind;
+  switch (action.kind) {
+    case Kind::Type: {
+      auto* control = static_cast<BTextControl*>(view);
+      control->InsertFromUser(control->LengthFromUser(), action.text);
+      break;
+    }
+    case Kind::EraseLast: {
+      auto* control = static_cast<BTextControl*>(view);
+      size_t size = 0;
+      size_t last = 0;
+      control->VisitTextFromUser([&](std::string_view text) {
+        size = text.size();
+        last = LastUtf8CharacterLength(text);
+      });
+      if (last > 0) control->EraseFromUser(size - last, last);
+      break;
+    }
+    case Kind::ClearField: {
+      auto* control = static_cast<BTextControl*>(view);
+      control->EraseFromUser(0, control->LengthFromUser());
+      break;
+    }
+    case Kind::Toggle: {
+      auto* control = static_cast<BControl*>(view);
+      control->SetValueFromUser(control->Value() ? 0 : 1);
+      break;
+    }
+    case Kind::Click: static_cast<BButton*>(view)->Click(); break;
+    case Kind::CloseRequest: window->PostMessage(B_QUIT_REQUESTED); break;
+    case Kind::None:
+    case Kind::Redraw: break;
+  }
+}
+
+class TerminalWindowPeer : public WindowPeer {
+ public:
+  TerminalWindowPeer(TerminalWindowSystem& system, BWindow* window) : fSystem(system), fWindow(window) {}
+  ~TerminalWindowPeer() override { Close(); }
+
+  void Show() override {
+    if (fShown) return;
+    {
+      std::lock_guard lock(fSystem.Lock());
+      Build(fScreen, fWindow);
+      fScreen.settled = false;
+      fScreen.shown = std::chrono::steady_clock::now();
+    }
+    fShown = true;
+    // A dialog the terminal cannot show safely ends as a close request.
+    if (!fSystem.Push(&fScreen)) fWindow->PostMessage(B_QUIT_REQUESTED);
+  }
+
+  void Close() override {
+    if (!fShown) return;
+    fShown = false;
+    fSystem.Remove(&fScreen);
+  }
+
+  void ViewChanged(BView* view) override {
+    if (!fShown) return;
+    {
+      std::lock_guard lock(fSystem.Lock());
+      int index = IndexOf(fScreen, ControlOf(view));
+      if (index < 0) {
+        Build(fScreen, fWindow);  // a view we did not know: take the tree again
+      } else {
+        auto& items = fScreen.dialog.Items();
+        auto* control = static_cast<BControl*>(fScreen.views[index]);
+        items[index].label = control->Label();
+        if (items[index].kind == TerminalItem::Kind::Field) {
+          items[index].masked = static_cast<BTextControl*>(control)->IsMasked();
+        }
+        // The default button may have moved from another button to this one.
+        for (size_t i = 0; i < items.size(); ++i) {
+          if (items[i].kind == TerminalItem::Kind::Button) {
+            items[i].isDefault = static_cast<BButton*>(fScreen.views[i])->IsDefault();
+          }
+        }
+        if (view->IsFocus()) fScreen.dialog.SetFocus(index);
+        fScreen.stale = true;
+      }
+    }
+    fSystem.Changed();
+  }
+
+  void Settled() override {
+    if (!fShown) return;
+    {
+      std::lock_guard lock(fSystem.Lock());
+      fScreen.settled = true;
+    }
+    fSystem.Changed();
+  }
+
+  void WindowChanged() override {
+    if (!fShown) return;
+    {
+      std::lock_guard lock(fSystem.Lock());
+      Build(fScreen, fWindow);
+    }
+    fSystem.Changed();
+  }
+
+ private:
+  TerminalWindowSystem& fSystem;
+  BWindow* fWindow;
+  Screen fScreen;
+  bool fShown = false;
+};
+
+}  // namespace
+
+std::unique_ptr<TerminalWindowSystem> TerminalWindowSystem::Create() {
+  auto device = TerminalDevice::Open();
+  if (!device) return nullptr;
+  return std::unique_ptr<TerminalWindowSystem>(new TerminalWindowSystem(std::move(device)));
+}
+
+std::unique_ptr<WindowSystem> CreateTerminalWindowSystem() { return TerminalWindowSystem::Create(); }
+
+TerminalWindowSystem::TerminalWindowSystem(std::unique_ptr<TerminalDevice> device)
+    : fDevice(std::move(device)) {
+  fThread = std::thread([this] { Run(); });
+}
+
+TerminalWindowSystem::~TerminalWindowSystem() {
+  {
+    std::lock_guard lock(fLock);
+    fStopping = true;
+    fChanged.notify_all();
+  }
+  fDevice->Wake(kWakeChanged);
+  fThread.join();
+  {
+    std::lock_guard lock(fLock);
+    if (fDrawn) Erase();
+  }
+  // The device puts the terminal's own mode back as it goes.
+}
+
+std::unique_ptr<WindowPeer> TerminalWindowSystem::CreatePeer(BWindow* window) {
+  return std::make_unique<TerminalWindowPeer>(*this, window);
+}
+
+float TerminalWindowSystem::StringWidth(const BFont&, std::string_view text) {
+  return terminal_metrics::kCellWidth * static_cast<float>(CountUtf8Characters(text));
+}
+
+font_height TerminalWindowSystem::FontHeight(const BFont&) {
+  return {terminal_metrics::kAscent, terminal_metrics::kDescent, 0};
+}
+
+void TerminalWindowSystem::GetPreferredSize(const BView* view, float* width, float* height) {
+  using namespace terminal_metrics;
+  float w = view->Frame().Width();
+  float h = view->Frame().Height();
+  auto labelCells = [](const BControl* control) { return CountUtf8Characters(control->Label()); };
+  if (auto* button = dynamic_cast<const BButton*>(view)) {
+    w = kCellWidth * static_cast<float>(labelCells(button) + kButtonDecorationCells);
+    h = kLineHeight;
+  } else if (auto* box = dynamic_cast<const BCheckBox*>(view)) {
+    w = kCellWidth * static_cast<float>(labelCells(box) + kCheckBoxDecorationCells);
+    h = kLineHeight;
+  } else if (dynamic_cast<const BTextControl*>(view)) {
+    h = kLineHeight;
+  }
+  if (width) *width = w;
+  if (height) *height = h;
+}
+
+bool TerminalWindowSystem::Push(Screen* screen) {
+  {
+    std::lock_guard lock(fLock);
+    // Without raw mode typed characters would be echoed: refuse the dialog
+    // rather than show a passphrase.
+    if (fStopping || !fDevice->EnterRaw()) return false;
+    screen->stale = true;
+    fScreens.push_back(screen);
+  }
+  fDevice->Wake(kWakeChanged);
+  return true;
+}
+
+void TerminalWindowSystem::Remove(Screen* screen) {
+  std::unique_lock lock(fLock);
+  fChanged.wait(lock, [&] { return screen->busy == 0; });
+  std::erase(fScreens, screen);
+  if (fDrawn == screen) Erase();
+  if (fScreens.empty()) {
+    fDevice->LeaveRaw();
+  } else {
+    fDevice->Wake(kWakeChanged);
+  }
+}
+
+void TerminalWindowSystem::Changed() { fDevice->Wake(kWakeChanged); }
+
+void TerminalWindowSystem::Draw(Screen& screen) {
+  std::vector<std::string> lines = screen.dialog.Render(fDevice->Columns() - 1);
+  std::string out = "\r";
+  int drawn = fDevice->DrawnLines();
+  if (drawn > 1) out += "\x1b[" + std::to_string(drawn - 1) + "A";
+  for (size_t i = 0; i < lines.size(); ++i) {
+    out += "\x1b[2K";
+    out += lines[i];
+    if (i + 1 < lines.size()) out += "\r\n";
+  }
+  out += "\x1b[J";  // whatever a taller earlier dialog left below
+  fDevice->Write(out);
+  fDevice->SetDrawnLines(static_cast<int>(lines.size()));
+  fDrawn = &screen;
+}
+
+void TerminalWindowSystem::Erase() {
+  std::string out = "\r";
+  int drawn = fDevice->DrawnLines();
+  if (drawn > 1) out += "\x1b[" + std::to_string(drawn - 1) + "A";
+  out += "\x1b[J";
+  fDevice->Write(out);
+  fDevice->SetDrawnLines(0);
+  fDrawn = nullptr;
+}
+
+int32 TerminalWindowSystem::RunAlert(const BAlert& alert) {
+  Screen screen;
+  std::vector<TerminalItem> items;
+  TerminalItem text;
+  text.label = alert.Text();
+  items.push_back(std::move(text));
+  std::vector<std::string> labels = alert.Buttons();
+  if (labels.empty()) labels.push_back("Okay");
+  for (auto& label : labels) {
+    TerminalItem button;
+    button.kind = TerminalItem::Kind::Button;
+    button.label = label;
+    items.push_back(std::move(button));
+  }
+  screen.dialog = TerminalDialog(TerminalDialog::Style::Alert, alert.Title(), std::move(items));
+  const auto lastButton = static_cast<int32>(labels.size()) - 1;
+
+  if (!Push(&screen)) return lastButton;
+  int32 choice;
+  {
+    std::unique_lock lock(fLock);
+    fChanged.wait(lock, [&] { return screen.alertChoice.has_value() || fStopping; });
+    choice = screen.alertChoice.value_or(lastButton);
+  }
+  Remove(&screen);
+  return choice;
+}
+
+void TerminalWindowSystem::Run() {
+  TerminalKeyDecoder decoder;
+  bool redraw = false;
+  bool hungUp = false;
+  for (;;) {
+    bool haveScreen = false;
+    int timeout = -1;
+    {
+      std::unique_lock lock(fLock);
+      if (fStopping) return;
+      Screen* top = fScreens.empty() ? nullptr : fScreens.back();
+      if (top && !top->settled) {
+        auto waited = std::chrono::steady_clock::now() - top->shown;
+        if (waited < kSettleTimeout) {
+          // Keys typed meanwhile wait in the terminal's buffer.
+          timeout = static_cast<int>(
+              std::chrono::duration_cast<std::chrono::milliseconds>(kSettleTimeout - waited).count()) + 1;
+          top = nullptr;
+        } else {
+          top->settled = true;
+        }
+      }
+      if (top && top->window && top->stale) {
+        // Read the fields' lengths and the boxes' values without our lock:
+        // the controls take their own locks and may call back into a peer.
+        std::vector<BView*> views = top->views;
+        std::vector<TerminalItem::Kind> kinds;
+        std::vector<bool> masked;
+        for (auto& item : top->dialog.Items()) {
+          kinds.push_back(item.kind);
+          masked.push_back(item.masked);
+        }
+        ++top->busy;
+        lock.unlock();
+        std::vector<size_t> characters(views.size(), 0);
+        std::vector<std::string> texts(views.size());
+        std::vector<bool> checked(views.size(), false);
+        for (size_t i = 0; i < views.size(); ++i) {
+          if (kinds[i] == TerminalItem::Kind::Field) {
+            static_cast<BTextControl*>(views[i])->VisitTextFromUser([&](std::string_view text) {
+              characters[i] = CountUtf8Characters(text);
+              if (!masked[i]) texts[i] = text;
+            });
+          } else if (kinds[i] == TerminalItem::Kind::CheckBox) {
+            checked[i] = static_cast<BControl*>(views[i])->Value() != 0;
+          }
+        }
+        lock.lock();
+        --top->busy;
+        fChanged.notify_all();
+        // Remove() waits for busy to drop and needs our lock: top is still
+        // registered, but the tree may have been taken again meanwhile.
+        auto& items = top->dialog.Items();
+        if (top->views == views) {
+          for (size_t i = 0; i < items.size(); ++i) {
+            items[i].characters = characters[i];
+            items[i].checked = kinds[i] == TerminalItem::Kind::CheckBox ? checked[i] : items[i].checked;
+            if (!masked[i]) items[i].text = std::move(texts[i]);
+          }
+          top->stale = false;
+        }
+        redraw = true;
+        top = fScreens.empty() ? nullptr : fScreens.back();
+      }
+      if (top && (redraw || fDrawn != top || top->stale)) {
+        Draw(*top);
+        if (!top->window) top->stale = false;
+      }
+      redraw = false;
+      haveScreen = top != nullptr;
+      if (!haveScreen) decoder.Flush();
+    }
+
+    std::vector<TerminalKey> keys;
+    pollfd fds[2] = {{fDevice->WakeFd(), POLLIN, 0}, {fDevice->Fd(), POLLIN, 0}};
+    bool readTerminal = haveScreen && !hungUp;
+    if (decoder.EscapePending()) timeout = kEscapeTimeoutMs;
+    int ready = ::poll(fds, readTerminal ? 2 : 1, timeout);
+    if (ready < 0 && errno != EINTR) return;
+    if (ready == 0 && decoder.EscapePending()) keys = decoder.Flush();
+    if (ready > 0 && (fds[0].revents & POLLIN)) {
+      char reasons[64];
+      ssize_t n;
+      while ((n = ::read(fDevice->WakeFd(), reasons, sizeof reasons)) > 0) {
+        for (ssize_t i = 0; i < n; ++i) {
+          if (reasons[i] != kWakeChanged) redraw = true;  // resized or continued
+        }
+      }
+    }
+    if (ready > 0 && readTerminal && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+      char buffer[256];
+      ssize_t n = ::read(fDevice->Fd(), buffer, sizeof buffer);
+      if (n > 0) {
+        keys = decoder.Feed(std::string_view(buffer, static_cast<size_t>(n)));
+        SecureWipe(buffer, sizeof buffer);
+      } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+        hungUp = true;  // nobody is left to answer: every dialog ends as if by Escape
+      }
+    }
+    if (hungUp) {
+      std::lock_guard lock(fLock);
+      if (!fScreens.empty() && !fScreens.back()->hungUp) {
+        fScreens.back()->hungUp = true;
+        keys.push_back({TerminalKey::Kind::Escape, {}});
+      }
+    }
+
+    for (auto& key : keys) {
+      std::unique_lock lock(fLock);
+      Screen* top = fScreens.empty() ? nullptr : fScreens.back();
+      if (!top) break;
+      TerminalAction action = top->dialog.HandleKey(key);
+      SecureWipe(key.text.data(), key.text.size());
+      if (action.kind == TerminalAction::Kind::None) continue;
+      top->stale = true;
+      if (!top->window) {
+        if (action.kind == TerminalAction::Kind::Click) {
+          int32 button = -1;
+          for (int i = 0; i <= action.item; ++i) {
+            if (top->dialog.Items()[i].kind == TerminalItem::Kind::Button) ++button;
+          }
+          top->alertChoice = button;
+          fChanged.notify_all();
+        }
+        continue;
+      }
+      if (action.kind == TerminalAction::Kind::Redraw) continue;
+      BView* view = action.item >= 0 ? top->views[action.item] : nullptr;
+      BWindow* window = top->window;
+      ++top->busy;
+      lock.unlock();
+      Apply(action, view, window);
+      SecureWipe(action.text.data(), action.text.size());
+      lock.lock();
+      --top->busy;
+      fChanged.notify_all();
+    }
+  }
+}

@@ -1,0 +1,69 @@
+// Windows and alerts drawn as text dialogs on the controlling terminal, for
+// when there is no display.
+//
+// A thread of the window system's own reads the keys from /dev/tty and draws
+// the dialog in place below the cursor (see TerminalDialog for the look and
+// the keys). It never takes a window's lock: it reads the view tree only
+// inside the peer calls (where the kit holds the lock) and afterwards only
+// through the controls' thread-safe calls, and feeds input back through
+// BButton::Click(), BControl::SetValueFromUser(), the BTextControl *FromUser
+// calls and PostMessage(B_QUIT_REQUESTED). Escape and Ctrl-C are a close
+// request, the same as a window's close box: the passphrase window treats it
+// as Cancel.
+//
+// While a dialog is shown the terminal is in raw mode; its own mode comes
+// back when the last dialog closes, at exit and on fatal signals (see
+// TerminalDevice). Typed characters are never echoed: a masked field shows
+// one '*' per UTF-8 character, so the passphrase never reaches the screen or
+// its scrollback. Metrics follow the cell model in TerminalMetrics.h.
+#pragma once
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/interface/WindowSystem.h"
+
+class TerminalDevice;
+
+class TerminalWindowSystem : public WindowSystem {
+ public:
+  // Null when the process has no controlling terminal.
+  static std::unique_ptr<TerminalWindowSystem> Create();
+  ~TerminalWindowSystem() override;
+
+  std::string_view Name() const override { return "terminal"; }
+  std::unique_ptr<WindowPeer> CreatePeer(BWindow* window) override;
+  float StringWidth(const BFont& font, std::string_view text) override;
+  font_height FontHeight(const BFont& font) override;
+  void GetPreferredSize(const BView* view, float* width, float* height) override;
+  int32 RunAlert(const BAlert& alert) override;
+
+  // One dialog on the terminal: a window's or an alert's. Public for the
+  // peer in the implementation file; not for users of the class.
+  struct Screen;
+
+  // For the peers: show a screen on top (false when the terminal cannot be
+  // put in raw mode), take it away again (waiting until the terminal thread
+  // no longer touches its views), and tell the terminal thread that it changed.
+  bool Push(Screen* screen);
+  void Remove(Screen* screen);
+  void Changed();
+  std::mutex& Lock() { return fLock; }
+
+ private:
+  explicit TerminalWindowSystem(std::unique_ptr<TerminalDevice> device);
+  void Run();
+  void Draw(Screen& screen);
+  void Erase();
+
+  std::unique_ptr<TerminalDevice> fDevice;
+  std::mutex fLock;  // guards everything below and all writes to the terminal
+  std::condition_variable fChanged;
+  std::vector<Screen*> fScreens;  // the last one is shown and gets the keys
+  Screen* fDrawn = nullptr;
+  bool fStopping = false;
+  std::thread fThread;
+};

@@ -1,0 +1,196 @@
+#include "platform/storage/BFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+#include "platform/storage/BDirectory.h"
+#include "platform/storage/BEntry.h"
+#include "platform/storage/BPath.h"
+#include "platform/storage/StorageInternal.h"
+#include "platform/storage/SystemCalls.h"
+
+using storage_internal::LastError;
+
+namespace {
+
+int OpenFlags(uint32 openMode) {
+  int flags = 0;
+  switch (openMode & B_ACCESS_MODE_MASK) {
+    case B_WRITE_ONLY: flags = O_WRONLY; break;
+    case B_READ_WRITE: flags = O_RDWR; break;
+    default: flags = O_RDONLY; break;
+  }
+  if (openMode & B_CREATE_FILE) flags |= O_CREAT;
+  if ((openMode & B_CREATE_FILE) && (openMode & B_FAIL_IF_EXISTS)) flags |= O_EXCL;
+  if (openMode & B_ERASE_FILE) flags |= O_TRUNC;
+  if (openMode & B_OPEN_AT_END) flags |= O_APPEND;
+  return flags;
+}
+
+}  // namespace
+
+status_t BFile::AdoptFile(int fd, uint32 openMode) {
+  if (fd < 0) {
+    status_t error = LastError();
+    Adopt(-1, error);
+    return error;
+  }
+  struct stat st;
+  status_t error = B_OK;
+  if (sys::Fstat(fd, &st) != 0)
+    error = LastError();
+  else if (S_ISDIR(st.st_mode))
+    error = B_IS_A_DIRECTORY;
+  if (error != B_OK) {
+    sys::Close(fd);
+    Adopt(-1, error);
+    return error;
+  }
+  Adopt(fd, B_OK);
+  fOpenMode = openMode;
+  return B_OK;
+}
+
+status_t BFile::OpenAt(int directoryFd, const char* path, uint32 openMode) {
+  if (!path || !*path) {
+    Adopt(-1, B_BAD_VALUE);
+    return B_BAD_VALUE;
+  }
+  Unset();
+  int fd = sys::OpenAt(directoryFd, path, OpenFlags(openMode), 0666);
+  return AdoptFile(fd, openMode);
+}
+
+status_t BFile::SetTo(const char* path, uint32 openMode) { return OpenAt(AT_FDCWD, path, openMode); }
+
+status_t BFile::SetTo(const entry_ref* ref, uint32 openMode) {
+  if (!ref || !ref->IsSet()) {
+    Adopt(-1, ref ? B_ENTRY_NOT_FOUND : B_BAD_VALUE);
+    return InitCheck();
+  }
+  return SetTo(ref->Path().c_str(), openMode);
+}
+
+status_t BFile::SetTo(const BEntry* entry, uint32 openMode) {
+  BPath path;
+  status_t status = entry ? entry->GetPath(&path) : B_BAD_VALUE;
+  if (status != B_OK) {
+    Adopt(-1, status);
+    return status;
+  }
+  return SetTo(path.Path(), openMode);
+}
+
+status_t BFile::SetTo(const BDirectory* directory, const char* path, uint32 openMode) {
+  if (path && path[0] == '/') return SetTo(path, openMode);
+  if (!directory || directory->InitCheck() != B_OK) {
+    Adopt(-1, directory ? directory->InitCheck() : B_BAD_VALUE);
+    return InitCheck();
+  }
+  return OpenAt(directory->Descriptor(), path, openMode);
+}
+
+bool BFile::IsReadable() const {
+  return InitCheck() == B_OK && (fOpenMode & B_ACCESS_MODE_MASK) != B_WRITE_ONLY;
+}
+
+bool BFile::IsWritable() const {
+  return InitCheck() == B_OK && (fOpenMode & B_ACCESS_MODE_MASK) != B_READ_ONLY;
+}
+
+ssize_t BFile::Read(void* buffer, size_t size) {
+  if (InitCheck() != B_OK) return InitCheck();
+  if ((!buffer && size > 0) || size > SSIZE_MAX) return B_BAD_VALUE;
+  char* bytes = static_cast<char*>(buffer);
+  size_t done = 0;
+  while (done < size) {
+    ssize_t count = sys::Read(Descriptor(), bytes + done, size - done);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return LastError();
+    }
+    if (count == 0) break;
+    done += static_cast<size_t>(count);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+ssize_t BFile::Write(const void* buffer, size_t size) {
+  if (InitCheck() != B_OK) return InitCheck();
+  if ((!buffer && size > 0) || size > SSIZE_MAX) return B_BAD_VALUE;
+  const char* bytes = static_cast<const char*>(buffer);
+  size_t done = 0;
+  while (done < size) {
+    ssize_t count = sys::Write(Descriptor(), bytes + done, size - done);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return LastError();
+    }
+    if (count == 0) return B_IO_ERROR;  // no progress and no reason: do not spin
+    done += static_cast<size_t>(count);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+ssize_t BFile::ReadAt(off_t location, void* buffer, size_t size) {
+  if (InitCheck() != B_OK) return InitCheck();
+  if ((!buffer && size > 0) || size > SSIZE_MAX || location < 0) return B_BAD_VALUE;
+  char* bytes = static_cast<char*>(buffer);
+  size_t done = 0;
+  while (done < size) {
+    ssize_t count = sys::ReadAt(Descriptor(), bytes + done, size - done,
+                                location + static_cast<off_t>(done));
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return LastError();
+    }
+    if (count == 0) break;
+    done += static_cast<size_t>(count);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+ssize_t BFile::WriteAt(off_t location, const void* buffer, size_t size) {
+  if (InitCheck() != B_OK) return InitCheck();
+  if ((!buffer && size > 0) || size > SSIZE_MAX || location < 0) return B_BAD_VALUE;
+  const char* bytes = static_cast<const char*>(buffer);
+  size_t done = 0;
+  while (done < size) {
+    ssize_t count = sys::WriteAt(Descriptor(), bytes + done, size - done,
+                                 location + static_cast<off_t>(done));
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return LastError();
+    }
+    if (count == 0) return B_IO_ERROR;
+    done += static_cast<size_t>(count);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+off_t BFile::Seek(off_t offset, uint32 seekMode) {
+  if (InitCheck() != B_OK) return InitCheck();
+  if (seekMode != SEEK_SET && seekMode != SEEK_CUR && seekMode != SEEK_END) return B_BAD_VALUE;
+  off_t position = ::lseek(Descriptor(), offset, static_cast<int>(seekMode));
+  return position < 0 ? LastError() : position;
+}
+
+off_t BFile::Position() const {
+  if (InitCheck() != B_OK) return InitCheck();
+  off_t position = ::lseek(Descriptor(), 0, SEEK_CUR);
+  return position < 0 ? LastError() : position;
+}
+
+status_t BFile::SetSize(off_t size) {
+  if (InitCheck() != B_OK) return InitCheck();
+  if (size < 0) return B_BAD_VALUE;
+  return sys::Ftruncate(Descriptor(), size) == 0 ? B_OK : LastError();
+}
+
+status_t BFile::Sync() {
+  if (InitCheck() != B_OK) return InitCheck();
+  return sys::Fsync(Descriptor()) == 0 ? B_OK : LastError();
+}

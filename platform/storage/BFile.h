@@ -1,0 +1,72 @@
+// An open regular file: reading, writing, size and durability.
+//
+// Every descriptor is opened close-on-exec. Read and Write (and the At forms)
+// carry on over short counts and EINTR until the whole buffer is done, the
+// file ends (reads) or a call fails; a failure is reported as a negative
+// status even when some bytes went through, so a caller never takes a
+// half-done write for a complete one.
+//
+// Copying a BFile opens a separate handle (dup) on the same open file; the
+// copy shares the file position, as dup(2) does.
+#pragma once
+
+#include <stdio.h>
+
+#include "platform/storage/BNode.h"
+#include "platform/storage/StorageDefs.h"
+
+class BDirectory;
+class BEntry;
+
+class BFile : public BNode {
+ public:
+  BFile() = default;
+  BFile(const entry_ref* ref, uint32 openMode) { SetTo(ref, openMode); }
+  BFile(const char* path, uint32 openMode) { SetTo(path, openMode); }
+  BFile(const BEntry* entry, uint32 openMode) { SetTo(entry, openMode); }
+  BFile(const BDirectory* directory, const char* path, uint32 openMode) {
+    SetTo(directory, path, openMode);
+  }
+  BFile(const BFile& other) = default;
+  BFile& operator=(const BFile& other) = default;
+  BFile(BFile&& other) noexcept = default;
+  BFile& operator=(BFile&& other) noexcept = default;
+  ~BFile() override = default;
+
+  // Opens the file with an open mode of StorageDefs.h. Without B_CREATE_FILE
+  // only an existing file opens; B_ERASE_FILE empties it; B_CREATE_FILE |
+  // B_FAIL_IF_EXISTS creates it or fails with B_FILE_EXISTS. A directory
+  // gives B_IS_A_DIRECTORY. Created files get 0666 less the umask.
+  status_t SetTo(const entry_ref* ref, uint32 openMode);
+  status_t SetTo(const char* path, uint32 openMode);
+  status_t SetTo(const BEntry* entry, uint32 openMode);
+  // A path relative to the directory (or absolute).
+  status_t SetTo(const BDirectory* directory, const char* path, uint32 openMode);
+  using BNode::Unset;
+
+  bool IsReadable() const;
+  bool IsWritable() const;
+
+  ssize_t Read(void* buffer, size_t size);
+  ssize_t Write(const void* buffer, size_t size);
+  ssize_t ReadAt(off_t location, void* buffer, size_t size);
+  // With B_OPEN_AT_END the system appends whatever the location (pwrite(2)).
+  ssize_t WriteAt(off_t location, const void* buffer, size_t size);
+
+  // seekMode is SEEK_SET, SEEK_CUR or SEEK_END; returns the new position or
+  // a negative status.
+  off_t Seek(off_t offset, uint32 seekMode);
+  off_t Position() const;
+
+  status_t SetSize(off_t size);
+  // Flushes the file's data and metadata to the device (fsync(2)).
+  status_t Sync();
+
+ private:
+  friend class BDirectory;
+  // Takes ownership of a descriptor opened with the given mode.
+  status_t AdoptFile(int fd, uint32 openMode);
+  status_t OpenAt(int directoryFd, const char* path, uint32 openMode);
+
+  uint32 fOpenMode = 0;
+};

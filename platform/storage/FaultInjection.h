@@ -1,0 +1,38 @@
+// Test hook: makes a chosen storage system call fail with a chosen errno.
+//
+//   FaultInjection::FailNext(SystemCallKind::Write, ENOSPC);      // next write fails
+//   FaultInjection::FailNext(SystemCallKind::Rename, EXDEV, 2);   // third rename fails
+//   FaultInjection::Reset();                                      // disarm everything
+//
+// An armed fault fires once, on the call of its kind that comes after `skip`
+// others, and is then gone; several faults may be armed at once, also for one
+// kind (each counts its own skips). The state is process-wide and
+// thread-safe. A failing call does nothing but set errno and return -1.
+//
+// End-to-end runs arm faults from the environment, read once when the program
+// starts:
+//
+//   VAULTPAIR_FAULT=write:ENOSPC:3          the 4th write fails with ENOSPC
+//   VAULTPAIR_FAULT=rename:EXDEV,fsync:EIO  the first rename and the first fsync fail
+//
+// Each comma-separated item is kind:errno[:skip]; kind is the lower-case name
+// of a SystemCallKind (open, read, write, fsync, ftruncate, fchmod, rename,
+// unlink, rmdir, mkdir, link, stat, getxattr, setxattr, removexattr,
+// listxattr), errno a name such as ENOSPC or a number, skip a count (0 when
+// left out). A malformed item is ignored with a note on stderr.
+#pragma once
+
+#include <string_view>
+
+#include "platform/storage/SystemCalls.h"
+
+class FaultInjection {
+ public:
+  static void FailNext(SystemCallKind kind, int error, int skip = 0);
+  static void Reset();
+  // The number of armed faults that have not fired yet.
+  static int Pending();
+  // Arms the faults described by a VAULTPAIR_FAULT value; returns false (after
+  // a note on stderr) when any item was malformed. Exposed for tests.
+  static bool ArmFromDescription(std::string_view text);
+};

@@ -1,0 +1,100 @@
+// Alerts on a real X server, answered with the keyboard and the close box.
+#include "platform/interface/fltk/FltkAlert.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <string>
+#include <thread>
+
+#include "XTestSupport.h"
+#include "platform/interface/fltk/FltkUiThread.h"
+
+namespace {
+
+class FltkAlertTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ui = FltkUiThread::Start();
+    ASSERT_NE(ui, nullptr) << "no X display at " << TestDisplay().Display();
+  }
+
+  // Shows the alert on a thread of its own, as a job would, and returns the
+  // window's id once it is on the screen.
+  std::string Show(FltkAlertContent content) {
+    answer = std::async(std::launch::async, [this, content] { return RunFltkAlert(*ui, content); });
+    const std::string window = TestDisplay().FindWindow(content.title);
+    EXPECT_FALSE(window.empty()) << "the alert did not appear";
+    if (!window.empty()) {
+      EXPECT_TRUE(TestDisplay().Focus(window));
+    }
+    return window;
+  }
+
+  int32 Answer() { return AwaitOrDie(answer, "RunFltkAlert"); }
+
+  std::unique_ptr<FltkUiThread> ui;
+  std::future<int32> answer;
+};
+
+FltkAlertContent Content(std::vector<std::string> buttons) {
+  return {"VaultPair alert test", "The file could not be read.", std::move(buttons), 12};
+}
+
+TEST_F(FltkAlertTest, ReturnPressesTheLastButton) {
+  const std::string window = Show(Content({"Okay"}));
+  ASSERT_FALSE(window.empty());
+  ASSERT_EQ(TestDisplay().Xdotool({"key", "Return"}), 0);
+  EXPECT_EQ(Answer(), 0);
+  EXPECT_TRUE(TestDisplay().FindWindow("VaultPair alert test", 0).empty()) << "the alert stayed up";
+}
+
+TEST_F(FltkAlertTest, EscapeAndTheCloseBoxCountAsTheLastButton) {
+  std::string window = Show(Content({"Stop", "Go on"}));
+  ASSERT_FALSE(window.empty());
+  ASSERT_EQ(TestDisplay().Xdotool({"key", "Escape"}), 0);
+  EXPECT_EQ(Answer(), 1);
+
+  window = Show(Content({"Stop", "Wait", "Go on"}));
+  ASSERT_FALSE(window.empty());
+  ASSERT_TRUE(SendDeleteWindow(TestDisplay().Display(), window));
+  EXPECT_EQ(Answer(), 2);
+}
+
+TEST_F(FltkAlertTest, TabAndSpacePressAnotherButton) {
+  const std::string window = Show(Content({"Stop", "Go on"}));
+  ASSERT_FALSE(window.empty());
+  ASSERT_EQ(TestDisplay().Xdotool({"key", "Tab", "space"}), 0);
+  EXPECT_EQ(Answer(), 0);
+}
+
+TEST_F(FltkAlertTest, LongTextWrapsIntoATallerWindowOfBoundedWidth) {
+  auto geometry = [](const std::string& window) {
+    std::string out;
+    TestDisplay().Xdotool({"getwindowgeometry", "--shell", window}, &out);
+    const auto field = [&](const std::string& name) {
+      const size_t at = out.find(name + "=");
+      return at == std::string::npos ? -1 : std::stoi(out.substr(at + name.size() + 1));
+    };
+    return std::pair{field("WIDTH"), field("HEIGHT")};
+  };
+  std::string window = Show(Content({"Okay"}));
+  ASSERT_FALSE(window.empty());
+  const auto [shortW, shortH] = geometry(window);
+  TestDisplay().Xdotool({"key", "Return"});
+  Answer();
+
+  FltkAlertContent content = Content({"Okay"});
+  content.text.clear();
+  for (int i = 0; i < 40; ++i) content.text += "word" + std::to_string(i) + " ";
+  window = Show(content);
+  ASSERT_FALSE(window.empty());
+  const auto [longW, longH] = geometry(window);
+  TestDisplay().Xdotool({"key", "Return"});
+  Answer();
+  EXPECT_GT(longH, shortH + 20);
+  EXPECT_LT(longW, 400);
+  EXPECT_GT(shortW, 150);
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+// Runs one real dialog on the terminal window system and reports the answer
+// on standard output once the dialog is gone. Driven by the tests through a
+// pseudo-terminal.
+//   terminal_dialog_probe password [--trash]  the passphrase window
+//   terminal_dialog_probe alert [BUTTON...]   an alert (default button "Okay")
+// The passphrase is printed in hex, so that the transcript never holds it
+// in clear and a test can look for the typed text anywhere in the output.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "passphrase/PasswordTexts.h"
+#include "passphrase/PasswordWindow.h"
+#include "platform/interface/BAlert.h"
+#include "platform/interface/WindowSystem.h"
+
+const PasswordTexts kPasswordTexts = kEncryptPasswordTexts;
+
+namespace {
+
+std::string Hex(const char* bytes) {
+  std::string hex;
+  for (const char* p = bytes; *p; ++p) {
+    char digits[3];
+    std::snprintf(digits, sizeof digits, "%02x", static_cast<unsigned char>(*p));
+    hex += digits;
+  }
+  return hex;
+}
+
+int RunPassword(bool trash) {
+  char* passphrase = CreatePasswordWindow(&trash);
+  fPasswordWindow->Lock();
+  fPasswordWindow->Quit();
+  std::printf("RESULT accepted=%d trash=%d hex=%s\n", passphrase != nullptr, trash ? 1 : 0,
+              passphrase ? Hex(passphrase).c_str() : "");
+  if (passphrase) {
+    std::memset(passphrase, ' ', std::strlen(passphrase));
+    delete[] passphrase;
+  }
+  return 0;
+}
+
+int RunAlert(std::vector<const char*> buttons) {
+  if (buttons.empty()) buttons.push_back("Okay");
+  buttons.resize(3, nullptr);
+  auto* alert = new BAlert("", "The file could not be read.", buttons[0], buttons[1], buttons[2],
+                           B_WIDTH_AS_USUAL, B_INFO_ALERT);
+  int32 chosen = alert->Go();
+  std::printf("ALERT %d\n", static_cast<int>(chosen));
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string mode = argc > 1 ? argv[1] : "";
+  if (CurrentWindowSystem().Name() != "terminal") {
+    std::fprintf(stderr, "terminal_dialog_probe: window system is %s, not the terminal\n",
+                 std::string(CurrentWindowSystem().Name()).c_str());
+    return 2;
+  }
+  if (mode == "password") return RunPassword(argc > 2 && std::strcmp(argv[2], "--trash") == 0);
+  if (mode == "alert") return RunAlert(std::vector<const char*>(argv + 2, argv + argc));
+  std::fprintf(stderr, "usage: terminal_dialog_probe password [--trash] | alert [BUTTON...]\n");
+  return 2;
+}

@@ -1,0 +1,232 @@
+// The terminal window system end to end: the real passphrase window and
+// alerts, in a child process whose controlling terminal is a pseudo-terminal,
+// driven by keys typed into it.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "platform/interface/WindowSystemFactories.h"
+#include "tests/support/PseudoTerminal.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Answer {
+  bool accepted = false;
+  bool trash = false;
+  std::string passphrase;
+};
+
+std::unique_ptr<PseudoTerminal> StartProbe(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), TERMINAL_DIALOG_PROBE);
+  // Standard input and output are the pty too, but the dialog must not need
+  // them: it talks to /dev/tty. The terminal is picked even with a display.
+  return PseudoTerminal::Spawn(arguments, {{"VAULTPAIR_WINDOW_SYSTEM", "terminal"}, {"DISPLAY", ""}});
+}
+
+std::unique_ptr<PseudoTerminal> StartPasswordDialog(bool trash) {
+  auto pty = StartProbe(trash ? std::vector<std::string>{"password", "--trash"}
+                              : std::vector<std::string>{"password"});
+  if (pty && !pty->WaitFor("Passphrase Entry")) {
+    ADD_FAILURE() << "no dialog; output:\n" << pty->Output();
+  }
+  return pty;
+}
+
+std::optional<Answer> ReadAnswer(PseudoTerminal& pty) {
+  if (!pty.WaitFor("RESULT accepted=") || pty.WaitForExit() != 0) return std::nullopt;
+  const std::string& out = pty.Output();
+  size_t at = out.find("RESULT accepted=");
+  Answer answer;
+  answer.accepted = out.compare(at, 18, "RESULT accepted=1 ") == 0;
+  size_t trash = out.find("trash=", at);
+  answer.trash = out.compare(trash, 7, "trash=1") == 0;
+  size_t hex = out.find("hex=", at) + 4;
+  for (size_t i = hex; i + 1 < out.size() && std::isxdigit(out[i]) && std::isxdigit(out[i + 1]); i += 2) {
+    answer.passphrase += static_cast<char>(std::stoi(out.substr(i, 2), nullptr, 16));
+  }
+  return answer;
+}
+
+bool ModeIsRaw(const PseudoTerminal& pty) {
+  auto mode = pty.Mode();
+  return mode && !(mode->c_lflag & (ECHO | ICANON | ISIG));
+}
+
+// The pty's mode is only read here, never waited on with a clock except as a
+// guard against hanging.
+bool WaitForMode(const PseudoTerminal& pty, bool raw) {
+  for (int i = 0; i < 2000; ++i) {
+    if (ModeIsRaw(pty) == raw) return true;
+    std::this_thread::sleep_for(5ms);
+  }
+  return false;
+}
+
+void ExpectTerminalRestored(PseudoTerminal& pty) {
+  auto mode = pty.Mode();
+  ASSERT_TRUE(mode);
+  EXPECT_TRUE(SameTerminalMode(*mode, pty.InitialMode()))
+      << "lflag " << std::hex << mode->c_lflag << " was " << pty.InitialMode().c_lflag;
+  // The cursor is shown again.
+  EXPECT_NE(pty.Output().rfind("\x1b[?25h"), std::string::npos);
+}
+
+struct DialogCase {
+  const char* name;
+  bool trashBefore;
+  std::string keys;
+  bool accepted;
+  std::string passphrase;
+  bool trashAfter;
+  std::string secret;  // typed text that must never reach the screen
+};
+
+TEST(TerminalPasswordDialog, KeysGiveTheAnswer) {
+  const DialogCase cases[] = {
+      {"type and Enter", false, "hunter2\r", true, "hunter2", false, "hunter2"},
+      {"preset box stays ticked", true, "Zq9xW\r", true, "Zq9xW", true, "Zq9xW"},
+      {"Tab to the box, Space ticks it, Enter is Okay", false, "Kv7mR\t \r", true, "Kv7mR", true, "Kv7mR"},
+      {"Space unticks a preset box", true, "Kv7mR\t \r", true, "Kv7mR", false, "Kv7mR"},
+      {"Backspace edits", false, "Jx4\x7fp8\x08q\r", true, "Jxpq", false, "Jx4"},
+      {"Backspace removes a whole multi-byte character", false, "Wb\xc3\xa9\xe2\x82\xac\x7f\r", true,
+       "Wb\xc3\xa9", false, "Wb\xc3\xa9"},
+      {"Ctrl-U clears the field", false, "Qz8Tk\x15Nw3\r", true, "Nw3", false, "Qz8Tk"},
+      {"three spaces are a passphrase", false, "   \r", true, "   ", false, ""},
+      {"typing on the box goes nowhere", false, "Hy6\tLp\r", true, "Hy6", false, "Hy6"},
+      {"Tab to Okay, Enter", false, "Rt5Ug\t\t\r", true, "Rt5Ug", false, "Rt5Ug"},
+      {"Escape cancels", true, "Xc2Vb\x1b", false, "", false, "Xc2Vb"},
+      {"Ctrl-C cancels", true, "Xc2Vb\x03", false, "", false, "Xc2Vb"},
+      {"Shift+Tab to Cancel, Enter", false, "Mn4Bv\x1b[Z\r", false, "", false, "Mn4Bv"},
+      {"Tab to Cancel, Space", false, "Mn4Bv\t\t\t ", false, "", false, "Mn4Bv"},
+      {"Okay with an empty entry is no answer", true, "\r", false, "", false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto pty = StartPasswordDialog(c.trashBefore);
+    ASSERT_TRUE(pty);
+    EXPECT_TRUE(ModeIsRaw(*pty));
+    EXPECT_TRUE(pty->WaitFor(c.trashBefore ? "[x] Move Original File" : "[ ] Move Original File"));
+    ASSERT_TRUE(pty->Write(c.keys));
+    auto answer = ReadAnswer(*pty);
+    ASSERT_TRUE(answer) << pty->Output();
+    EXPECT_EQ(answer->accepted, c.accepted);
+    EXPECT_EQ(answer->passphrase, c.passphrase);
+    EXPECT_EQ(answer->trash, c.trashAfter);
+    if (!c.secret.empty()) {
+      EXPECT_EQ(pty->Output().find(c.secret), std::string::npos) << pty->Output();
+    }
+    ExpectTerminalRestored(*pty);
+  }
+}
+
+TEST(TerminalPasswordDialog, ShowsOneMaskPerCharacter) {
+  auto pty = StartPasswordDialog(false);
+  ASSERT_TRUE(pty);
+  size_t mark = pty->Output().size();
+  ASSERT_TRUE(pty->Write("a\xc3\xa9\xe2\x82\xac"));  // three characters, six bytes
+  EXPECT_TRUE(pty->WaitFor("\x1b[7m***_", mark)) << pty->OutputSince(mark);
+  mark = pty->Output().size();
+  ASSERT_TRUE(pty->Write("\x7f"));
+  EXPECT_TRUE(pty->WaitFor("\x1b[7m**_", mark)) << pty->OutputSince(mark);
+  ASSERT_TRUE(pty->Write("\x1b"));
+  ASSERT_TRUE(ReadAnswer(*pty));
+  EXPECT_EQ(pty->Output().find("****"), std::string::npos);
+}
+
+TEST(TerminalPasswordDialog, FatalSignalsRestoreTheTerminal) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    auto pty = StartPasswordDialog(false);
+    ASSERT_TRUE(pty);
+    ASSERT_TRUE(pty->Write("Pd3Fk"));
+    ASSERT_TRUE(pty->WaitFor("*****_"));
+    EXPECT_TRUE(ModeIsRaw(*pty));
+    ASSERT_TRUE(pty->Signal(sig));
+    EXPECT_EQ(pty->WaitForExit(), 128 + sig);
+    ExpectTerminalRestored(*pty);
+    EXPECT_EQ(pty->Output().find("Pd3Fk"), std::string::npos);
+  }
+}
+
+TEST(TerminalPasswordDialog, StopAndContinueComeBackToRawMode) {
+  auto pty = StartPasswordDialog(false);
+  ASSERT_TRUE(pty);
+  ASSERT_TRUE(pty->Write("Gh5"));
+  ASSERT_TRUE(pty->WaitFor("***_"));
+
+  // SIGTSTP gives the terminal back first. The child leads an orphaned
+  // process group, where the kernel drops the stop itself: the dialog goes on.
+  ASSERT_TRUE(pty->Signal(SIGTSTP));
+  size_t mark = pty->Output().size();
+  EXPECT_TRUE(pty->WaitFor("Passphrase Entry", mark));  // drawn again
+  EXPECT_TRUE(WaitForMode(*pty, true));
+
+  // A stop that cannot be caught, the shell's mode meanwhile, then SIGCONT.
+  ASSERT_TRUE(pty->Signal(SIGSTOP));
+  int status = 0;
+  ASSERT_EQ(::waitpid(pty->Pid(), &status, WUNTRACED), pty->Pid());
+  ASSERT_TRUE(WIFSTOPPED(status));
+  // The shell takes the terminal back in its own mode while the job is stopped.
+  ASSERT_TRUE(pty->SetMode(pty->InitialMode()));
+  ASSERT_FALSE(ModeIsRaw(*pty));
+  mark = pty->Output().size();
+  ASSERT_TRUE(pty->Signal(SIGCONT));
+  EXPECT_TRUE(pty->WaitFor("Passphrase Entry", mark));
+  EXPECT_TRUE(WaitForMode(*pty, true));
+
+  ASSERT_TRUE(pty->Write("J\r"));
+  auto answer = ReadAnswer(*pty);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->passphrase, "Gh5J");
+  ExpectTerminalRestored(*pty);
+}
+
+TEST(TerminalAlert, EnterPicksTheFirstButtonEscapeTheLast) {
+  struct Case {
+    std::vector<std::string> buttons;
+    std::string key;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{}, "\r", "ALERT 0"},
+      {{}, "\x1b", "ALERT 0"},
+      {{"Okay", "Cancel"}, "\r", "ALERT 0"},
+      {{"Okay", "Cancel"}, "\x1b", "ALERT 1"},
+      {{"Okay", "Cancel"}, "\t\r", "ALERT 1"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments{"alert"};
+    arguments.insert(arguments.end(), c.buttons.begin(), c.buttons.end());
+    auto pty = StartProbe(arguments);
+    ASSERT_TRUE(pty);
+    ASSERT_TRUE(pty->WaitFor("The file could not be read.")) << pty->Output();
+    EXPECT_NE(pty->Output().find("[Okay]"), std::string::npos);
+    EXPECT_TRUE(ModeIsRaw(*pty));
+    ASSERT_TRUE(pty->Write(c.key));
+    EXPECT_TRUE(pty->WaitFor(c.expected)) << pty->Output();
+    EXPECT_EQ(pty->WaitForExit(), 0);
+    ExpectTerminalRestored(*pty);
+  }
+}
+
+TEST(TerminalWindowSystem, NeedsAControllingTerminal) {
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::setsid();  // a new session has no controlling terminal
+    ::_exit(CreateTerminalWindowSystem() == nullptr ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace

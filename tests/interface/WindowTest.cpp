@@ -1,0 +1,262 @@
+// Windows with their threads, driven through the scripted window system;
+// alerts; the headless system; the scripted system's script mode; and the
+// choice of window system.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/app/BMessage.h"
+#include "platform/interface/BAlert.h"
+#include "platform/interface/BButton.h"
+#include "platform/interface/BCheckBox.h"
+#include "platform/interface/BTextControl.h"
+#include "platform/interface/BWindow.h"
+#include "platform/interface/WindowSystemFactories.h"
+#include "platform/interface/scripted/ScriptedWindowSystem.h"
+
+namespace {
+
+constexpr uint32 kOkay = 10;
+constexpr uint32 kOther = 99;
+
+struct Watch {
+  std::atomic<bool> windowDeleted{false};
+  std::atomic<bool> viewDeleted{false};
+  std::atomic<int> okays{0};
+  std::atomic<int> others{0};
+  std::atomic<int> closeRequests{0};
+  std::atomic<bool> handledOffMainThread{true};
+};
+
+class WatchedView : public BView {
+ public:
+  WatchedView(Watch* watch) : BView(BRect(0, 0, 5, 5), "watched", B_FOLLOW_NONE, 0), fWatch(watch) {}
+  ~WatchedView() override { fWatch->viewDeleted = true; }
+
+ private:
+  Watch* fWatch;
+};
+
+// A small dialog: an entry, a check box and a default button.
+class TestWindow : public BWindow {
+ public:
+  TestWindow(Watch* watch, bool allowClose)
+      : BWindow(BRect(10, 10, 200, 120), "Test Window", B_TITLED_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, 0),
+        fWatch(watch),
+        fAllowClose(allowClose),
+        fMainThread(std::this_thread::get_id()) {
+    entry = new BTextControl(BRect(5, 5, 185, 20), "entry", "Text:", "", nullptr);
+    AddChild(entry);
+    check = new BCheckBox(BRect(5, 30, 185, 45), "check", "Check", nullptr);
+    AddChild(check);
+    auto* okay = new BButton(BRect(5, 60, 50, 80), "okay", "Okay", new BMessage(kOkay));
+    AddChild(okay);
+    okay->SetTarget(this);
+    okay->MakeDefault(true);
+    AddChild(new WatchedView(watch));
+    entry->TextView()->MakeFocus(true);
+  }
+  ~TestWindow() override { fWatch->windowDeleted = true; }
+
+  void MessageReceived(BMessage* message) override {
+    if (std::this_thread::get_id() == fMainThread || !IsLocked()) fWatch->handledOffMainThread = false;
+    if (message->what == kOkay) ++fWatch->okays;
+    if (message->what == kOther) ++fWatch->others;
+  }
+  bool QuitRequested() override {
+    ++fWatch->closeRequests;
+    return fAllowClose;
+  }
+
+  BTextControl* entry;
+  BCheckBox* check;
+
+ private:
+  Watch* fWatch;
+  bool fAllowClose;
+  std::thread::id fMainThread;
+};
+
+template <typename Condition>
+bool Eventually(Condition condition) {
+  // Hang guard only: conditions are expected to come true at once.
+  for (int i = 0; i < 10000 && !condition(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return condition();
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto system = std::make_unique<ScriptedWindowSystem>();
+    scripted = system.get();
+    SetWindowSystem(std::move(system));
+  }
+  ScriptedWindowSystem* scripted = nullptr;
+};
+
+TEST_F(WindowTest, ShownWindowHandlesInputOnItsOwnThreadAndQuitsFromAnotherThread) {
+  Watch flags;
+  auto* window = new TestWindow(&flags, false);
+  EXPECT_TRUE(window->IsHidden());
+  window->Show();
+  EXPECT_FALSE(window->IsHidden());
+  window->Lock();
+  window->check->SetValue(1);  // set up after Show(), before letting go
+  window->Unlock();
+  ASSERT_TRUE(scripted->WaitForWindow("Test Window"));
+  EXPECT_EQ(scripted->Value("check"), 1);
+  EXPECT_EQ(scripted->FocusedViewName(), "entry");
+  EXPECT_EQ(scripted->DefaultButtonName(), "okay");
+
+  EXPECT_TRUE(scripted->Type("hé\xC3\xA9"));  // each backspace takes a whole character
+  EXPECT_TRUE(scripted->Backspace());
+  EXPECT_TRUE(scripted->Backspace());
+  EXPECT_TRUE(scripted->Type("p", "entry"));
+  EXPECT_TRUE(scripted->Toggle("check"));
+  EXPECT_FALSE(scripted->Toggle("okay")) << "not a check box";
+  EXPECT_FALSE(scripted->Click("missing"));
+  EXPECT_TRUE(scripted->Click("okay"));
+  EXPECT_TRUE(scripted->PressEnter());
+  EXPECT_TRUE(scripted->Post(kOther));
+  EXPECT_TRUE(Eventually([&] { return flags.okays == 2 && flags.others == 1; }));
+  EXPECT_TRUE(flags.handledOffMainThread);
+
+  // A refused close request leaves the window open.
+  EXPECT_TRUE(scripted->RequestClose());
+  EXPECT_TRUE(Eventually([&] { return flags.closeRequests == 1; }));
+  window->Lock();
+  EXPECT_STREQ(window->entry->Text(), "hp");
+  EXPECT_EQ(window->check->Value(), 0);
+  window->Quit();
+  EXPECT_TRUE(flags.viewDeleted);
+  EXPECT_TRUE(flags.windowDeleted);
+  EXPECT_TRUE(scripted->WaitForClosed("Test Window", std::chrono::milliseconds(0)));
+  EXPECT_EQ(scripted->TextLengthAtClose("Test Window", "entry"), 2u);
+  EXPECT_FALSE(scripted->Type("x")) << "no window is open";
+}
+
+TEST_F(WindowTest, GrantedCloseRequestQuitsOnTheWindowsThread) {
+  Watch flags;
+  auto* window = new TestWindow(&flags, true);
+  window->Show();
+  ASSERT_TRUE(scripted->WaitForWindow("Test Window"));
+  EXPECT_TRUE(scripted->RequestClose());
+  EXPECT_TRUE(scripted->WaitForClosed("Test Window"));
+  EXPECT_TRUE(Eventually([&] { return flags.windowDeleted.load(); }));
+  EXPECT_TRUE(flags.viewDeleted);
+}
+
+TEST_F(WindowTest, AlertsAreRecordedAnsweredAndFreed) {
+  EXPECT_EQ((new BAlert("", "Only files can be handled.", "Okay"))->Go(), 0);
+  EXPECT_EQ((new BAlert("t", "Pick", "A", "B", "C"))->Go(), 2) << "unanswered: the last button";
+  scripted->SetAlertAnswer(1);
+  EXPECT_EQ((new BAlert("t", "Pick", "A", "B", "C"))->Go(), 1);
+  scripted->SetAlertAnswer(7);
+  EXPECT_EQ((new BAlert("t", "Pick", "A", "B"))->Go(), 1) << "clamped to the buttons there are";
+  auto alerts = scripted->Alerts();
+  ASSERT_EQ(alerts.size(), 4u);
+  EXPECT_EQ(alerts[0].text, "Only files can be handled.");
+  EXPECT_EQ(alerts[0].buttons, std::vector<std::string>{"Okay"});
+  EXPECT_EQ(alerts[2].buttons, (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_EQ(alerts[2].answer, 1);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(ScriptedScriptTest, ScriptDrivesTheWindowAndTheLogRecordsEvents) {
+  char templ[] = "/tmp/script-test-XXXXXX";
+  ASSERT_NE(::mkdtemp(templ), nullptr);
+  std::string log = std::string(templ) + "/log";
+  std::vector<std::string> script = {
+      "# a comment, then a blank line",
+      "",
+      "type secret words",
+      "backspace",
+      "expect-checkbox check 1",
+      "toggle check",
+      "expect-checkbox check 0",
+      "post 99",
+      "enter",
+      "alert 1",
+  };
+  SetWindowSystem(std::make_unique<ScriptedWindowSystem>(script, log));
+  Watch flags;
+  auto* window = new TestWindow(&flags, false);
+  window->Show();
+  window->Lock();
+  window->check->SetValue(1);
+  window->Unlock();
+  ASSERT_TRUE(Eventually([&] { return flags.okays == 1; }));
+  EXPECT_EQ(flags.others, 1);
+  // Enter came after the message: the alert that follows gets the script's answer.
+  EXPECT_EQ((new BAlert("", "Done\nreally", "A", "B", "C"))->Go(), 1);
+  EXPECT_EQ((new BAlert("", "Again", "A", "B"))->Go(), 1) << "script spent: the last button";
+  window->Lock();
+  EXPECT_STREQ(window->entry->Text(), "secret word");
+  EXPECT_EQ(window->check->Value(), 0);
+  window->Quit();
+
+  // A window shown once the script has run out gets a close request.
+  Watch late;
+  auto* lateWindow = new TestWindow(&late, true);
+  lateWindow->Show();
+  EXPECT_TRUE(Eventually([&] { return late.windowDeleted.load(); }));
+
+  SetWindowSystem(std::make_unique<ScriptedWindowSystem>());  // flushes and ends the runner
+  EXPECT_EQ(ReadFile(log),
+            "window Test Window\n"
+            "checkbox check 1\n"
+            "expect-checkbox check 1\n"
+            "expect-checkbox check 0\n"
+            "alert Done really\n"
+            "alert Again\n"
+            "closed Test Window\n"
+            "window Test Window\n"
+            "checkbox check 0\n"
+            "closed Test Window\n");
+  EXPECT_EQ(ReadFile(log).find("secret"), std::string::npos);
+  std::filesystem::remove_all(templ);
+}
+
+TEST(HeadlessTest, EndsWindowsAsCloseRequestsAndAlertsAsTheirLastButtonSayingSoOnce) {
+  SetWindowSystem(CreateHeadlessWindowSystem());
+  EXPECT_EQ(CurrentWindowSystem().Name(), "none");
+  ::testing::internal::CaptureStderr();
+  Watch flags;
+  auto* window = new TestWindow(&flags, false);
+  window->Show();
+  EXPECT_TRUE(Eventually([&] { return flags.closeRequests == 1; }));
+  EXPECT_EQ((new BAlert("", "text", "A", "B"))->Go(), 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "no display or terminal to ask for the passphrase\n");
+  window->Lock();
+  window->Quit();
+  SetWindowSystem(std::make_unique<ScriptedWindowSystem>());
+}
+
+TEST(WindowSystemChoiceDeathTest, EnvironmentForcesTheChoice) {
+  auto pick = [](const char* name) {
+    SetWindowSystem(nullptr);
+    ::setenv("VAULTPAIR_WINDOW_SYSTEM", name, 1);
+    ::unsetenv("VAULTPAIR_SCRIPT");
+    ::unsetenv("VAULTPAIR_SCRIPT_LOG");
+    std::string chosen(CurrentWindowSystem().Name());
+    std::fprintf(stderr, "chose %s\n", chosen.c_str());
+    std::_Exit(0);
+  };
+  EXPECT_EXIT(pick("none"), ::testing::ExitedWithCode(0), "chose none");
+  EXPECT_EXIT(pick("scripted"), ::testing::ExitedWithCode(0), "chose scripted");
+}
+
+}  // namespace

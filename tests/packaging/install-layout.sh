@@ -1,0 +1,92 @@
+#!/bin/sh
+# The install step puts every file where the layout says, into any prefix,
+# with DESTDIR staging, and writes nothing outside the prefix.
+. "$(dirname "$0")/lib.sh"
+
+expected_files() {  # expected_files PREFIX: the files an install must hold
+    p=$1
+    echo "$p/bin/vaultpair-install-actions"
+    echo "$p/libexec/vaultpair/vaultpair-action"
+    echo "$p/share/mime/packages/vaultpair.xml"
+    for page in encrypt decrypt vaultpair-install-actions; do echo "$p/share/man/man1/$page.1.gz"; done
+    echo "$p/share/doc/vaultpair/copyright"
+    echo "$p/share/doc/vaultpair/changelog.gz"
+    echo "$p/share/vaultpair/actions/thunar-uca.xml"
+    for tool in encrypt decrypt; do
+        echo "$p/share/vaultpair/actions/nautilus-$tool"
+        echo "$p/share/vaultpair/actions/caja-$tool"
+    done
+    tools_with_actions=encrypt
+    if [ "$HAVE_RESOURCE_FILES" = ON ]; then
+        tools_with_actions="encrypt decrypt"
+        for tool in encrypt decrypt; do
+            echo "$p/share/applications/vaultpair-$tool.desktop"
+            for size in 16 32 48; do echo "$p/share/icons/hicolor/${size}x$size/apps/vaultpair-$tool.png"; done
+        done
+        for size in 16 32 48; do
+            echo "$p/share/icons/hicolor/${size}x$size/mimetypes/application-x-ciphersaber-1.png"
+        done
+    fi
+    for tool in $tools_with_actions; do
+        echo "$p/share/nemo/actions/vaultpair-$tool.nemo_action"
+        echo "$p/share/kio/servicemenus/vaultpair-$tool.desktop"
+        echo "$p/share/vaultpair/actions/vaultpair-$tool.nemo_action"
+        echo "$p/share/vaultpair/actions/vaultpair-$tool.servicemenu"
+    done
+    if [ "$HAVE_TOOLS" = ON ]; then
+        echo "$p/bin/encrypt"
+        echo "$p/bin/decrypt"
+    fi
+    if [ "$HAVE_HOST" = ON ]; then echo "$p/libexec/vaultpair/vaultpair-addon-host"; fi
+}
+
+executables="bin/encrypt bin/decrypt bin/vaultpair-install-actions libexec/vaultpair/vaultpair-action
+libexec/vaultpair/vaultpair-addon-host share/vaultpair/actions/nautilus-encrypt
+share/vaultpair/actions/nautilus-decrypt share/vaultpair/actions/caja-encrypt share/vaultpair/actions/caja-decrypt"
+
+check_tree() {  # check_tree ROOT PREFIX: ROOT holds exactly the install for PREFIX
+    root=$1 prefix=$2
+    expected_files "$root$prefix" | sort >"$scratch/expected"
+    find "${root:-$prefix}" \( -type f -o -type l \) | sort >"$scratch/found"
+    if ! cmp -s "$scratch/expected" "$scratch/found"; then
+        diff "$scratch/expected" "$scratch/found" >&2 || true
+        fail "files installed for prefix $prefix (- missing, + unexpected)"
+    fi
+    while read -r file; do
+        relative=${file#"$root$prefix/"}
+        case " $(echo $executables) " in
+            *" $relative "*) [ -x "$file" ] || fail "$relative is not executable" ;;
+            *) [ ! -x "$file" ] || fail "$relative should not be executable" ;;
+        esac
+    done <"$scratch/found"
+    # Every path written into a file names the prefix, never the staging folder.
+    if [ "$root" != "" ] && grep -rl -F "$root" "$root" >"$scratch/leaks"; then
+        cat "$scratch/leaks" >&2
+        fail "the staging folder leaked into installed files"
+    fi
+    grep -q -F "'$prefix/libexec/vaultpair/vaultpair-action'" "$root$prefix/share/vaultpair/actions/nautilus-encrypt" ||
+        fail "the Nautilus script does not call $prefix/libexec/vaultpair/vaultpair-action"
+}
+
+# Staged the way a package build does it.
+install_into /usr "$scratch/stage"
+check_tree "$scratch/stage" /usr
+install_into /usr/local "$scratch/stage-local"
+check_tree "$scratch/stage-local" /usr/local
+# A per-user prefix without staging, as a user would run it.
+install_into "$scratch/home/.local"
+check_tree "" "$scratch/home/.local"
+
+share=$scratch/stage/usr/share
+xmllint --noout "$share/mime/packages/vaultpair.xml" || fail "the MIME package does not parse"
+{ echo '<actions>'; cat "$share/vaultpair/actions/thunar-uca.xml"; echo '</actions>'; } >"$scratch/uca.xml"
+xmllint --noout "$scratch/uca.xml" || fail "the Thunar actions do not parse"
+for page in "$share"/man/man1/*.1.gz; do
+    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null) || fail "man $page"
+    [ -z "$warnings" ] || fail "man page $page: $warnings"
+done
+for entry in "$share"/applications/*.desktop; do
+    [ -e "$entry" ] || continue
+    desktop-file-validate "$entry" || fail "desktop-file-validate $entry"
+done
+echo "install layout ok"

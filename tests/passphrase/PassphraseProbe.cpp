@@ -1,0 +1,22 @@
+// A small program that asks for a passphrase the way the tools do, for tests
+// that run a real process under a chosen window system. Argument: "1" to
+// preset the trash box. Prints what CreatePasswordWindow() returned.
+#include <cstdio>
+#include <cstring>
+
+#include "passphrase/PasswordWindow.h"
+
+int main(int argc, char** argv) {
+  bool trash = argc > 1 && std::strcmp(argv[1], "1") == 0;
+  char* passphrase = CreatePasswordWindow(&trash);
+  fPasswordWindow->Lock();
+  fPasswordWindow->Quit();
+  if (passphrase != nullptr) {
+    std::printf("passphrase '%s' trash %d\n", passphrase, trash ? 1 : 0);
+    std::memset(passphrase, ' ', std::strlen(passphrase));
+    delete[] passphrase;
+  } else {
+    std::printf("no passphrase trash %d\n", trash ? 1 : 0);
+  }
+  return 0;
+}

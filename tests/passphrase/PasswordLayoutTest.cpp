@@ -1,0 +1,101 @@
+// The passphrase window's geometry and result rule, as plain functions.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "passphrase/PasswordLayout.h"
+#include "passphrase/PasswordResult.h"
+
+namespace {
+
+PasswordLayout::Metrics Metrics(float trashLabelWidth, float lineHeight, float promptWidth = 100) {
+  return {promptWidth, trashLabelWidth, lineHeight - 4, 4};
+}
+
+TEST(PasswordLayoutTest, KnownGeometry) {
+  const auto m = Metrics(200, 15);
+  const auto content = PasswordLayout::ContentSize(m);
+  EXPECT_EQ(content.width, 250);
+  EXPECT_EQ(content.height, 100);
+  EXPECT_EQ(PasswordLayout::BoxFrame(content), BRect(-1, -1, 251, 101));
+  EXPECT_EQ(PasswordLayout::EntryFrame(content, 15), BRect(5, 5, 245, 20));
+  EXPECT_EQ(PasswordLayout::Divider(m), 105);
+  EXPECT_EQ(PasswordLayout::CheckBoxFrame(content, 19, 15), BRect(5, 29, 245, 44));
+  EXPECT_EQ(PasswordLayout::OkayFrame(content, 17, 15), BRect(5, 22, 245, 37));
+
+  struct Case {
+    PasswordLayout::Size okay, cancel;
+    BRect expectedOkay, expectedCancel;
+  } cases[] = {
+      {{75, 24}, {75, 24}, BRect(165, 68, 240, 92), BRect(80, 68, 155, 92)},
+      // The Okay button is placed by the Cancel button's width.
+      {{75, 24}, {81, 24}, BRect(159, 68, 234, 92), BRect(68, 68, 149, 92)},
+      // Taller buttons sit higher; both rows keep the Okay button's top.
+      {{90, 30}, {60, 30}, BRect(180, 62, 270, 92), BRect(110, 62, 170, 92)},
+  };
+  for (const auto& c : cases) {
+    auto result = PasswordLayout::Compute(m, 19, 17, c.okay, c.cancel);
+    EXPECT_EQ(result.content.width, 250);
+    EXPECT_EQ(result.box, BRect(-1, -1, 251, 101));
+    EXPECT_EQ(result.entry, BRect(5, 5, 245, 20));
+    EXPECT_EQ(result.okay, c.expectedOkay) << c.okay.width << " / " << c.cancel.width;
+    EXPECT_EQ(result.cancel, c.expectedCancel) << c.okay.width << " / " << c.cancel.width;
+  }
+}
+
+TEST(PasswordLayoutTest, StepsFromTheirOwnInputs) {
+  // The Cancel button starts right of the Okay button's current frame.
+  EXPECT_EQ(PasswordLayout::CancelFrame(BRect(5, 68, 80, 92)), BRect(85, 68, 160, 92));
+  EXPECT_EQ(PasswordLayout::OkayPreferredPosition(BRect(5, 22, 80, 46), 102), BPoint(5, 68));
+  EXPECT_EQ(PasswordLayout::OkayFinalPosition(250, 81, 68), BPoint(159, 68));
+  EXPECT_EQ(PasswordLayout::CancelFinalPosition(159, 81, 68), BPoint(68, 68));
+}
+
+TEST(PasswordResultTest, OnlyOkayWithTextGivesAPassphrase) {
+  struct Case {
+    const char* name;
+    bool accepted;
+    const char* text;
+    int32_t boxValue;
+    bool trashBefore;
+    const char* expected;  // null: no passphrase
+    bool expectedTrash;
+  } cases[] = {
+      {"okay, box ticked", true, "secret", 1, false, "secret", true},
+      {"okay, box clear", true, "secret", 0, true, "secret", false},
+      {"okay, any non-zero value ticks", true, "s", 7, false, "s", true},
+      {"three spaces kept", true, "   ", 0, false, "   ", false},
+      {"okay, empty entry", true, "", 1, true, nullptr, false},
+      {"okay, no text", true, nullptr, 1, true, nullptr, false},
+      {"cancel with text", false, "secret", 1, true, nullptr, false},
+      {"close request, box ticked", false, "", 1, true, nullptr, false},
+  };
+  for (const auto& c : cases) {
+    bool trash = c.trashBefore;
+    char* result = PasswordResult(c.accepted, c.text, c.boxValue, &trash);
+    if (c.expected == nullptr) {
+      EXPECT_EQ(result, nullptr) << c.name;
+    } else {
+      ASSERT_NE(result, nullptr) << c.name;
+      EXPECT_STREQ(result, c.expected) << c.name;
+      EXPECT_NE(result, c.text) << c.name << ": a copy, not the entry's own text";
+    }
+    EXPECT_EQ(trash, c.expectedTrash) << c.name;
+    delete[] result;
+  }
+  EXPECT_EQ(PasswordResult(false, "x", 1, nullptr), nullptr) << "no trash flag to set";
+}
+
+TEST(PasswordResultTest, LongPassphraseIsCopiedWhole) {
+  std::string text(1000, 'k');
+  text[999] = 'z';
+  bool trash = false;
+  char* result = PasswordResult(true, text.c_str(), 0, &trash);
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(std::strlen(result), 1000u);
+  EXPECT_EQ(std::string(result), text);
+  delete[] result;
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+#include "XvfbServer.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The environment of a child, with DISPLAY replaced; built before fork()
+// because the child of a threaded process may only call async-signal-safe
+// functions.
+std::vector<std::string> ChildEnvironment(const std::string& display) {
+  std::vector<std::string> env;
+  for (char** entry = environ; *entry; ++entry) {
+    if (std::strncmp(*entry, "DISPLAY=", 8) != 0) env.emplace_back(*entry);
+  }
+  env.push_back("DISPLAY=" + display);
+  return env;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& s : strings) pointers.push_back(s.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// Waits for pid until deadline; kills it then. Returns its exit status or -1.
+int Reap(pid_t pid, Clock::time_point deadline) {
+  int status = 0;
+  for (;;) {
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (done < 0) return -1;
+    if (Clock::now() >= deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+}  // namespace
+
+XvfbServer::XvfbServer(int width, int height) {
+  int fds[2];
+  if (pipe(fds) != 0) return;
+  const std::string fdText = std::to_string(fds[1]);
+  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  std::vector<std::string> argv = {"Xvfb", "-displayfd", fdText, "-nolisten", "tcp", "-screen", "0", screen};
+  std::vector<char*> args = Pointers(argv);
+  const pid_t pid = fork();
+  if (pid < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return;
+  }
+  if (pid == 0) {
+    // No stray server when the test dies. (The signal comes when the forking
+    // thread ends: tests start servers from their main thread.)
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    close(fds[0]);
+    const int null = open("/dev/null", O_RDWR);
+    if (null >= 0) {
+      dup2(null, STDIN_FILENO);
+      dup2(null, STDERR_FILENO);  // Xvfb's start-up chatter
+    }
+    execvp("Xvfb", args.data());
+    _exit(127);
+  }
+  close(fds[1]);
+  // Xvfb writes the display number and a newline once it accepts clients.
+  std::string number;
+  const auto deadline = Clock::now() + std::chrono::seconds(60);
+  while (Clock::now() < deadline) {
+    pollfd readable{fds[0], POLLIN, 0};
+    if (poll(&readable, 1, 100) <= 0) continue;
+    char c;
+    const ssize_t got = read(fds[0], &c, 1);
+    if (got <= 0 || c == '\n') break;
+    number += c;
+  }
+  close(fds[0]);
+  if (number.empty()) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return;
+  }
+  fPid = pid;
+  fDisplay = ":" + number;
+}
+
+XvfbServer::~XvfbServer() {
+  if (fPid <= 0) return;
+  kill(fPid, SIGTERM);
+  Reap(fPid, Clock::now() + std::chrono::seconds(10));
+}
+
+int XvfbServer::Run(const std::vector<std::string>& argvIn, std::string* output, int timeoutSeconds) const {
+  std::vector<std::string> argv = argvIn;
+  std::vector<char*> args = Pointers(argv);
+  std::vector<std::string> env = ChildEnvironment(fDisplay);
+  std::vector<char*> envp = Pointers(env);
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return -1;
+  }
+  if (pid == 0) {
+    close(fds[0]);
+    dup2(fds[1], STDOUT_FILENO);
+    close(fds[1]);
+    execvpe(args[0], args.data(), envp.data());
+    _exit(127);
+  }
+  close(fds[1]);
+  const auto deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
+  std::string captured;
+  while (Clock::now() < deadline) {
+    pollfd readable{fds[0], POLLIN, 0};
+    if (poll(&readable, 1, 100) <= 0) continue;
+    char buffer[4096];
+    const ssize_t got = read(fds[0], buffer, sizeof buffer);
+    if (got <= 0) break;
+    captured.append(buffer, static_cast<size_t>(got));
+  }
+  close(fds[0]);
+  const int status = Reap(pid, deadline);
+  if (output) *output = captured;
+  return status;
+}
+
+int XvfbServer::Xdotool(const std::vector<std::string>& args, std::string* output) const {
+  std::vector<std::string> argv = {"xdotool"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const int status = Run(argv, output);
+  if (output) {
+    while (!output->empty() && (output->back() == '\n' || output->back() == ' ')) output->pop_back();
+  }
+  return status;
+}
+
+std::string XvfbServer::FindWindow(const std::string& name, int timeoutSeconds) const {
+  const auto deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
+  while (Clock::now() < deadline) {
+    std::string found;
+    if (Xdotool({"search", "--onlyvisible", "--name", "^" + name + "$"}, &found) == 0 && !found.empty()) {
+      return found.substr(0, found.find('\n'));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return "";
+}
+
+bool XvfbServer::Focus(const std::string& window) const {
+  return Xdotool({"windowfocus", "--sync", window}) == 0;
+}
+
+bool XvfbServer::Screenshot(const std::string& path, const std::string& window) const {
+  if (Run({"import", "-window", window, path}) == 0) return true;
+  const std::string dump = path + ".xwd";
+  const bool saved = Run({"xwd", "-silent", window == "root" ? "-root" : "-id", window == "root" ? "-silent" : window,
+                          "-out", dump}) == 0 &&
+                     Run({"convert", dump, path}) == 0;
+  unlink(dump.c_str());
+  return saved;
+}

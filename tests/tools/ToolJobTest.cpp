@@ -1,0 +1,316 @@
+// The two tools end to end: the real files, run as the desktop runs them
+// (program with the file as argument) and as an add-on, answering the
+// passphrase window through the scripted window system.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/tools/ToolFixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kEncryptDirectoryAlert =
+    "Only files can be encrypted. Use ZipOMatic (right ctrl-alt-Z) to create a zip file of the directory, "
+    "then use Veltrix's encryption tools.";
+constexpr const char* kDecryptDirectoryAlert = "Only files can be decrypted!";
+
+std::string RandomBytes(size_t size, unsigned seed) {
+  std::mt19937 generator(seed);
+  std::string bytes(size, '\0');
+  for (char& byte : bytes) byte = static_cast<char>(generator());
+  return bytes;
+}
+
+class ToolJobTest : public ToolFixture {
+ protected:
+  ToolOutcome Encrypt(const fs::path& file, const std::vector<std::string>& script) {
+    return RunProgram(ENCRYPT_TOOL, {file.string()}, script);
+  }
+  ToolOutcome Decrypt(const fs::path& file, const std::vector<std::string>& script) {
+    return RunProgram(DECRYPT_TOOL, {file.string()}, script);
+  }
+  // The state the Trash check box opened with, read off the next run's window,
+  // which is then cancelled.
+  std::string StoredTrashFlag(const char* tool) {
+    WriteFile(root_ / "probe", "x");
+    ToolOutcome probe = RunProgram(tool, {(root_ / "probe").string()}, {"click cancel"});
+    fs::remove(root_ / "probe");
+    if (probe.Logged("checkbox trash 1")) return "ticked";
+    if (probe.Logged("checkbox trash 0")) return "unticked";
+    return "no window:\n" + probe.Describe();
+  }
+};
+
+TEST_F(ToolJobTest, RoundTripOfAnySize) {
+  // Empty, one byte, a mebibyte, and sizes around the chunk the tools stream in.
+  for (size_t size : {size_t{0}, size_t{1}, size_t{1} << 20, (size_t{1} << 20) + 1, (size_t{3} << 20) - 1}) {
+    SCOPED_TRACE("size " + std::to_string(size));
+    std::string plain = RandomBytes(size, static_cast<unsigned>(size));
+    fs::path input = work_ / "data.bin";
+    WriteFile(input, plain);
+
+    ToolOutcome encrypted = Encrypt(input, Answer("correct horse"));
+    ASSERT_EQ(encrypted.run.exitCode, 0) << encrypted.Describe();
+    EXPECT_TRUE(encrypted.Alerts().empty()) << encrypted.Describe();
+    fs::path container = work_ / "data.bin.cs1";
+    std::string sealed = ReadFile(container);
+    ASSERT_EQ(sealed.size(), size + 10);
+    EXPECT_EQ(MimeType(container), "application/x-CipherSaber-1");
+    if (size > 0) {
+      EXPECT_NE(sealed.substr(10), plain);
+    }
+
+    fs::remove(input);
+    ToolOutcome decrypted = Decrypt(container, Answer("correct horse"));
+    ASSERT_EQ(decrypted.run.exitCode, 0) << decrypted.Describe();
+    EXPECT_TRUE(decrypted.Alerts().empty()) << decrypted.Describe();
+    EXPECT_EQ(ReadFile(work_ / "data.bin"), plain);
+    EXPECT_EQ(Entries(work_), (std::vector<std::string>{"data.bin", "data.bin.cs1"}));
+    fs::remove(work_ / "data.bin");
+    fs::remove(container);
+  }
+}
+
+TEST_F(ToolJobTest, EachEncryptionHasItsOwnIv) {
+  WriteFile(work_ / "same", "same content");
+  ASSERT_EQ(Encrypt(work_ / "same", Answer("pass")).run.exitCode, 0);
+  std::string first = ReadFile(work_ / "same.cs1");
+  ASSERT_EQ(Encrypt(work_ / "same", Answer("pass")).run.exitCode, 0);
+  std::string second = ReadFile(work_ / "same.cs1");
+  ASSERT_EQ(first.size(), second.size());
+  EXPECT_NE(first.substr(0, 10), second.substr(0, 10));
+  EXPECT_NE(first.substr(10), second.substr(10));
+}
+
+TEST_F(ToolJobTest, DecryptNamesItsOutputAfterTheContainer) {
+  struct Case {
+    const char* container;
+    const char* output;
+  };
+  const Case cases[] = {{"report.cs1", "report"},
+                        {"letter.txt.cs1", "letter.txt"},
+                        {"name.", "name"},
+                        {"a.b.c", "a.b"},
+                        {"archive", "archive.decrypted"},
+                        {".profile", ".profile.decrypted"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.container);
+    WriteFile(work_ / "plain", "the text");
+    ASSERT_EQ(Encrypt(work_ / "plain", Answer("pw")).run.exitCode, 0);
+    fs::rename(work_ / "plain.cs1", work_ / c.container);
+    fs::remove(work_ / "plain");
+
+    ToolOutcome outcome = Decrypt(work_ / c.container, Answer("pw"));
+    ASSERT_EQ(outcome.run.exitCode, 0) << outcome.Describe();
+    EXPECT_EQ(ReadFile(work_ / c.output), "the text") << outcome.Describe();
+    EXPECT_EQ(Entries(work_).size(), 2u);
+    fs::remove(work_ / c.container);
+    fs::remove(work_ / c.output);
+  }
+}
+
+TEST_F(ToolJobTest, DecryptedOutputGetsTheTypeTheSystemFinds) {
+  WriteFile(work_ / "notes.txt", "Plain words, nothing else.\n");
+  ASSERT_EQ(Encrypt(work_ / "notes.txt", Answer("pw")).run.exitCode, 0);
+  fs::remove(work_ / "notes.txt");
+  ASSERT_EQ(Decrypt(work_ / "notes.txt.cs1", Answer("pw")).run.exitCode, 0);
+  EXPECT_EQ(MimeType(work_ / "notes.txt"), "text/plain");
+}
+
+TEST_F(ToolJobTest, AnExistingOutputIsReplacedWhole) {
+  std::string longer(5000, 'o');
+  WriteFile(work_ / "doc", "new");
+  WriteFile(work_ / "doc.cs1", longer);
+  ASSERT_EQ(Encrypt(work_ / "doc", Answer("pw")).run.exitCode, 0);
+  EXPECT_EQ(fs::file_size(work_ / "doc.cs1"), 13u);
+
+  fs::rename(work_ / "doc.cs1", work_ / "sealed.cs1");
+  WriteFile(work_ / "sealed", longer);
+  ASSERT_EQ(Decrypt(work_ / "sealed.cs1", Answer("pw")).run.exitCode, 0);
+  EXPECT_EQ(ReadFile(work_ / "sealed"), "new");
+  EXPECT_EQ(Entries(work_), (std::vector<std::string>{"doc", "sealed", "sealed.cs1"}));
+}
+
+TEST_F(ToolJobTest, AWrongPassphraseGivesWrongBytesOfTheRightLength) {
+  std::string plain = RandomBytes(4096, 7);
+  WriteFile(work_ / "secret", plain);
+  ASSERT_EQ(Encrypt(work_ / "secret", Answer("right!")).run.exitCode, 0);
+  fs::remove(work_ / "secret");
+
+  ToolOutcome outcome = Decrypt(work_ / "secret.cs1", Answer("wrong!", true));
+  ASSERT_EQ(outcome.run.exitCode, 0) << outcome.Describe();
+  EXPECT_TRUE(outcome.Alerts().empty());
+  std::string garbled = ReadFile(work_ / "secret");
+  EXPECT_EQ(garbled.size(), plain.size());
+  EXPECT_NE(garbled, plain);
+  // Not detected, so the container goes to the Trash as for the right one.
+  EXPECT_TRUE(fs::exists(TrashFiles() / "secret.cs1"));
+}
+
+TEST_F(ToolJobTest, TickedTrashTakesTheInputAndIsRemembered) {
+  fs::create_directories(TrashFiles());
+  fs::create_directories(TrashInfo());
+  WriteFile(TrashFiles() / "letter", "an older letter");
+  WriteFile(work_ / "letter", "Dear Ann");
+
+  ToolOutcome outcome = Encrypt(work_ / "letter", Answer("pw", true));
+  ASSERT_EQ(outcome.run.exitCode, 0) << outcome.Describe();
+  EXPECT_TRUE(outcome.Logged("checkbox trash 0")) << outcome.Describe();
+  EXPECT_EQ(Entries(work_), (std::vector<std::string>{"letter.cs1"}));
+  EXPECT_EQ(ReadFile(TrashFiles() / "letter"), "Dear Ann");  // the namesake replaced
+  std::string info = ReadFile(TrashInfo() / "letter.trashinfo");
+  EXPECT_NE(info.find("Path=" + fs::canonical(work_).string() + "/letter\n"), std::string::npos) << info;
+  EXPECT_EQ(StoredTrashFlag(ENCRYPT_TOOL), "ticked");
+  // Each tool keeps its own flag in the shared settings file.
+  EXPECT_EQ(StoredTrashFlag(DECRYPT_TOOL), "unticked");
+
+  // Untick it again: the input stays and the flag is stored as unticked.
+  WriteFile(work_ / "memo", "memo");
+  ToolOutcome second = Encrypt(work_ / "memo", Answer("pw", true));
+  EXPECT_TRUE(second.Logged("checkbox trash 1")) << second.Describe();
+  EXPECT_TRUE(fs::exists(work_ / "memo"));
+  EXPECT_TRUE(fs::exists(work_ / "memo.cs1"));
+  EXPECT_EQ(StoredTrashFlag(ENCRYPT_TOOL), "unticked");
+}
+
+TEST_F(ToolJobTest, DecryptTrashesTheContainer) {
+  WriteFile(work_ / "photo", "pixels");
+  ASSERT_EQ(Encrypt(work_ / "photo", Answer("pw")).run.exitCode, 0);
+  fs::remove(work_ / "photo");
+  ToolOutcome outcome = Decrypt(work_ / "photo.cs1", Answer("pw", true));
+  ASSERT_EQ(outcome.run.exitCode, 0) << outcome.Describe();
+  EXPECT_EQ(Entries(work_), (std::vector<std::string>{"photo"}));
+  EXPECT_TRUE(fs::exists(TrashFiles() / "photo.cs1"));
+  EXPECT_TRUE(fs::exists(TrashInfo() / "photo.cs1.trashinfo"));
+  EXPECT_EQ(StoredTrashFlag(DECRYPT_TOOL), "ticked");
+}
+
+TEST_F(ToolJobTest, NoPassphraseLeavesEverythingAsItWas) {
+  const std::vector<std::string> noAnswers[] = {
+      {"type secret", "toggle trash", "click cancel"},
+      {"type secret", "toggle trash", "close"},
+      {"toggle trash", "click okay"},  // an empty passphrase
+  };
+  WriteFile(work_ / "keep", "keep me");
+  for (const auto& script : noAnswers) {
+    for (const char* tool : {ENCRYPT_TOOL, DECRYPT_TOOL}) {
+      SCOPED_TRACE(std::string(tool) + " " + script.back());
+      ToolOutcome outcome = RunProgram(tool, {(work_ / "keep").string()}, script);
+      EXPECT_EQ(outcome.run.exitCode, 0) << outcome.Describe();
+      EXPECT_EQ(outcome.Windows(), 1) << outcome.Describe();
+      EXPECT_TRUE(outcome.Alerts().empty()) << outcome.Describe();
+      EXPECT_EQ(Entries(work_), (std::vector<std::string>{"keep"}));
+      EXPECT_EQ(ReadFile(work_ / "keep"), "keep me");
+      EXPECT_FALSE(fs::exists(data_ / "Trash" / "files" / "keep"));
+    }
+  }
+  EXPECT_EQ(StoredTrashFlag(ENCRYPT_TOOL), "unticked");
+  EXPECT_EQ(StoredTrashFlag(DECRYPT_TOOL), "unticked");
+}
+
+TEST_F(ToolJobTest, AFolderGetsItsAlertAndNoWindow) {
+  fs::create_directories(work_ / "album");
+  WriteFile(work_ / "album" / "one.jpg", "jpeg");
+  struct Case {
+    const char* tool;
+    const char* alert;
+  };
+  for (const Case& c : {Case{ENCRYPT_TOOL, kEncryptDirectoryAlert}, Case{DECRYPT_TOOL, kDecryptDirectoryAlert}}) {
+    ToolOutcome outcome = RunProgram(c.tool, {(work_ / "album").string()}, {"alert 0"});
+    EXPECT_EQ(outcome.run.exitCode, 0) << outcome.Describe();
+    EXPECT_EQ(outcome.Alerts(), (std::vector<std::string>{c.alert})) << outcome.Describe();
+    EXPECT_EQ(outcome.Windows(), 0) << outcome.Describe();
+  }
+  EXPECT_EQ(Entries(work_), (std::vector<std::string>{"album"}));
+  EXPECT_EQ(Entries(work_ / "album"), (std::vector<std::string>{"one.jpg"}));
+  EXPECT_FALSE(fs::exists(config_ / "VaultPair"));  // the settings were not even opened
+}
+
+TEST_F(ToolJobTest, ASymbolicLinkIsNamedAndTrashedItself) {
+  fs::create_directories(root_ / "elsewhere");
+  WriteFile(root_ / "elsewhere" / "target.txt", "linked content");
+  fs::create_symlink(root_ / "elsewhere" / "target.txt", work_ / "shortcut");
+
+  ToolOutcome outcome = Encrypt(work_ / "shortcut", Answer("pw", true));
+  ASSERT_EQ(outcome.run.exitCode, 0) << outcome.Describe();
+  EXPECT_EQ(Entries(work_), (std::vector<std::string>{"shortcut.cs1"}));
+  EXPECT_EQ(fs::file_size(work_ / "shortcut.cs1"), 24u);
+  EXPECT_TRUE(fs::is_symlink(TrashFiles() / "shortcut"));
+  EXPECT_EQ(ReadFile(root_ / "elsewhere" / "target.txt"), "linked content");
+
+  ASSERT_EQ(Decrypt(work_ / "shortcut.cs1", Answer("pw")).run.exitCode, 0);
+  EXPECT_EQ(ReadFile(work_ / "shortcut"), "linked content");
+}
+
+TEST_F(ToolJobTest, ContainersShorterThanTheIvAreRefused) {
+  for (size_t size : {0, 1, 9}) {
+    WriteFile(work_ / "tiny.cs1", std::string(size, 'x'));
+    ToolOutcome outcome = Decrypt(work_ / "tiny.cs1", Answer("pw", true));
+    EXPECT_EQ(outcome.run.exitCode, 0);
+    ASSERT_EQ(outcome.Alerts().size(), 1u) << outcome.Describe();
+    EXPECT_NE(outcome.Alerts()[0].find("not a CipherSaber-1 file"), std::string::npos) << outcome.Describe();
+    EXPECT_NE(outcome.Alerts()[0].find("\"tiny.cs1\""), std::string::npos) << outcome.Describe();
+    EXPECT_EQ(Entries(work_), (std::vector<std::string>{"tiny.cs1"}));
+  }
+  // Exactly ten bytes is an IV and an empty plaintext.
+  WriteFile(work_ / "tiny.cs1", std::string(10, 'x'));
+  ToolOutcome outcome = Decrypt(work_ / "tiny.cs1", Answer("pw"));
+  EXPECT_TRUE(outcome.Alerts().empty()) << outcome.Describe();
+  EXPECT_EQ(fs::file_size(work_ / "tiny"), 0u);
+  EXPECT_FALSE(fs::exists(TrashFiles() / "tiny.cs1"));
+  EXPECT_EQ(StoredTrashFlag(DECRYPT_TOOL), "unticked");
+}
+
+TEST_F(ToolJobTest, APassphraseTooLongForTheKeyIsRefused) {
+  WriteFile(work_ / "file", "content");
+  // 245 bytes and the ten IV bytes fill the key exactly; one more does not fit.
+  ToolOutcome fits = Encrypt(work_ / "file", Answer(std::string(245, 'k')));
+  EXPECT_TRUE(fits.Alerts().empty()) << fits.Describe();
+  ASSERT_TRUE(fs::exists(work_ / "file.cs1"));
+  ToolOutcome back = Decrypt(work_ / "file.cs1", Answer(std::string(245, 'k')));
+  EXPECT_TRUE(back.Alerts().empty()) << back.Describe();
+  EXPECT_EQ(ReadFile(work_ / "file"), "content");
+  fs::remove(work_ / "file.cs1");
+
+  for (const char* tool : {ENCRYPT_TOOL, DECRYPT_TOOL}) {
+    WriteFile(work_ / "file.cs1", "0123456789 some ciphertext");
+    ToolOutcome outcome = RunProgram(tool, {(work_ / "file.cs1").string()}, Answer(std::string(246, 'k'), true));
+    ASSERT_EQ(outcome.Alerts().size(), 1u) << outcome.Describe();
+    EXPECT_NE(outcome.Alerts()[0].find("passphrase is too long"), std::string::npos) << outcome.Describe();
+    EXPECT_EQ(Entries(work_), (std::vector<std::string>{"file", "file.cs1"}));
+  }
+  EXPECT_EQ(StoredTrashFlag(ENCRYPT_TOOL), "unticked");
+}
+
+TEST_F(ToolJobTest, ANameTooLongForTheFileSystemIsRefused) {
+  std::string leaf(253, 'n');  // fits; with ".cs1" it does not
+  WriteFile(work_ / leaf, "content");
+  ToolOutcome outcome = Encrypt(work_ / leaf, Answer("pw", true));
+  EXPECT_EQ(outcome.run.exitCode, 0);
+  ASSERT_EQ(outcome.Alerts().size(), 1u) << outcome.Describe();
+  EXPECT_NE(outcome.Alerts()[0].find("too long"), std::string::npos) << outcome.Describe();
+  EXPECT_EQ(Entries(work_), (std::vector<std::string>{leaf}));
+
+  // Long names that fit are fine, far beyond any fixed little buffer.
+  std::string fitting(200, 'f');
+  WriteFile(work_ / fitting, "content");
+  EXPECT_TRUE(Encrypt(work_ / fitting, Answer("pw")).Alerts().empty());
+  EXPECT_TRUE(fs::exists(work_ / (fitting + ".cs1")));
+}
+
+TEST_F(ToolJobTest, AReadOnlySourceCanBeEncrypted) {
+  WriteFile(work_ / "frozen", "cold");
+  fs::permissions(work_ / "frozen", fs::perms::owner_read);
+  ToolOutcome outcome = Encrypt(work_ / "frozen", Answer("pw"));
+  EXPECT_TRUE(outcome.Alerts().empty()) << outcome.Describe();
+  EXPECT_EQ(fs::file_size(work_ / "frozen.cs1"), 14u);
+}
+
+}  // namespace

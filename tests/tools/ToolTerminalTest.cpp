@@ -1,0 +1,69 @@
+// The tools without a display: the passphrase window and the alerts are drawn
+// on the controlling terminal, here a pseudo-terminal the test types into.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "tests/support/PseudoTerminal.h"
+#include "tests/tools/ToolFixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ToolTerminalTest : public ToolFixture {
+ protected:
+  std::unique_ptr<PseudoTerminal> Start(const char* tool, const fs::path& file) {
+    // The temporary home is in this process's environment, so the child has it.
+    return PseudoTerminal::Spawn({tool, file.string()},
+                                 {{"VAULTPAIR_WINDOW_SYSTEM", "terminal"}, {"DISPLAY", ""}}, 24, 100);
+  }
+};
+
+TEST_F(ToolTerminalTest, EncryptAndDecryptAskOnTheTerminal) {
+  WriteFile(work_ / "diary.txt", "Dear diary");
+  auto encrypt = Start(ENCRYPT_TOOL, work_ / "diary.txt");
+  ASSERT_TRUE(encrypt);
+  ASSERT_TRUE(encrypt->WaitFor("Passphrase Entry")) << encrypt->Output();
+  ASSERT_TRUE(encrypt->WaitFor("[ ] Move Original File to Trash After Encryption")) << encrypt->Output();
+  // The passphrase, Tab to the box, Space ticks it, Enter is Okay.
+  ASSERT_TRUE(encrypt->Write("Tq7Lw\t \r"));
+  EXPECT_EQ(encrypt->WaitForExit(), 0) << encrypt->Output();
+  EXPECT_EQ(encrypt->Output().find("Tq7Lw"), std::string::npos);  // never drawn
+  EXPECT_EQ(Entries(work_), (std::vector<std::string>{"diary.txt.cs1"}));
+  EXPECT_TRUE(fs::exists(TrashFiles() / "diary.txt"));
+
+  auto decrypt = Start(DECRYPT_TOOL, work_ / "diary.txt.cs1");
+  ASSERT_TRUE(decrypt);
+  ASSERT_TRUE(decrypt->WaitFor("Enter passphrase for decryption:")) << decrypt->Output();
+  ASSERT_TRUE(decrypt->WaitFor("[ ] Move Encrypted File to Trash After Decryption")) << decrypt->Output();
+  ASSERT_TRUE(decrypt->Write("Tq7Lw\r"));
+  EXPECT_EQ(decrypt->WaitForExit(), 0) << decrypt->Output();
+  EXPECT_EQ(ReadFile(work_ / "diary.txt"), "Dear diary");
+  EXPECT_TRUE(fs::exists(work_ / "diary.txt.cs1"));
+}
+
+TEST_F(ToolTerminalTest, AlertsAreShownAndDismissed) {
+  fs::create_directories(work_ / "folder");
+  auto folder = Start(DECRYPT_TOOL, work_ / "folder");
+  ASSERT_TRUE(folder);
+  ASSERT_TRUE(folder->WaitFor("Only files can be decrypted!")) << folder->Output();
+  ASSERT_TRUE(folder->WaitFor("[Okay]")) << folder->Output();
+  ASSERT_TRUE(folder->Write("\r"));
+  EXPECT_EQ(folder->WaitForExit(), 0) << folder->Output();
+
+  WriteFile(work_ / "stub.cs1", "short");
+  auto tooShort = Start(DECRYPT_TOOL, work_ / "stub.cs1");
+  ASSERT_TRUE(tooShort);
+  ASSERT_TRUE(tooShort->WaitFor("Passphrase Entry")) << tooShort->Output();
+  size_t mark = tooShort->Output().size();
+  ASSERT_TRUE(tooShort->Write("pw\r"));
+  ASSERT_TRUE(tooShort->WaitFor("CipherSaber-1", mark)) << tooShort->Output();
+  ASSERT_TRUE(tooShort->Write("\r"));
+  EXPECT_EQ(tooShort->WaitForExit(), 0) << tooShort->Output();
+  EXPECT_EQ(Entries(work_), (std::vector<std::string>{"folder", "stub.cs1"}));
+}
+
+}  // namespace

@@ -1,0 +1,28 @@
+// What tells the two jobs apart. Each tool fills one table; RunJob does the
+// rest the same way for both.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Where the initialisation vector comes from.
+enum class IvSource {
+  kMadeFresh,           // new random bytes, written in front of the ciphertext
+  kTakenFromContainer,  // the input's first bytes; the rest is the ciphertext
+};
+
+// How the output gets its file type.
+enum class OutputType {
+  kContainerType,       // "application/x-CipherSaber-1", set on the file
+  kDeterminedBySystem,  // guessed from the output's name and content
+};
+
+struct JobKind {
+  const char* verb;            // "encrypt": "Could not encrypt ..."
+  const char* pastParticiple;  // "encrypted": "... was encrypted, but ..."
+  const char* directoryAlert;  // shown, word for word, for a folder
+  const char* settingsKey;     // the tool's own Trash flag in the shared settings
+  IvSource ivSource;
+  std::string (*outputName)(std::string_view leaf);
+  OutputType outputType;
+};

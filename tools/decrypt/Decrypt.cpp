@@ -1,0 +1,34 @@
+#include "tools/decrypt/Decrypt.h"
+
+#include <utility>
+
+#include "passphrase/PasswordTexts.h"
+#include "tools/common/JobKind.h"
+#include "tools/common/OutputNames.h"
+#include "tools/common/RunJob.h"
+
+// The passphrase window of this tool asks in its own words.
+const PasswordTexts kPasswordTexts = kDecryptPasswordTexts;
+
+namespace {
+
+const JobKind kDecryptJob = {
+    .verb = "decrypt",
+    .pastParticiple = "decrypted",
+    .directoryAlert = "Only files can be decrypted!",
+    .settingsKey = "DeTrashOriginal",
+    .ivSource = IvSource::kTakenFromContainer,
+    .outputName = DecryptedName,
+    .outputType = OutputType::kDeterminedBySystem,
+};
+
+}  // namespace
+
+void Decrypt(entry_ref dir, entry_ref file) { RunJob(kDecryptJob, std::move(dir), std::move(file)); }
+
+void Decrypt(entry_ref dir, BMessage* message) {
+  // With nothing selected the reference stays unset, and the job touches nothing.
+  entry_ref file;
+  message->FindRef("refs", &file);
+  Decrypt(std::move(dir), std::move(file));
+}

@@ -1,0 +1,11 @@
+// The decrypt tool as an application: it handles the first file of the refs
+// message the launch brings, then quits.
+#pragma once
+
+#include "platform/app/BApplication.h"
+
+class DecryptApplication : public BApplication {
+ public:
+  DecryptApplication();
+  void RefsReceived(BMessage* message) override;
+};

@@ -1,0 +1,13 @@
+// The two doors of the decrypt tool file: main() when it runs as a program,
+// process_refs() when a file manager loads it as an add-on.
+#include "tools/common/AddonEntry.h"
+#include "tools/decrypt/Decrypt.h"
+#include "tools/decrypt/DecryptApplication.h"
+
+int main() {
+  DecryptApplication application;
+  application.Run();
+  return 0;
+}
+
+void process_refs(entry_ref dir, BMessage* message, void*) { Decrypt(dir, message); }

@@ -1,0 +1,34 @@
+#include "tools/encrypt/Encrypt.h"
+
+#include <utility>
+
+#include "passphrase/PasswordTexts.h"
+#include "tools/common/JobKind.h"
+#include "tools/common/OutputNames.h"
+#include "tools/common/RunJob.h"
+
+// The passphrase window of this tool asks in its own words.
+const PasswordTexts kPasswordTexts = kEncryptPasswordTexts;
+
+namespace {
+
+const JobKind kEncryptJob = {
+    .verb = "encrypt",
+    .pastParticiple = "encrypted",
+    .directoryAlert = "Only files can be encrypted. Use ZipOMatic (right ctrl-alt-Z) to create a zip file of the directory, then use Veltrix's encryption tools.",
+    .settingsKey = "EnTrashOriginal",
+    .ivSource = IvSource::kMadeFresh,
+    .outputName = EncryptedName,
+    .outputType = OutputType::kContainerType,
+};
+
+}  // namespace
+
+void Encrypt(entry_ref dir, entry_ref file) { RunJob(kEncryptJob, std::move(dir), std::move(file)); }
+
+void Encrypt(entry_ref dir, BMessage* message) {
+  // With nothing selected the reference stays unset, and the job touches nothing.
+  entry_ref file;
+  message->FindRef("refs", &file);
+  Encrypt(std::move(dir), std::move(file));
+}

@@ -1,0 +1,13 @@
+// The two doors of the encrypt tool file: main() when it runs as a program,
+// process_refs() when a file manager loads it as an add-on.
+#include "tools/common/AddonEntry.h"
+#include "tools/encrypt/Encrypt.h"
+#include "tools/encrypt/EncryptApplication.h"
+
+int main() {
+  EncryptApplication application;
+  application.Run();
+  return 0;
+}
+
+void process_refs(entry_ref dir, BMessage* message, void*) { Encrypt(dir, message); }
