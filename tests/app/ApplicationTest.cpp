@@ -117,11 +117,16 @@ TEST(ApplicationTest, QuitFromAnotherThreadWaitsForRunToReturn) {
 class QuitSignalTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(QuitSignalTest, SignalBecomesAQuitRequest) {
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer defers asynchronous signals to points of its own choosing,
+  // and a loop asleep in its condition variable never reaches one here. The
+  // plain and AddressSanitizer runs cover this path.
+  GTEST_SKIP() << "signals are deferred under ThreadSanitizer";
+#endif
   OverrideLaunchArguments({"tool"});
   TestApplication app;
-  // Aimed at the thread in Run(): a process-wide kill() may land on the
-  // signalling thread itself, which ThreadSanitizer lets exit with the signal
-  // still deferred.
+  // Aimed at the thread in Run(), so the signal cannot land on the
+  // signalling thread as it ends.
   pthread_t runThread = ::pthread_self();
   std::thread signaller([&] {
     while (!app.ready) std::this_thread::yield();
