@@ -36,6 +36,19 @@ void BM_Rc4Crypt(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kStreamBytes));
 }
 
+// The same kernel without the SSE2 gather, as CPUs without SSE2 run it.
+void BM_Rc4CryptPortable(benchmark::State& state) {
+  std::vector<uint8_t>& buffer = Buffer();
+  Rc4State rc4;
+  rc4.SetKey(kKey, sizeof kKey);
+  for (auto _ : state) {
+    rc4.CryptBytesPortable(buffer.data(), buffer.size());
+    benchmark::DoNotOptimize(buffer.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kStreamBytes));
+}
+
 void BM_OpenSslRc4(benchmark::State& state) {
   std::vector<uint8_t>& buffer = Buffer();
   RC4_KEY key;
@@ -79,6 +92,7 @@ void BM_OpenSslSetKey(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Rc4Crypt)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rc4CryptPortable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenSslRc4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rc4Reference)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rc4SetKey);

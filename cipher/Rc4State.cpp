@@ -3,6 +3,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Position of keystream byte m (0..7) inside the 64-bit word that is XORed
@@ -24,8 +28,8 @@ Rc4State::~Rc4State() { Wipe(); }
 void Rc4State::SetKey(const uint8_t* key, int32_t length) {
   for (uint32_t k = 0; k < 256; ++k) fS[k] = k;
   uint8_t j = 0;
-  // Round i's S[i] is loaded before round i-1 stores, as in the kernel; a
-  // swap that moved the entry (j == i) is caught by the comparison.
+  // As in the kernel, the next round's S[i+1] is loaded before this round's
+  // stores; if the swap moved that entry (j == i + 1), the comparison fixes it.
   uint32_t si = fS[0];
   int32_t n = 0;
   for (uint32_t i = 0; i < 256; ++i) {
@@ -46,17 +50,63 @@ void Rc4State::Crypt(uint8_t* data, int32_t length) {
   if (length > 0) CryptBytes(data, static_cast<size_t>(length));
 }
 
+namespace {
+
+// Collects the eight keystream bytes of one block and XORs them over the data.
+// Add<m> takes the S entry that holds keystream byte m.
+class PortableGather {
+ public:
+  template <int m>
+  void Add(const uint32_t* entry) {
+    fWord |= static_cast<uint64_t>(static_cast<uint8_t>(*entry)) << ByteShift(m);
+  }
+  void XorInto(uint8_t* data) const {
+    uint64_t block;
+    std::memcpy(&block, data, sizeof block);
+    block ^= fWord;
+    std::memcpy(data, &block, sizeof block);
+  }
+
+ private:
+  uint64_t fWord = 0;
+};
+
+#if defined(__SSE2__)
+// One word insert per byte straight from the table (an entry's low 16 bits
+// are its value) instead of a load, shift and OR; SSE2 is part of every
+// x86-64 CPU, so no run-time check is needed.
+class Sse2Gather {
+ public:
+  template <int m>
+  void Add(const uint32_t* entry) {
+    uint16_t value;
+    std::memcpy(&value, entry, sizeof value);
+    fWords = _mm_insert_epi16(fWords, value, m);
+  }
+  void XorInto(uint8_t* data) const {
+    const __m128i bytes = _mm_packus_epi16(fWords, fWords);
+    const __m128i block = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(data));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(data), _mm_xor_si128(block, bytes));
+  }
+
+ private:
+  __m128i fWords = _mm_setzero_si128();
+};
+using FastGather = Sse2Gather;
+#else
+using FastGather = PortableGather;
+#endif
+
 // The kernel works in blocks of eight steps whose i values are 8-aligned, so
 // S[i] .. S[i+7] sit at fixed offsets from one base and never wrap. All eight
 // are loaded before the block stores anything: the chain from one j to the
 // next is then a single add, with no load waiting behind the previous swap's
 // stores. A swap that lands inside the rest of the block (j hits a position
 // still ahead, about 1 step in 70) reloads the values still to come.
-// Keystream bytes are gathered into one word and XORed over eight data bytes.
-void Rc4State::CryptBytes(uint8_t* data, size_t length) {
-  uint32_t* const S = fS;
-  uint8_t i = fI;
-  uint8_t j = fJ;
+template <class Gather>
+void CryptStream(uint32_t* const S, uint8_t& iRef, uint8_t& jRef, uint8_t* data, size_t length) {
+  uint8_t i = iRef;
+  uint8_t j = jRef;
 
   auto singleStep = [&](uint8_t* byte) {
     ++i;
@@ -78,29 +128,28 @@ void Rc4State::CryptBytes(uint8_t* data, size_t length) {
     uint32_t* const B = S + base;
     uint32_t c0 = B[0], c1 = B[1], c2 = B[2], c3 = B[3];
     uint32_t c4 = B[4], c5 = B[5], c6 = B[6], c7 = B[7];
-    uint64_t keystream = 0;
+    Gather keystream;
     uint32_t sj;
 
 // Step m swaps S[base + m] (held in si) with S[j]; if that j is one of the
 // positions m+1..7 still ahead in this block, their held values are reloaded.
-#define RC4_RELOAD_AFTER(m)    \
-  do {                         \
-    if ((m) < 1) c1 = B[1];    \
-    if ((m) < 2) c2 = B[2];    \
-    if ((m) < 3) c3 = B[3];    \
-    if ((m) < 4) c4 = B[4];    \
-    if ((m) < 5) c5 = B[5];    \
-    if ((m) < 6) c6 = B[6];    \
-    c7 = B[7];                 \
+#define RC4_RELOAD_AFTER(m) \
+  do {                      \
+    if ((m) < 1) c1 = B[1]; \
+    if ((m) < 2) c2 = B[2]; \
+    if ((m) < 3) c3 = B[3]; \
+    if ((m) < 4) c4 = B[4]; \
+    if ((m) < 5) c5 = B[5]; \
+    if ((m) < 6) c6 = B[6]; \
+    c7 = B[7];              \
   } while (0)
-#define RC4_STEP(m, si)                                                              \
-  j = static_cast<uint8_t>(j + (si));                                                \
-  sj = S[j];                                                                         \
-  S[j] = (si);                                                                       \
-  B[m] = sj;                                                                         \
-  keystream |= static_cast<uint64_t>(static_cast<uint8_t>(S[static_cast<uint8_t>((si) + sj)])) \
-               << ByteShift(m);                                                      \
-  if ((m) < 7 && RC4_UNLIKELY(static_cast<uint8_t>(j - base - ((m) + 1)) < 7 - (m)))  \
+#define RC4_STEP(m, si)                                                             \
+  j = static_cast<uint8_t>(j + (si));                                               \
+  sj = S[j];                                                                        \
+  S[j] = (si);                                                                      \
+  B[m] = sj;                                                                        \
+  keystream.template Add<m>(&S[static_cast<uint8_t>((si) + sj)]);                   \
+  if ((m) < 7 && RC4_UNLIKELY(static_cast<uint8_t>(j - base - ((m) + 1)) < 7 - (m))) \
     RC4_RELOAD_AFTER(m);
 
     RC4_STEP(0, c0)
@@ -115,10 +164,7 @@ void Rc4State::CryptBytes(uint8_t* data, size_t length) {
 #undef RC4_RELOAD_AFTER
 
     i = static_cast<uint8_t>(i + 8);
-    uint64_t block;
-    std::memcpy(&block, data, sizeof block);
-    block ^= keystream;
-    std::memcpy(data, &block, sizeof block);
+    keystream.XorInto(data);
     data += 8;
     length -= 8;
   }
@@ -128,8 +174,18 @@ void Rc4State::CryptBytes(uint8_t* data, size_t length) {
     --length;
   }
 
-  fI = i;
-  fJ = j;
+  iRef = i;
+  jRef = j;
+}
+
+}  // namespace
+
+void Rc4State::CryptBytes(uint8_t* data, size_t length) {
+  CryptStream<FastGather>(fS, fI, fJ, data, length);
+}
+
+void Rc4State::CryptBytesPortable(uint8_t* data, size_t length) {
+  CryptStream<PortableGather>(fS, fI, fJ, data, length);
 }
 
 void Rc4State::Wipe() {

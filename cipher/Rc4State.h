@@ -25,6 +25,10 @@ class Rc4State {
   // Crypt for buffers whose size does not fit a 32-bit count.
   void CryptBytes(uint8_t* data, size_t length);
 
+  // CryptBytes without SIMD instructions: the same stream, the code that CPUs
+  // without SSE2 run. Kept callable so tests can hold both to one answer.
+  void CryptBytesPortable(uint8_t* data, size_t length);
+
   // Overwrites the permutation and the indices with zeros, in writes the
   // compiler may not drop. The state must be keyed again before use.
   void Wipe();

@@ -26,6 +26,11 @@ bool TerminalOpens() {
 std::unique_ptr<WindowSystem> Pick() {
   const char* forced = std::getenv("VAULTPAIR_WINDOW_SYSTEM");
   std::string choice = forced ? forced : "";
+  if (!choice.empty() && choice != "fltk" && choice != "terminal" && choice != "scripted" && choice != "none") {
+    std::fprintf(stderr, "VAULTPAIR_WINDOW_SYSTEM: unknown window system '%s' (fltk, terminal, scripted or none); "
+                 "picking one\n", choice.c_str());
+    choice.clear();
+  }
   if (choice == "scripted") return CreateScriptedWindowSystem();
   if (choice == "none") return CreateHeadlessWindowSystem();
 #ifdef VAULTPAIR_HAVE_FLTK

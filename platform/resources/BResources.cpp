@@ -10,7 +10,10 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <cstdio>
+#include <fstream>
 #include <functional>
+#include <string>
 
 #include "platform/support/Errors.h"
 
@@ -111,6 +114,23 @@ status_t ReadResourceSection(const ReadAt& read, uint64 fileSize, std::vector<ch
 // linked into.
 void AnchorInThisObject() {}
 
+// The absolute path of the file mapped at address, from the kernel's list of
+// this process's mappings; "" when none is found.
+std::string MappedFileAt(const void* address) {
+  std::ifstream maps("/proc/self/maps");
+  const auto wanted = reinterpret_cast<uintptr_t>(address);
+  std::string line;
+  while (std::getline(maps, line)) {
+    unsigned long long start = 0, end = 0;
+    int pathAt = 0;
+    if (std::sscanf(line.c_str(), "%llx-%llx %*s %*s %*s %*s %n", &start, &end, &pathAt) < 2) continue;
+    if (wanted < start || wanted >= end || pathAt <= 0) continue;
+    const std::string path = line.substr(static_cast<size_t>(pathAt));
+    return !path.empty() && path[0] == '/' ? path : std::string();
+  }
+  return {};
+}
+
 }  // namespace
 
 status_t BResources::SetTo(const char* path) {
@@ -160,10 +180,18 @@ status_t BResources::SetToImage(const void* address) {
   // includes a shared object started as a program); the kernel's link to its
   // file holds even when it was started through a relative path.
   const char* name = object->l_name;
-  const bool isProgram = name == nullptr || *name == '\0';
-  const std::string path = isProgram ? "/proc/self/exe" : name;
-  const status_t status = SetTo(path.c_str());
-  return status;
+  std::string path;
+  if (name == nullptr || *name == '\0') {
+    path = "/proc/self/exe";
+  } else if (*name == '/') {
+    path = name;
+  } else {
+    // Loaded through a relative path, which a later chdir() would break:
+    // ask the kernel which file is mapped there.
+    path = MappedFileAt(address);
+    if (path.empty()) path = name;
+  }
+  return SetTo(path.c_str());
 }
 
 status_t BResources::SetToData(const void* data, size_t size) {

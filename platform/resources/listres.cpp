@@ -3,14 +3,16 @@
 //   listres FILE
 //
 // One line per resource: type code, id, name, size, and a short rendering of
-// the content when it is a string, a uint32 or a version record pair.
+// the content when it is a string, a uint32, a version record pair or a message.
 #include <cstdio>
 #include <string>
 #include <string_view>
 
+#include "platform/app/BMessage.h"
 #include "platform/resources/BResources.h"
 #include "platform/resources/version_info.h"
 #include "platform/support/Errors.h"
+#include "platform/support/TypeConstants.h"
 
 namespace {
 
@@ -50,7 +52,23 @@ std::string VersionText(const version_info& info) {
   return text;
 }
 
-std::string Render(std::string_view data) {
+// A flattened message: its command, its number of fields, and the supported
+// types when it lists them (the one message resource the tools carry).
+std::string MessageText(std::string_view data) {
+  BMessage message;
+  if (message.Unflatten(data.data(), static_cast<ssize_t>(data.size())) != B_OK) return "";
+  char what[16];
+  std::snprintf(what, sizeof what, "0x%x", message.what);
+  const int32 fields = message.CountNames();
+  std::string text = std::string("message ") + what + ", " + std::to_string(fields) +
+                     (fields == 1 ? " field" : " fields");
+  const char* type = nullptr;
+  for (int32 i = 0; message.FindString("types", i, &type) == B_OK; ++i) text += (i == 0 ? "; types " : " ") + Quoted(type);
+  return text;
+}
+
+std::string Render(type_code type, std::string_view data) {
+  if (type == B_MESSAGE_TYPE) return MessageText(data);
   // A string: printable text ending in its one zero byte.
   if (!data.empty() && data.back() == '\0' && data.find('\0') == data.size() - 1) {
     bool printable = true;
@@ -92,7 +110,7 @@ int main(int argc, char** argv) {
     const auto* data = static_cast<const char*>(resources.LoadResource(type, id, nullptr));
     std::string line = TypeText(type) + " " + std::to_string(id) + " " + Quoted(name) + " " +
                        std::to_string(size) + " bytes";
-    const std::string content = Render(std::string_view(data, size));
+    const std::string content = Render(type, std::string_view(data, size));
     if (!content.empty()) line += "  " + content;
     std::printf("%s\n", line.c_str());
   }

@@ -2,6 +2,7 @@
 // requests from messages and signals, --help and --version.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -118,9 +119,13 @@ class QuitSignalTest : public ::testing::TestWithParam<int> {};
 TEST_P(QuitSignalTest, SignalBecomesAQuitRequest) {
   OverrideLaunchArguments({"tool"});
   TestApplication app;
+  // Aimed at the thread in Run(): a process-wide kill() may land on the
+  // signalling thread itself, which ThreadSanitizer lets exit with the signal
+  // still deferred.
+  pthread_t runThread = ::pthread_self();
   std::thread signaller([&] {
     while (!app.ready) std::this_thread::yield();
-    ::kill(::getpid(), GetParam());
+    ::pthread_kill(runThread, GetParam());
   });
   app.Run();
   signaller.join();

@@ -28,6 +28,16 @@ void Key(Rc4State& state, const std::vector<uint8_t>& key) {
   state.SetKey(key.data(), static_cast<int32_t>(key.size()));
 }
 
+// The two ways the kernel can run: with the SIMD gather this CPU has, and the
+// portable code other CPUs run. Both must give the reference stream.
+using CryptPath = void (Rc4State::*)(uint8_t*, size_t);
+struct NamedPath {
+  const char* name;
+  CryptPath path;
+};
+const NamedPath kPaths[] = {{"CryptBytes", &Rc4State::CryptBytes},
+                            {"CryptBytesPortable", &Rc4State::CryptBytesPortable}};
+
 // Every length from 0 to 4096, from a state advanced by 0..255 bytes (so the
 // kernel starts at every position of its 8-step blocks and of the 256-step
 // cycle of i) and into a buffer at every alignment.
@@ -39,21 +49,24 @@ TEST(Rc4PropertyTest, KernelMatchesReferenceForEveryLength) {
     const std::vector<uint8_t> key = RandomKey(random);
     const size_t skip = random() % 256;
     const size_t alignment = random() % 8;
-    Rc4State state;
-    Key(state, key);
+    const std::vector<uint8_t> plain = RandomBytes(random, length);
     Rc4Reference reference(key.data(), key.size());
     std::vector<uint8_t> skipped(skip);
-    state.CryptBytes(skipped.data(), skipped.size());
     reference.Crypt(skipped.data(), skipped.size());
-
-    uint8_t* data = storage.data() + alignment;
-    const std::vector<uint8_t> plain = RandomBytes(random, length);
-    std::copy(plain.begin(), plain.end(), data);
     std::vector<uint8_t> expected = plain;
     reference.Crypt(expected.data(), expected.size());
-    state.CryptBytes(data, length);
-    ASSERT_TRUE(std::equal(expected.begin(), expected.end(), data))
-        << "length " << length << ", skip " << skip << ", alignment " << alignment;
+
+    for (const NamedPath& path : kPaths) {
+      Rc4State state;
+      Key(state, key);
+      (state.*path.path)(skipped.data(), skipped.size());
+      uint8_t* data = storage.data() + alignment;
+      std::copy(plain.begin(), plain.end(), data);
+      (state.*path.path)(data, length);
+      ASSERT_TRUE(std::equal(expected.begin(), expected.end(), data))
+          << path.name << ": length " << length << ", skip " << skip << ", alignment "
+          << alignment;
+    }
   }
 }
 
@@ -64,13 +77,16 @@ TEST(Rc4PropertyTest, KernelMatchesReferenceOverALongStream) {
   std::mt19937_64 random(TestSeed() ^ 0x5eed);
   for (int round = 0; round < 4; ++round) {
     const std::vector<uint8_t> key = RandomKey(random);
-    std::vector<uint8_t> data = RandomBytes(random, 1 << 20);
-    std::vector<uint8_t> expected = data;
+    const std::vector<uint8_t> plain = RandomBytes(random, 1 << 20);
+    std::vector<uint8_t> expected = plain;
     Rc4Reference(key.data(), key.size()).Crypt(expected.data(), expected.size());
-    Rc4State state;
-    Key(state, key);
-    state.Crypt(data.data(), static_cast<int32_t>(data.size()));
-    ASSERT_EQ(data, expected) << "key length " << key.size();
+    for (const NamedPath& path : kPaths) {
+      std::vector<uint8_t> data = plain;
+      Rc4State state;
+      Key(state, key);
+      (state.*path.path)(data.data(), data.size());
+      ASSERT_EQ(data, expected) << path.name << ", key length " << key.size();
+    }
   }
 }
 

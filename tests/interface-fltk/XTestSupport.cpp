@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/interface/WindowSystemFactories.h"
+
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -35,6 +37,16 @@ class XEnvironment : public testing::Environment {
 XvfbServer& TestDisplay() { return *gServer; }
 
 void AtTestDisplayEnd(std::function<void()> hook) { gEndHooks.push_back(std::move(hook)); }
+
+void UseFltkWindowSystem() {
+  static bool installed = false;
+  if (installed) return;
+  auto system = CreateFltkWindowSystem();
+  ASSERT_NE(system, nullptr) << "no X display at " << TestDisplay().Display();
+  installed = true;
+  SetWindowSystem(std::move(system));
+  AtTestDisplayEnd([] { SetWindowSystem(nullptr); });
+}
 
 bool SendDeleteWindow(const std::string& display, const std::string& window) {
   Display* connection = XOpenDisplay(display.c_str());

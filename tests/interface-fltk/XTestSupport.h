@@ -19,6 +19,10 @@ XvfbServer& TestDisplay();
 // is connected to it, so nothing sees its display vanish.
 void AtTestDisplayEnd(std::function<void()> hook);
 
+// Makes the FLTK window system on the test display the process's window
+// system (once); taken down again after the last test.
+void UseFltkWindowSystem();
+
 // Sends the window WM_PROTOCOLS/WM_DELETE_WINDOW, as a window manager does
 // when the user clicks the close box.
 bool SendDeleteWindow(const std::string& display, const std::string& window);

@@ -2,16 +2,20 @@
 // on standard output once the dialog is gone. Driven by the tests through a
 // pseudo-terminal.
 //   terminal_dialog_probe password [--trash]  the passphrase window
+//   terminal_dialog_probe app-password        the same with an application
+//                                             (and its quit signals) around it
 //   terminal_dialog_probe alert [BUTTON...]   an alert (default button "Okay")
 // The passphrase is printed in hex, so that the transcript never holds it
 // in clear and a test can look for the typed text anywhere in the output.
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "passphrase/PasswordTexts.h"
 #include "passphrase/PasswordWindow.h"
+#include "platform/app/BApplication.h"
 #include "platform/interface/BAlert.h"
 #include "platform/interface/WindowSystem.h"
 
@@ -56,13 +60,17 @@ int RunAlert(std::vector<const char*> buttons) {
 
 int main(int argc, char** argv) {
   std::string mode = argc > 1 ? argv[1] : "";
+  // As in the tools, the application comes first, the window system later.
+  std::unique_ptr<BApplication> application;
+  if (mode == "app-password") application = std::make_unique<BApplication>("application/x-vnd.VaultPair-probe");
   if (CurrentWindowSystem().Name() != "terminal") {
     std::fprintf(stderr, "terminal_dialog_probe: window system is %s, not the terminal\n",
                  std::string(CurrentWindowSystem().Name()).c_str());
     return 2;
   }
   if (mode == "password") return RunPassword(argc > 2 && std::strcmp(argv[2], "--trash") == 0);
+  if (mode == "app-password") return RunPassword(false);
   if (mode == "alert") return RunAlert(std::vector<const char*>(argv + 2, argv + argc));
-  std::fprintf(stderr, "usage: terminal_dialog_probe password [--trash] | alert [BUTTON...]\n");
+  std::fprintf(stderr, "usage: terminal_dialog_probe password [--trash] | app-password | alert [BUTTON...]\n");
   return 2;
 }

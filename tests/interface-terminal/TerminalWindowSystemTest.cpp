@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -119,6 +122,9 @@ TEST(TerminalPasswordDialog, KeysGiveTheAnswer) {
     EXPECT_EQ(answer->accepted, c.accepted);
     EXPECT_EQ(answer->passphrase, c.passphrase);
     EXPECT_EQ(answer->trash, c.trashAfter);
+    // The dialog is erased: back up over its five lines and clear below.
+    size_t lastDraw = pty->Output().rfind("Passphrase Entry");
+    EXPECT_NE(pty->Output().find("\r\x1b[4A\x1b[J", lastDraw), std::string::npos);
     if (!c.secret.empty()) {
       EXPECT_EQ(pty->Output().find(c.secret), std::string::npos) << pty->Output();
     }
@@ -140,6 +146,52 @@ TEST(TerminalPasswordDialog, ShowsOneMaskPerCharacter) {
   EXPECT_EQ(pty->Output().find("****"), std::string::npos);
 }
 
+TEST(TerminalPasswordDialog, UsesTheTerminalWhenStandardStreamsAreRedirected) {
+  char directory[] = "/tmp/terminal-dialog-XXXXXX";
+  ASSERT_TRUE(::mkdtemp(directory));
+  std::string outputFile = std::string(directory) + "/out";
+  auto pty = PseudoTerminal::Spawn({"sh", "-c", "exec \"$0\" password </dev/null >\"$1\"", TERMINAL_DIALOG_PROBE,
+                                    outputFile},
+                                   {{"VAULTPAIR_WINDOW_SYSTEM", "terminal"}, {"DISPLAY", ""}});
+  ASSERT_TRUE(pty);
+  ASSERT_TRUE(pty->WaitFor("Passphrase Entry")) << pty->Output();
+  ASSERT_TRUE(pty->Write("Ys6Te\r"));
+  EXPECT_EQ(pty->WaitForExit(), 0);
+  std::ifstream file(outputFile);
+  std::stringstream written;
+  written << file.rdbuf();
+  EXPECT_EQ(written.str(), "RESULT accepted=1 trash=0 hex=5973365465\n");
+  ExpectTerminalRestored(*pty);
+  std::remove(outputFile.c_str());
+  ::rmdir(directory);
+}
+
+TEST(TerminalPasswordDialog, RedrawsToFitWhenTheTerminalIsResized) {
+  auto pty = StartPasswordDialog(false);
+  ASSERT_TRUE(pty);
+  size_t mark = pty->Output().size();
+  ASSERT_TRUE(pty->Resize(24, 40));
+  ASSERT_TRUE(pty->WaitFor("+- Passphrase Entry", mark));
+  ASSERT_TRUE(pty->WaitFor("\x1b[J", pty->Output().find("+- Passphrase Entry", mark)));
+  // Every line drawn after the resize fits 40 columns.
+  std::string drawn = pty->OutputSince(pty->Output().find("+- Passphrase Entry", mark));
+  drawn = drawn.substr(0, drawn.find("\x1b[J"));
+  std::istringstream lines(drawn);
+  for (std::string line; std::getline(lines, line);) {
+    std::string plain;
+    for (size_t i = 0; i < line.size(); ++i) {
+      if (line[i] == '\x1b') {
+        while (i < line.size() && !std::isalpha(static_cast<unsigned char>(line[i]))) ++i;
+      } else if (line[i] != '\r') {
+        plain += line[i];
+      }
+    }
+    EXPECT_LE(plain.size(), 40u) << plain;
+  }
+  ASSERT_TRUE(pty->Write("\x1b"));
+  ASSERT_TRUE(ReadAnswer(*pty));
+}
+
 TEST(TerminalPasswordDialog, FatalSignalsRestoreTheTerminal) {
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(strsignal(sig));
@@ -153,6 +205,26 @@ TEST(TerminalPasswordDialog, FatalSignalsRestoreTheTerminal) {
     ExpectTerminalRestored(*pty);
     EXPECT_EQ(pty->Output().find("Pd3Fk"), std::string::npos);
   }
+}
+
+TEST(TerminalPasswordDialog, SignalsAnApplicationHandlesLeaveTheDialogRaw) {
+  // The application turns SIGTERM into a quit request and the process goes
+  // on: the dialog must keep the terminal raw, or the rest would be echoed.
+  auto pty = StartProbe({"app-password"});
+  ASSERT_TRUE(pty);
+  ASSERT_TRUE(pty->WaitFor("Passphrase Entry")) << pty->Output();
+  ASSERT_TRUE(pty->Write("Lk8"));
+  ASSERT_TRUE(pty->WaitFor("***_"));
+  size_t mark = pty->Output().size();
+  ASSERT_TRUE(pty->Signal(SIGTERM));
+  ASSERT_TRUE(pty->WaitFor("Passphrase Entry", mark));  // drawn again once raw
+  EXPECT_TRUE(ModeIsRaw(*pty));
+  ASSERT_TRUE(pty->Write("Sw2\r"));
+  auto answer = ReadAnswer(*pty);
+  ASSERT_TRUE(answer) << pty->Output();
+  EXPECT_EQ(answer->passphrase, "Lk8Sw2");
+  EXPECT_EQ(pty->Output().find("Sw2"), std::string::npos);
+  ExpectTerminalRestored(*pty);
 }
 
 TEST(TerminalPasswordDialog, StopAndContinueComeBackToRawMode) {

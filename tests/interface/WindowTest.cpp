@@ -257,6 +257,7 @@ TEST(WindowSystemChoiceDeathTest, EnvironmentForcesTheChoice) {
   };
   EXPECT_EXIT(pick("none"), ::testing::ExitedWithCode(0), "chose none");
   EXPECT_EXIT(pick("scripted"), ::testing::ExitedWithCode(0), "chose scripted");
+  EXPECT_EXIT(pick("gtk"), ::testing::ExitedWithCode(0), "unknown window system 'gtk'.*\nchose ");
 }
 
 }  // namespace

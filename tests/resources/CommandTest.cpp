@@ -75,6 +75,10 @@ TEST(Listres, ListsTypeIdNameSizeAndReadableContent) {
             std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("MICN 9 \"\" 16 bytes\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("MSGG 1 \"BEOS:FILE_TYPES\" "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(" bytes  message 0x12345678, 2 fields; types \"text/plain\" \"image/png\"\n"),
+            std::string::npos)
+      << run.out;
   EXPECT_NE(run.out.find("CSTR 3 \"empty string\" 1 bytes  \"\"\n"), std::string::npos) << run.out;
 
   run = RunCommand({LISTRES, LISTRES});

@@ -136,6 +136,25 @@ TEST(BResources, SharedObjectReadsItsOwnResourcesWhenLoaded) {
   dlclose(module);
 }
 
+TEST(BResources, SharedObjectLoadedThroughARelativePathFindsItselfAfterChdir) {
+  resources_test::TemporaryFolder folder;
+  std::filesystem::copy_file(FIXTURE_MODULE, folder / "copy.so");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder.Path());
+  void* module = dlopen("./copy.so", RTLD_NOW | RTLD_LOCAL);
+  std::filesystem::current_path("/");
+  ASSERT_NE(module, nullptr) << dlerror();
+  auto signature = reinterpret_cast<status_t (*)(char*, size_t)>(dlsym(module, "FixtureModuleSignature"));
+  char buffer[128] = {};
+  EXPECT_EQ(signature != nullptr ? signature(buffer, sizeof buffer) : B_ERROR, B_OK);
+  EXPECT_STREQ(buffer, "application/x-vnd.vaultpair-test-module");
+  BResources resources;
+  EXPECT_EQ(resources.SetToImage(reinterpret_cast<const void*>(signature)), B_OK);
+  EXPECT_EQ(resources.Path(), folder / "copy.so");
+  dlclose(module);
+  std::filesystem::current_path(before);
+}
+
 TEST(BResources, SharedObjectReadsItsOwnResourcesWhenStartedAsAProgram) {
   resources_test::CommandResult run = resources_test::RunCommand({FIXTURE_MODULE});
   EXPECT_EQ(run.status, 0) << run.err;

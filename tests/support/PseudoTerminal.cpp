@@ -181,6 +181,13 @@ std::optional<int> PseudoTerminal::WaitForExit(std::chrono::milliseconds timeout
 
 bool PseudoTerminal::Signal(int signal) { return fPid > 0 && !fExitStatus && ::kill(fPid, signal) == 0; }
 
+bool PseudoTerminal::Resize(unsigned short rows, unsigned short columns) {
+  winsize size{};
+  size.ws_row = rows;
+  size.ws_col = columns;
+  return ::ioctl(fMaster, TIOCSWINSZ, &size) == 0;
+}
+
 std::optional<termios> PseudoTerminal::Mode() const {
   termios mode{};
   if (::tcgetattr(fSlave, &mode) != 0) return std::nullopt;

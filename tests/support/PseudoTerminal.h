@@ -55,6 +55,8 @@ class PseudoTerminal {
   // timeout.
   std::optional<int> WaitForExit(std::chrono::milliseconds timeout = kDefaultTimeout);
   bool Signal(int signal);
+  // Changes the window size; the kernel tells the child with SIGWINCH.
+  bool Resize(unsigned short rows, unsigned short columns);
 
   // The pty's current mode, read through the slave side.
   std::optional<termios> Mode() const;

@@ -87,6 +87,14 @@ TEST_F(ToolFailureTest, InjectedSystemCallFailures) {
   }
 }
 
+TEST_F(ToolFailureTest, AFolderWhereTheOutputWouldGo) {
+  WriteFile(work_ / "report.cs1", "0123456789ciphertext");
+  fs::create_directories(work_ / "report");
+  WriteFile(work_ / "report" / "inside", "kept");
+  ExpectNothingLost(DECRYPT_TOOL, work_, "report.cs1", {"\"report\" cannot be put in place"});
+  EXPECT_EQ(ReadFile(work_ / "report" / "inside"), "kept");
+}
+
 TEST_F(ToolFailureTest, AFullFileSystem) {
   fs::create_directories(root_ / "small");
   ScopedMount mount = ScopedMount::Tmpfs((root_ / "small").string(), 3 << 20);

@@ -138,6 +138,17 @@ TEST_F(ToolJobTest, AnExistingOutputIsReplacedWhole) {
   EXPECT_EQ(Entries(work_), (std::vector<std::string>{"doc", "sealed", "sealed.cs1"}));
 }
 
+TEST_F(ToolJobTest, ALinkAtTheOutputNameIsReplacedNotWrittenThrough) {
+  fs::create_directories(root_ / "elsewhere");
+  WriteFile(root_ / "elsewhere" / "precious", "not to be overwritten");
+  WriteFile(work_ / "doc", "content");
+  fs::create_symlink(root_ / "elsewhere" / "precious", work_ / "doc.cs1");
+  ASSERT_TRUE(Encrypt(work_ / "doc", Answer("pw")).Alerts().empty());
+  EXPECT_FALSE(fs::is_symlink(work_ / "doc.cs1"));
+  EXPECT_EQ(fs::file_size(work_ / "doc.cs1"), 17u);
+  EXPECT_EQ(ReadFile(root_ / "elsewhere" / "precious"), "not to be overwritten");
+}
+
 TEST_F(ToolJobTest, AWrongPassphraseGivesWrongBytesOfTheRightLength) {
   std::string plain = RandomBytes(4096, 7);
   WriteFile(work_ / "secret", plain);
@@ -303,6 +314,25 @@ TEST_F(ToolJobTest, ANameTooLongForTheFileSystemIsRefused) {
   WriteFile(work_ / fitting, "content");
   EXPECT_TRUE(Encrypt(work_ / fitting, Answer("pw")).Alerts().empty());
   EXPECT_TRUE(fs::exists(work_ / (fitting + ".cs1")));
+}
+
+TEST_F(ToolJobTest, OutputsGetTheModeOfANewFileAndNoLooserThanTheContainer) {
+  ::umask(022);  // the tools inherit it
+  WriteFile(work_ / "private", "mine");
+  fs::permissions(work_ / "private", fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_TRUE(Encrypt(work_ / "private", Answer("pw")).Alerts().empty());
+  // Ciphertext is a normal new file.
+  EXPECT_EQ(fs::status(work_ / "private.cs1").permissions(), static_cast<fs::perms>(0644));
+
+  fs::permissions(work_ / "private.cs1", fs::perms::owner_read | fs::perms::owner_write);
+  fs::remove(work_ / "private");
+  ASSERT_TRUE(Decrypt(work_ / "private.cs1", Answer("pw")).Alerts().empty());
+  // The plaintext of a container only its owner may read is just as private.
+  EXPECT_EQ(fs::status(work_ / "private").permissions(), static_cast<fs::perms>(0600));
+
+  fs::permissions(work_ / "private.cs1", static_cast<fs::perms>(0666));
+  ASSERT_TRUE(Decrypt(work_ / "private.cs1", Answer("pw")).Alerts().empty());
+  EXPECT_EQ(fs::status(work_ / "private").permissions(), static_cast<fs::perms>(0644));  // the umask still counts
 }
 
 TEST_F(ToolJobTest, AReadOnlySourceCanBeEncrypted) {

@@ -66,4 +66,20 @@ TEST_F(ToolTerminalTest, AlertsAreShownAndDismissed) {
   EXPECT_EQ(Entries(work_), (std::vector<std::string>{"folder", "stub.cs1"}));
 }
 
+TEST_F(ToolTerminalTest, AnInputThatVanishesWhileThePassphraseIsAskedFor) {
+  WriteFile(work_ / "fleeting", "here now");
+  WriteFile(work_ / "fleeting.cs1", "an older container");
+  auto encrypt = Start(ENCRYPT_TOOL, work_ / "fleeting");
+  ASSERT_TRUE(encrypt);
+  ASSERT_TRUE(encrypt->WaitFor("Passphrase Entry")) << encrypt->Output();
+  fs::remove(work_ / "fleeting");
+  size_t mark = encrypt->Output().size();
+  ASSERT_TRUE(encrypt->Write("pw\t \r"));
+  ASSERT_TRUE(encrypt->WaitFor("No such file", mark)) << encrypt->Output();
+  ASSERT_TRUE(encrypt->Write("\r"));
+  EXPECT_EQ(encrypt->WaitForExit(), 0) << encrypt->Output();
+  EXPECT_EQ(Entries(work_), (std::vector<std::string>{"fleeting.cs1"}));
+  EXPECT_EQ(ReadFile(work_ / "fleeting.cs1"), "an older container");
+}
+
 }  // namespace

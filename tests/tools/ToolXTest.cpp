@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <string>
@@ -31,6 +32,12 @@ class ToolXTest : public ToolFixture {
     ToolRun run({tool, file.string()});
     run.env["DISPLAY"] = server_->Display();
     run.env["VAULTPAIR_WINDOW_SYSTEM"] = "fltk";
+    // Matters only in sanitizer builds: what the font libraries keep for the
+    // life of the process is not ours. Also when ctest is run by hand.
+    const char* lsanOptions = std::getenv("LSAN_OPTIONS");
+    if (lsanOptions == nullptr || std::string(lsanOptions).find("suppressions=") == std::string::npos)
+      run.env["LSAN_OPTIONS"] = std::string(lsanOptions ? lsanOptions : "") + (lsanOptions ? ":" : "") +
+                                "suppressions=" + LSAN_SUPPRESSIONS;
     run.timeout = std::chrono::seconds(120);
     return std::async(std::launch::async, [run] { return RunTool(run); });
   }

@@ -29,6 +29,6 @@ void Encrypt(entry_ref dir, entry_ref file) { RunJob(kEncryptJob, std::move(dir)
 void Encrypt(entry_ref dir, BMessage* message) {
   // With nothing selected the reference stays unset, and the job touches nothing.
   entry_ref file;
-  message->FindRef("refs", &file);
+  if (message != nullptr) message->FindRef("refs", &file);
   Encrypt(std::move(dir), std::move(file));
 }

@@ -64,23 +64,46 @@ void FltkUiThread::Loop() {
   // Fl::wait() without an argument returns at once while no window is shown;
   // with a time-out it sleeps until an event or Fl::awake() comes.
   while (!fStopping.load()) Fl::wait(1e20);
-  // Windows the kit left open would draw on after the loop is gone.
+  fEnded = true;  // under FLTK's lock: from now on Post() runs tasks on its caller's thread
+  Fl::wait(0);    // what was queued before
+  // Windows the kit left open would stay on the screen, frozen.
   while (Fl_Window* window = Fl::first_window()) window->hide();
   Fl::unlock();
 }
 
 FltkUiThread::~FltkUiThread() {
   Post([this] { fStopping = true; });
-  fThread.join();
+  if (IsUiThread()) {
+    // FLTK ends the process from the loop when the X server goes away; the
+    // exit handlers then destroy us on the loop thread, which cannot join itself.
+    fThread.detach();
+  } else {
+    fThread.join();
+  }
   gLoopAlive = false;
 }
 
 void FltkUiThread::Post(std::function<void()> task) {
+  // Under FLTK's lock the loop cannot end between the check and the queueing,
+  // so a queued task is always run: by the loop or by its final drain.
+  Fl::lock();
+  if (fEnded) {
+    task();  // no loop any more: nobody else touches FLTK
+    Fl::unlock();
+    return;
+  }
   auto* queued = new std::function<void()>(std::move(task));
   // Fl::awake() refuses when its fixed-size queue is full; the loop empties it.
   while (Fl::awake(RunQueuedTask, queued) != 0) {
+    Fl::unlock();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Fl::lock();
+    if (fEnded) {
+      RunQueuedTask(queued);
+      break;
+    }
   }
+  Fl::unlock();
 }
 
 void FltkUiThread::Run(const std::function<void()>& task) {

@@ -27,7 +27,9 @@ class FltkUiThread {
   FltkUiThread(const FltkUiThread&) = delete;
   FltkUiThread& operator=(const FltkUiThread&) = delete;
 
-  // Queues task for the loop thread and returns at once.
+  // Queues task for the loop thread and returns at once. Once the loop has
+  // ended (the window system is going away), tasks run on the caller's
+  // thread under FLTK's lock instead, so a late Close() cannot hang.
   void Post(std::function<void()> task);
   // Runs task on the loop thread and returns when it has run. Called on the
   // loop thread itself, it runs the task directly.
@@ -40,4 +42,5 @@ class FltkUiThread {
 
   std::thread fThread;
   std::atomic<bool> fStopping{false};
+  bool fEnded = false;  // guarded by FLTK's lock
 };

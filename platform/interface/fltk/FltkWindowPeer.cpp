@@ -29,6 +29,9 @@ using WindowState = FltkWindowPeer::WindowState;
 
 namespace {
 
+// Seconds a shown window waits for Settled() before it appears anyway.
+constexpr double kSettleTimeout = 0.25;
+
 // A kit rectangle covers its right and bottom lines: BRect(0, 0, 250, 100) is
 // 251 by 101 pixels. In pixels, right and bottom are the first ones outside.
 BRect ToPixels(BRect frame) { return BRect(frame.left, frame.top, frame.right + 1, frame.bottom + 1); }
@@ -137,11 +140,15 @@ class PlainEntry : public Fl_Input {
 class FltkWindowPeer::NativeWindow : public Fl_Double_Window {
  public:
   NativeWindow(BWindow* model, const WindowState& state);
+  ~NativeWindow() override;
 
   int handle(int event) override;
   void Update(const ViewState& state);
   void UpdateWindow(const WindowState& state);
   void Focus(BView* view);
+  // Shows the window and gives the focus to the view that should have it.
+  void Appear();
+  static void AppearLate(void* window) { static_cast<NativeWindow*>(window)->Appear(); }
 
  private:
   struct Widgets {
@@ -160,6 +167,7 @@ class FltkWindowPeer::NativeWindow : public Fl_Double_Window {
 
   BWindow* fModel;  // borrowed; only PostMessage() is called on it here
   BButton* fDefaultButton;
+  BView* fFocusView;  // where the focus goes when the window appears
   int fFontSize;
   FollowingGroup* fTop = nullptr;
   std::unordered_map<BView*, Widgets> fWidgets;
@@ -171,6 +179,7 @@ FltkWindowPeer::NativeWindow::NativeWindow(BWindow* model, const WindowState& st
                        Pixels(state.frame.Height()) + 1),
       fModel(model),
       fDefaultButton(state.defaultButton),
+      fFocusView(state.focus),
       fFontSize(state.fontSize) {
   end();
   copy_label(state.title.c_str());
@@ -336,7 +345,18 @@ void FltkWindowPeer::NativeWindow::UpdateWindow(const WindowState& state) {
   }
 }
 
+FltkWindowPeer::NativeWindow::~NativeWindow() { Fl::remove_timeout(AppearLate, this); }
+
+void FltkWindowPeer::NativeWindow::Appear() {
+  Fl::remove_timeout(AppearLate, this);
+  if (shown()) return;
+  show();
+  if (fFocusView) Focus(fFocusView);
+}
+
 void FltkWindowPeer::NativeWindow::Focus(BView* view) {
+  fFocusView = view;
+  if (!shown()) return;  // Appear() gives it
   auto found = fWidgets.find(view);
   if (found == fWidgets.end()) return;
   Fl_Widget* target = found->second.field ? found->second.field : found->second.widget;
@@ -380,18 +400,22 @@ FltkWindowPeer::FltkWindowPeer(BWindow* window, FltkUiThread& ui) : fWindow(wind
 FltkWindowPeer::~FltkWindowPeer() { Close(); }
 
 void FltkWindowPeer::Show() {
-  if (fShown) {
-    fUi.Run([this] {
-      if (fNative) fNative->show();
-    });
-    return;
-  }
+  if (fShown) return;
   fShown = true;
   const WindowState state = ReadWindow(fWindow, true);
   fUi.Run([this, &state] {
     fNative = std::make_unique<NativeWindow>(fWindow, state);
-    fNative->show();
-    if (state.focus) fNative->Focus(state.focus);
+    // A window whose builder never lets go of it after Show() still appears.
+    Fl::add_timeout(kSettleTimeout, NativeWindow::AppearLate, fNative.get());
+  });
+}
+
+void FltkWindowPeer::Settled() {
+  // The window goes on the screen only now, with what its builder set right
+  // after Show() (the check box's preset value) already in the widgets.
+  if (!fShown) return;
+  fUi.Post([this] {
+    if (fNative) fNative->Appear();
   });
 }
 
@@ -407,6 +431,8 @@ void FltkWindowPeer::Close() {
 
 void FltkWindowPeer::ViewChanged(BView* view) {
   if (!fShown) return;  // Show() reads everything
+  // A text control's text view stands for the control (focus changes name it).
+  if (view->Parent() && dynamic_cast<BTextControl*>(view->Parent())) view = view->Parent();
   ViewState state = ReadView(view, false);
   const bool focus = FocusedControl(fWindow) == view;
   fUi.Post([this, state = std::move(state), focus] {

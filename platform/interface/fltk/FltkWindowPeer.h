@@ -2,7 +2,8 @@
 //
 // Show() reads the window's view tree on the kit's thread (the window is
 // locked there) into a snapshot and builds an Fl_Double_Window from it on the
-// FLTK loop thread. From then on the loop thread reads no view: input goes
+// FLTK loop thread; Settled() puts it on the screen (or, should the builder
+// keep the window locked, a quarter of a second goes by). From then on the loop thread reads no view: input goes
 // back to the model only through the thread-safe calls (BButton::Click,
 // BControl::SetValueFromUser, the BTextControl *FromUser calls,
 // BLooper::PostMessage), and ViewChanged()/WindowChanged() send fresh
@@ -37,6 +38,7 @@ class FltkWindowPeer : public WindowPeer {
   void Close() override;
   void ViewChanged(BView* view) override;
   void WindowChanged() override;
+  void Settled() override;
 
   // What the kit's side knows of one view, read under the window's lock.
   struct ViewState {

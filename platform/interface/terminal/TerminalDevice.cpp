@@ -175,8 +175,14 @@ void InstallHandlers() {
 
 void RemoveHandlers() {
   for (int sig : kHandledSignals) {
-    if (gInstalled[sig]) ::sigaction(sig, &gPrevious[sig], nullptr);
+    if (!gInstalled[sig]) continue;
     gInstalled[sig] = false;
+    // Whoever installed a handler after ours keeps it.
+    struct sigaction current {};
+    ::sigaction(sig, nullptr, &current);
+    if ((current.sa_flags & SA_SIGINFO) && current.sa_sigaction == OnSignal) {
+      ::sigaction(sig, &gPrevious[sig], nullptr);
+    }
   }
 }
 

@@ -7,11 +7,11 @@
 // characters themselves never reach this class.
 //
 // Drawn, for a window (focus in reverse video, the default button in bold):
-//   +- Passphrase Entry ---------------------------------+
-//   | Enter passphrase: [****_              ]            |
-//   | [x] Move Original File to Trash                    |
-//   | < Okay >  < Cancel >                               |
-//   +- Enter: Okay  Esc: Cancel  Tab: next  Space: tick -+
+//   +- Passphrase Entry ------------------------------------------+
+//   | Enter passphrase for encryption: [******_                 ] |
+//   | [x] Move Original File to Trash After Encryption            |
+//   | < Okay >  < Cancel >                                        |
+//   +- Enter: Okay  Esc: cancel  Tab: next  Space: tick ----------+
 // An alert shows its text and the buttons as "[Okay]".
 #pragma once
 

@@ -390,6 +390,7 @@ void TerminalWindowSystem::Run() {
           masked.push_back(item.masked);
         }
         ++top->busy;
+        top->stale = false;  // a change while we read sets it again
         lock.unlock();
         std::vector<size_t> characters(views.size(), 0);
         std::vector<std::string> texts(views.size());
@@ -416,10 +417,12 @@ void TerminalWindowSystem::Run() {
             items[i].checked = kinds[i] == TerminalItem::Kind::CheckBox ? checked[i] : items[i].checked;
             if (!masked[i]) items[i].text = std::move(texts[i]);
           }
-          top->stale = false;
+        } else {
+          top->stale = true;
         }
+        // Look again from the start: another screen may have come on top.
         redraw = true;
-        top = fScreens.empty() ? nullptr : fScreens.back();
+        continue;
       }
       if (top && (redraw || fDrawn != top || top->stale)) {
         Draw(*top);
