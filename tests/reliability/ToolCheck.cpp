@@ -6,6 +6,7 @@
 
 #include "cipher/CipherSaber.h"
 #include "cipher/Rc4State.h"
+#include "platform/support/SecretBuffer.h"
 
 namespace tool_check {
 
@@ -19,6 +20,10 @@ std::string Crypt(const std::string& iv, const char* passphrase, std::string byt
   Rc4State rc4;
   rc4.SetKey(key, length);
   rc4.CryptBytes(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size());
+  // The memory scans of the secrets test must find no copy of ours either.
+  SecureWipe(key, sizeof key);
+  SecureWipe(ivBuffer, sizeof ivBuffer);
+  rc4.Wipe();
   return bytes;
 }
 }  // namespace
