@@ -151,6 +151,12 @@ status_t BDirectory::CreateUniqueFile(const char* prefix, mode_t mode, BFile* fi
     }
     status_t status = file->AdoptFile(fd, B_READ_WRITE);
     if (status == B_OK && entry) status = entry->SetTo(JoinPath(fPath, name).c_str());
+    if (status != B_OK) {
+      // The caller gets no name to remove it by: it must not stay behind.
+      file->Unset();
+      if (entry) entry->Unset();
+      sys::Unlink(JoinPath(fPath, name).c_str());
+    }
     return status;
   }
   file->Unset();

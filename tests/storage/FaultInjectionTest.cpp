@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,6 +46,21 @@ TEST_F(FaultInjectionTest, WriteFailingWithNoSpaceReportsDeviceFull) {
   // The fault fired once: the next write goes through.
   EXPECT_EQ(file.Write("def", 3), 3);
   EXPECT_EQ(Content(), "def");
+}
+
+TEST_F(FaultInjectionTest, AUniqueFileThatCannotBeSetUpLeavesNothing) {
+  // The file is made, then looked at while it is adopted (fstat): when that
+  // fails the caller gets no name to remove it by, so nothing may stay.
+  FaultInjection::FailNext(SystemCallKind::Stat, EIO);
+  BFile unique;
+  BEntry entry;
+  EXPECT_EQ(folder.CreateUniqueFile(".tmp-", 0600, &unique, &entry), B_IO_ERROR);
+  EXPECT_NE(unique.InitCheck(), B_OK);
+  EXPECT_NE(entry.InitCheck(), B_OK);
+  std::vector<std::string> names;
+  for (const auto& item : std::filesystem::directory_iterator(home.Path()))
+    names.push_back(item.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"data"});
 }
 
 TEST_F(FaultInjectionTest, SkipCountsCallsOfTheSameKindOnly) {

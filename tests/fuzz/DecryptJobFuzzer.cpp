@@ -1,0 +1,100 @@
+// The decrypt job over arbitrary containers and passphrases, in this
+// process: the job runs as the tool's door runs it, the scripted window
+// system types the passphrase and ticks the Trash box or not. Whatever the
+// bytes, nothing may be lost: the container stays in its folder or is in the
+// Trash with its info file, byte for byte; no temporary file is left; a
+// container too short to hold its IV gives no output; any output is exactly
+// as long as the ciphertext; and the user sees at most one alert.
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "platform/storage/BEntry.h"
+#include "platform/storage/entry_ref.h"
+#include "tests/fuzz/FuzzHome.h"
+#include "tests/reliability/InProcessJob.h"
+#include "tools/decrypt/Decrypt.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+constexpr size_t kIvLength = 10;
+// Names with and without an extension, and a dot file.
+constexpr const char* kNames[] = {"data.cs1", "archive", ".profile", "a.b.c"};
+
+struct Folders {
+  std::string home, work, trashFiles, trashInfo;
+};
+
+const Folders& TheFolders() {
+  static const Folders folders = [] {
+    Folders f;
+    f.home = fuzz::Home();
+    f.work = f.home + "/work";
+    f.trashFiles = f.home + "/.local/share/Trash/files";
+    f.trashInfo = f.home + "/.local/share/Trash/info";
+    fs::create_directories(f.work);
+    InProcessWindowSystem();
+    return f;
+  }();
+  return folders;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const Folders& folders = TheFolders();
+  if (size < 2) return 0;
+  const bool toggleTrash = data[0] & 1;
+  const std::string name = kNames[(data[0] >> 1) % std::size(kNames)];
+  const size_t passphraseLength = std::min<size_t>(data[1], size - 2);
+  const std::string_view passphrase(reinterpret_cast<const char*>(data + 2), passphraseLength);
+  const std::string container(reinterpret_cast<const char*>(data + 2 + passphraseLength),
+                              size - 2 - passphraseLength);
+
+  fuzz::WriteBytes(folders.work + "/" + name, container.data(), container.size());
+  entry_ref dir, file;
+  get_ref_for_path(folders.work.c_str(), &dir);
+  get_ref_for_path((folders.work + "/" + name).c_str(), &file);
+
+  InProcessJobResult result = RunJobInProcess([&] { Decrypt(dir, file); }, passphrase, toggleTrash);
+  Check(result.windowShown);
+  Check(result.alerts <= 1);
+
+  // The passphrase the window hands out ends at its first zero byte.
+  const bool hasPassphrase = !passphrase.empty() && passphrase[0] != '\0';
+  bool inputSeen = false;
+  size_t outputs = 0;
+  for (const auto& entry : fs::directory_iterator(folders.work)) {
+    const std::string entryName = entry.path().filename().string();
+    Check(entryName.rfind(".vaultpair-", 0) != 0);  // no temporary file stays
+    if (entryName == name) {
+      Check(fuzz::ReadBytes(entry.path().string()) == container);
+      inputSeen = true;
+    } else {
+      ++outputs;
+      Check(container.size() >= kIvLength && hasPassphrase);
+      Check(fs::file_size(entry.path()) == container.size() - kIvLength);
+    }
+  }
+  Check(outputs <= 1);
+  if (!inputSeen) {
+    Check(result.trashTicked && outputs == 1);
+    Check(fuzz::ReadBytes(folders.trashFiles + "/" + name) == container);
+    Check(fs::exists(folders.trashInfo + "/" + name + ".trashinfo"));
+  }
+
+  fuzz::EmptyFolder(folders.work);
+  std::error_code ignored;
+  fs::remove_all(folders.home + "/.local/share/Trash", ignored);
+  return 0;
+}

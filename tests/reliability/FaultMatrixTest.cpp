@@ -1,0 +1,247 @@
+// Every storage call of both tools failing in turn, in the real binaries: for
+// each kind of call, the first calls of that kind are made to fail one at a
+// time (VAULTPAIR_FAULT=kind:errno:skip), with the Trash box ticked and an
+// older output in the way. Whatever fails, nothing is lost:
+//   - the job failed: one alert "Could not ...", the input and the older
+//     output byte for byte as they were, no temporary file, nothing in the
+//     Trash, the Trash choice not stored;
+//   - only the Trash move failed: one alert saying so, the output complete,
+//     the input in its folder, no stray info file, the choice stored (the job
+//     itself was done);
+//   - no alert: the output complete and the input in the Trash with its info
+//     file. The one failure that shows nothing is the settings write, which
+//     the tools never report: then the choice is simply not remembered.
+// A table then checks that each step where a call can fail was reached.
+#include <gtest/gtest.h>
+
+#include <sys/xattr.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/reliability/ToolCheck.h"
+#include "tests/tools/ToolFixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+enum class Outcome { kFailed, kTrashFailed, kDone };
+
+const char* Name(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::kFailed: return "failed";
+    case Outcome::kTrashFailed: return "trash failed";
+    case Outcome::kDone: return "done";
+  }
+  return "?";
+}
+
+struct ToolCase {
+  const char* binary;
+  const char* verb;
+  const char* settingsKey;
+  const char* input;
+  const char* output;
+};
+
+const ToolCase kEncrypt{ENCRYPT_TOOL, "encrypt", "EnTrashOriginal", "doc", "doc.cs1"};
+const ToolCase kDecrypt{DECRYPT_TOOL, "decrypt", "DeTrashOriginal", "doc.cs1", "doc"};
+
+// Each kind of call with an errno it really gives.
+struct Kind {
+  const char* name;
+  const char* error;
+};
+constexpr Kind kKinds[] = {
+    {"open", "EACCES"},    {"read", "EIO"},      {"write", "ENOSPC"},  {"fsync", "EIO"},
+    {"rename", "EXDEV"},   {"unlink", "EBUSY"},  {"mkdir", "EDQUOT"},  {"link", "EPERM"},
+    {"stat", "EIO"},       {"ftruncate", "EIO"}, {"fchmod", "EPERM"},  {"getxattr", "EIO"},
+    {"setxattr", "ENOSPC"}, {"removexattr", "EIO"}, {"listxattr", "EIO"},
+};
+// The first calls of each kind that are made to fail. The tools make fewer
+// calls of every kind than this; later skips run clean.
+constexpr int kCallsPerKind = 13;
+
+struct FaultRun {
+  Outcome outcome;
+  std::string alert;
+  bool flagStored;
+};
+
+class FaultMatrixTest : public ToolFixture, public ::testing::WithParamInterface<const ToolCase*> {
+ protected:
+  void SetUp() override {
+    ToolFixture::SetUp();
+    // Over one chunk, so that reads and writes come more than once.
+    plaintext_ = std::string((1 << 20) + (1 << 19), 'p') + "end";
+    container_ = tool_check::Encipher(plaintext_, "pw", "0123456789");
+  }
+
+  fs::path Settings() const { return config_ / "VaultPair"; }
+
+  // A fresh folder with the input and an older output; the Trash empty; the
+  // stored choice false, so that the run's ticked box shows when stored.
+  void Prepare(const ToolCase& tool) {
+    fs::remove_all(work_);
+    fs::remove_all(data_ / "Trash");
+    fs::create_directories(work_);
+    fs::create_directories(config_);
+    WriteFile(work_ / tool.input, Input(tool));
+    WriteFile(work_ / tool.output, "older output");
+    WriteFile(Settings(), "");
+    ASSERT_TRUE(StoreFalseFlag(tool));
+  }
+
+  bool StoreFalseFlag(const ToolCase& tool) {
+    const char value[5] = {'L', 'O', 'O', 'B', 0};
+    return ::setxattr(Settings().c_str(), (std::string("user.") + tool.settingsKey).c_str(), value, 5, 0) == 0;
+  }
+
+  const std::string& Input(const ToolCase& tool) const {
+    return tool.binary == kEncrypt.binary ? plaintext_ : container_;
+  }
+
+  bool OutputComplete(const ToolCase& tool) {
+    std::string output = ReadFile(work_ / tool.output);
+    if (tool.binary == kEncrypt.binary) return tool_check::Decipher(output, "pw") == plaintext_;
+    return output == plaintext_;
+  }
+
+  // Runs the tool with the fault armed and checks what it left behind.
+  FaultRun RunWithFault(const ToolCase& tool, const std::string& fault) {
+    SCOPED_TRACE(fault);
+    Prepare(tool);
+    extraEnv_["VAULTPAIR_FAULT"] = fault;
+    ToolOutcome outcome = RunProgram(tool.binary, {(work_ / tool.input).string()}, Answer("pw", true));
+    extraEnv_.erase("VAULTPAIR_FAULT");
+    EXPECT_EQ(outcome.run.exitCode, 0) << outcome.Describe();
+    EXPECT_EQ(outcome.Windows(), 1) << outcome.Describe();
+
+    FaultRun run{Outcome::kDone, "", false};
+    std::vector<std::string> alerts = outcome.Alerts();
+    EXPECT_LE(alerts.size(), 1u) << outcome.Describe();
+    if (!alerts.empty()) {
+      run.alert = alerts[0];
+      const std::string failed = std::string("Could not ") + tool.verb + " \"" + tool.input + "\": ";
+      if (run.alert.rfind(failed, 0) == 0)
+        run.outcome = Outcome::kFailed;
+      else if (run.alert.find("could not be moved to the Trash") != std::string::npos)
+        run.outcome = Outcome::kTrashFailed;
+      else
+        ADD_FAILURE() << "an alert of no known kind: " << run.alert;
+    }
+    std::optional<bool> flag = tool_check::StoredFlag(Settings(), tool.settingsKey);
+    EXPECT_TRUE(flag.has_value()) << "the settings attribute is no longer a 1-byte BOOL";
+    run.flagStored = flag.value_or(false);
+
+    for (const fs::path& folder : {work_, data_ / "Trash" / "info", data_ / "Trash" / "files"})
+      for (const std::string& name : Entries(folder))
+        EXPECT_FALSE(tool_check::IsTemporaryName(name)) << folder / name << " was left behind";
+    const fs::path trashed = TrashFiles() / tool.input;
+    const fs::path info = TrashInfo() / (std::string(tool.input) + ".trashinfo");
+
+    switch (run.outcome) {
+      case Outcome::kFailed:
+      {
+        std::vector<std::string> expected{tool.input, tool.output};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(Entries(work_), expected);
+      }
+        EXPECT_EQ(ReadFile(work_ / tool.input), Input(tool)) << "the input changed";
+        EXPECT_EQ(ReadFile(work_ / tool.output), "older output") << "the older output changed";
+        EXPECT_FALSE(fs::exists(trashed));
+        EXPECT_FALSE(fs::exists(info));
+        EXPECT_FALSE(run.flagStored) << "the choice was stored for a job that failed";
+        break;
+      case Outcome::kTrashFailed:
+        EXPECT_EQ(ReadFile(work_ / tool.input), Input(tool)) << "the input changed";
+        EXPECT_TRUE(OutputComplete(tool)) << "the output is not complete";
+        EXPECT_FALSE(fs::exists(trashed));
+        EXPECT_FALSE(fs::exists(info)) << "an info file without its entry";
+        EXPECT_TRUE(run.flagStored) << "the job was done, yet its choice was not stored";
+        break;
+      case Outcome::kDone:
+        EXPECT_FALSE(fs::exists(work_ / tool.input));
+        EXPECT_TRUE(OutputComplete(tool)) << "the output is not complete";
+        EXPECT_EQ(ReadFile(trashed), Input(tool)) << "the input did not reach the Trash intact";
+        EXPECT_NE(ReadFile(info).find("\nPath=" + (work_ / tool.input).string() + "\n"), std::string::npos)
+            << ReadFile(info);
+        break;
+    }
+    return run;
+  }
+
+  std::string plaintext_;
+  std::string container_;
+};
+
+// The steps where a call can fail, each with the kind of call and what the
+// user is told. The sweep must reach every one of them.
+struct Step {
+  const char* name;
+  const char* kind;
+  Outcome outcome;
+  const char* alertWords;  // "" for no alert
+  bool flagStored;
+};
+constexpr Step kSteps[] = {
+    {"open the input", "open", Outcome::kFailed, "cannot be opened for reading", false},
+    {"read the input", "read", Outcome::kFailed, "reading it failed", false},
+    {"open the folder", "open", Outcome::kFailed, "the folder", false},
+    {"create the temporary output", "open", Outcome::kFailed, "no new file can be made", false},
+    {"write the output", "write", Outcome::kFailed, "failed (No space left on device)", false},
+    {"flush the output to disk", "fsync", Outcome::kFailed, "to disk failed", false},
+    {"rename it over the older output", "rename", Outcome::kFailed, "cannot be put in place", false},
+    {"write the Trash info", "write", Outcome::kTrashFailed, "could not be moved to the Trash", true},
+    {"flush the Trash info", "fsync", Outcome::kTrashFailed, "could not be moved to the Trash", true},
+    {"make the Trash folders", "mkdir", Outcome::kTrashFailed, "could not be moved to the Trash", true},
+    {"store the Trash choice", "setxattr", Outcome::kDone, "", false},
+};
+
+TEST_P(FaultMatrixTest, NothingIsLostWhereverACallFails) {
+  const ToolCase& tool = *GetParam();
+  std::map<std::string, std::vector<FaultRun>> runs;  // by kind, in skip order
+  std::map<Outcome, int> tally;
+  for (const Kind& kind : kKinds) {
+    for (int skip = 0; skip < kCallsPerKind; ++skip) {
+      const std::string fault = std::string(kind.name) + ":" + kind.error + ":" + std::to_string(skip);
+      FaultRun run = RunWithFault(tool, fault);
+      ++tally[run.outcome];
+      std::cout << tool.verb << " " << fault << ": " << Name(run.outcome)
+                << (run.flagStored ? "" : ", choice not stored") << (run.alert.empty() ? "" : ": ")
+                << run.alert << "\n";
+      runs[kind.name].push_back(run);
+      if (HasFailure()) return;  // the first broken case says enough
+    }
+  }
+  std::cout << tool.verb << ": " << tally[Outcome::kFailed] << " failed, " << tally[Outcome::kTrashFailed]
+            << " trash failed, " << tally[Outcome::kDone] << " done\n";
+
+  for (const Step& step : kSteps) {
+    bool reached = false;
+    for (const FaultRun& run : runs[step.kind]) {
+      reached |= run.outcome == step.outcome && run.flagStored == step.flagStored &&
+                 run.alert.find(step.alertWords) != std::string::npos;
+    }
+    EXPECT_TRUE(reached) << tool.verb << ": no injected " << step.kind << " failure reached the step \""
+                         << step.name << "\"";
+  }
+  // Both renames of the Trash move (the info file into place, the entry into
+  // the Trash) fail without loss.
+  int trashRenames = 0;
+  for (const FaultRun& run : runs["rename"]) trashRenames += run.outcome == Outcome::kTrashFailed;
+  EXPECT_GE(trashRenames, 2) << tool.verb;
+}
+
+INSTANTIATE_TEST_SUITE_P(BothTools, FaultMatrixTest, ::testing::Values(&kEncrypt, &kDecrypt),
+                         [](const ::testing::TestParamInfo<const ToolCase*>& info) {
+                           return std::string(info.param->verb);
+                         });
+
+}  // namespace

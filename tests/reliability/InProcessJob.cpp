@@ -1,0 +1,41 @@
+#include "tests/reliability/InProcessJob.h"
+
+#include <memory>
+#include <thread>
+
+#include "platform/interface/WindowSystem.h"
+#include "platform/interface/scripted/ScriptedWindowSystem.h"
+
+namespace {
+constexpr const char* kWindowTitle = "Passphrase Entry";
+// A hang guard only.
+constexpr ScriptedWindowSystem::Timeout kWindowWait{30000};
+}  // namespace
+
+ScriptedWindowSystem& InProcessWindowSystem() {
+  static ScriptedWindowSystem* system = [] {
+    auto owned = std::make_unique<ScriptedWindowSystem>();
+    ScriptedWindowSystem* borrowed = owned.get();
+    SetWindowSystem(std::move(owned));
+    return borrowed;
+  }();
+  return *system;
+}
+
+InProcessJobResult RunJobInProcess(const std::function<void()>& job, std::string_view passphrase,
+                                   bool toggleTrash) {
+  ScriptedWindowSystem& system = InProcessWindowSystem();
+  const size_t alertsBefore = system.Alerts().size();
+  InProcessJobResult result;
+  std::thread door(job);
+  result.windowShown = system.WaitForWindow(kWindowTitle, kWindowWait);
+  if (result.windowShown) {
+    if (!passphrase.empty()) system.Type(passphrase);
+    if (toggleTrash) system.Toggle("trash");
+    result.trashTicked = system.Value("trash").value_or(0) != 0;
+    system.Click("okay");
+  }
+  door.join();
+  result.alerts = system.Alerts().size() - alertsBefore;
+  return result;
+}

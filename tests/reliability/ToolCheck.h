@@ -1,0 +1,24 @@
+// Checks on what the tools leave behind, shared by the reliability tests.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace tool_check {
+
+// The plaintext of a CipherSaber-1 container under passphrase, by the
+// cipher library; nullopt when it is too short to hold its IV.
+std::optional<std::string> Decipher(const std::string& container, const char* passphrase);
+// A container of plaintext under passphrase with the given IV bytes.
+std::string Encipher(const std::string& plaintext, const char* passphrase, const std::string& iv);
+
+// The stored Trash flag of a tool ("EnTrashOriginal" or "DeTrashOriginal"):
+// nullopt when there is none; the raw attribute bytes in *raw when asked.
+std::optional<bool> StoredFlag(const std::filesystem::path& settingsFile, const std::string& key,
+                               std::string* raw = nullptr);
+
+// Whether a name is one of the tools' temporary files (output or Trash info).
+bool IsTemporaryName(const std::string& name);
+
+}  // namespace tool_check
