@@ -12,12 +12,12 @@
 #include <dlfcn.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "platform/app/BMessage.h"
+#include "platform/storage/BEntry.h"
 #include "platform/storage/entry_ref.h"
 
 namespace {
@@ -28,21 +28,14 @@ constexpr int kExitCannotLoad = 1;
 constexpr int kExitUsage = 2;
 
 // The reference of the entry a path names, without following a link in its
-// last component; the folder part is made absolute and resolved, as the file
-// manager's references are. Root has no entry of its own to refer to.
+// last component, as the file manager's references are. Root has no entry of
+// its own to refer to.
 std::optional<entry_ref> RefForPath(const std::string& argument) {
-  namespace fs = std::filesystem;
-  if (argument.empty()) return std::nullopt;
-  std::error_code error;
-  fs::path path = fs::absolute(argument, error).lexically_normal();
-  if (error) return std::nullopt;
-  if (!path.has_filename()) path = path.parent_path();  // "dir/" names "dir"
-  std::string name = path.filename().string();
-  if (name.empty() || name == "." || name == "..") return std::nullopt;
-  fs::path folder = path.parent_path();
-  fs::path resolved = fs::canonical(folder, error);
-  if (!error) folder = resolved;
-  return entry_ref(folder.string(), name);
+  entry_ref ref;
+  if (argument.empty() || get_ref_for_path(argument.c_str(), &ref) != B_OK || !ref.IsSet() ||
+      ref.name == "." || ref.name == "..")
+    return std::nullopt;
+  return ref;
 }
 
 int Usage(const char* message) {
