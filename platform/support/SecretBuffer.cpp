@@ -1,6 +1,7 @@
 #include "platform/support/SecretBuffer.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,6 +12,30 @@
 void SecureWipe(void* data, size_t size) {
   if (data != nullptr && size > 0) explicit_bzero(data, size);
 }
+
+bool LockInMemory(void* data, size_t size) { return size == 0 || mlock(data, size) == 0; }
+
+void UnlockFromMemory(void* data, size_t size) {
+  if (size > 0) munlock(data, size);
+}
+
+namespace {
+
+// Whole pages of their own: locks are per page and do not nest, so a block
+// that shared a page with another secret would unlock it when released.
+size_t PageRounded(size_t bytes) {
+  size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  return (bytes + page - 1) / page * page;
+}
+
+char* MapSecretPages(size_t bytes) {
+  void* block = mmap(nullptr, PageRounded(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (block == MAP_FAILED) throw std::bad_alloc();
+  madvise(block, PageRounded(bytes), MADV_DONTDUMP);  // kept out of core dumps too
+  return static_cast<char*>(block);
+}
+
+}  // namespace
 
 SecretBuffer::SecretBuffer(size_t capacity) { Reserve(capacity); }
 
@@ -36,8 +61,8 @@ SecretBuffer& SecretBuffer::operator=(SecretBuffer&& other) noexcept {
 void SecretBuffer::Release() {
   if (fData == nullptr) return;
   SecureWipe(fData, fCapacity + 1);
-  if (fLocked) munlock(fData, fCapacity + 1);
-  std::free(fData);
+  if (fLocked) munlock(fData, PageRounded(fCapacity + 1));
+  munmap(fData, PageRounded(fCapacity + 1));
   fData = nullptr;
   fSize = fCapacity = 0;
   fLocked = false;
@@ -46,9 +71,9 @@ void SecretBuffer::Release() {
 void SecretBuffer::Reserve(size_t capacity) {
   if (fData != nullptr && capacity <= fCapacity) return;
   // Grow geometrically so typing a long passphrase moves it only a few times.
-  size_t newCapacity = std::max({capacity, fCapacity * 2, size_t(63)});
-  char* block = static_cast<char*>(std::calloc(newCapacity + 1, 1));
-  if (block == nullptr) throw std::bad_alloc();
+  // The pages are rounded up anyway; the capacity takes all of them.
+  size_t newCapacity = PageRounded(std::max({capacity, fCapacity * 2, size_t(63)}) + 1) - 1;
+  char* block = MapSecretPages(newCapacity + 1);  // zero-filled
   // mlock fails without the privilege or past RLIMIT_MEMLOCK; the wipe still protects.
   bool locked = mlock(block, newCapacity + 1) == 0;
   if (fData != nullptr) std::memcpy(block, fData, fSize);

@@ -3,7 +3,8 @@
 //
 // The buffer never reallocates behind the caller's back: it has a fixed
 // capacity, and growing past it moves the bytes to a new locked block and
-// wipes the old one. Copies are not allowed; moves are.
+// wipes the old one. Each block is whole pages of its own, locked and kept out
+// of core dumps. Copies are not allowed; moves are.
 #pragma once
 
 #include <cstddef>
@@ -46,3 +47,8 @@ class SecretBuffer {
 
 // Overwrites memory in a way the compiler cannot drop as a dead store.
 void SecureWipe(void* data, size_t size);
+
+// Keeps memory out of swap where the system allows (false when it does not).
+// Locks are per page and do not nest: unlock only what no other secret shares.
+bool LockInMemory(void* data, size_t size);
+void UnlockFromMemory(void* data, size_t size);

@@ -58,15 +58,21 @@ std::string FailureText(const JobKind& kind, const std::string& inputName, const
   return text + ". Nothing was changed.";
 }
 
-// The key material of one job, wiped whatever way the job ends.
+// The key material of one job: kept out of swap where the system allows, and
+// wiped whatever way the job ends.
 struct CipherKey {
   uint8 iv[kIvLength + 1] = {};
   uint8 key[kKeyBufferSize] = {};
   Rc4State rc4;
+  bool locked = LockInMemory(this, sizeof *this);
+  CipherKey() = default;
+  CipherKey(const CipherKey&) = delete;
+  CipherKey& operator=(const CipherKey&) = delete;
   ~CipherKey() {
     SecureWipe(iv, sizeof iv);
     SecureWipe(key, sizeof key);
     rc4.Wipe();
+    if (locked) UnlockFromMemory(this, sizeof *this);
   }
 };
 
