@@ -197,6 +197,7 @@ std::optional<Failure> Transformation::WriteOutput() {
     if (n < 0) return Failure{writing, static_cast<status_t>(n)};
   }
   ChunkBuffer chunk;
+  off_t outputSize = output.file.Position();
   for (;;) {
     ssize_t n = fInput.Read(chunk.bytes.get(), kChunkSize);
     if (n < 0) return Failure{"reading it failed", static_cast<status_t>(n)};
@@ -204,6 +205,10 @@ std::optional<Failure> Transformation::WriteOutput() {
     fKey.rc4.Crypt(chunk.bytes.get(), static_cast<int32>(n));  // n <= kChunkSize
     ssize_t written = output.file.Write(chunk.bytes.get(), static_cast<size_t>(n));
     if (written < 0) return Failure{writing, static_cast<status_t>(written)};
+    // The disk works on this chunk while the next one is enciphered, so the
+    // closing Sync() waits only for the tail.
+    output.file.StartWriteback(outputSize, written);
+    outputSize += written;
   }
   status = output.file.Sync();
   if (status != B_OK) return Failure{"saving " + Quoted(fOutputName) + " to disk failed", status};
