@@ -21,6 +21,7 @@
 #include "platform/support/Errors.h"
 #include "platform/support/SecretBuffer.h"
 #include "settings/PrefsClass.h"
+#include "tools/common/ChunkWriter.h"
 #include "tools/common/Passphrase.h"
 
 namespace {
@@ -196,19 +197,21 @@ std::optional<Failure> Transformation::WriteOutput() {
     ssize_t n = output.file.Write(fKey.iv, kIvLength);
     if (n < 0) return Failure{writing, static_cast<status_t>(n)};
   }
-  ChunkBuffer chunk;
-  off_t outputSize = output.file.Position();
-  for (;;) {
-    ssize_t n = fInput.Read(chunk.bytes.get(), kChunkSize);
-    if (n < 0) return Failure{"reading it failed", static_cast<status_t>(n)};
-    if (n == 0) break;
-    fKey.rc4.Crypt(chunk.bytes.get(), static_cast<int32>(n));  // n <= kChunkSize
-    ssize_t written = output.file.Write(chunk.bytes.get(), static_cast<size_t>(n));
-    if (written < 0) return Failure{writing, static_cast<status_t>(written)};
-    // The disk works on this chunk while the next one is enciphered, so the
-    // closing Sync() waits only for the tail.
-    output.file.StartWriteback(outputSize, written);
-    outputSize += written;
+  // Two chunks take turns: one is read and enciphered while the other is written.
+  ChunkBuffer chunks[2];
+  {
+    ChunkWriter writer(output.file);  // destroyed (joined) before the buffers
+    for (int turn = 0;; turn ^= 1) {
+      uint8* chunk = chunks[turn].bytes.get();
+      ssize_t n = fInput.Read(chunk, kChunkSize);
+      if (n < 0) return Failure{"reading it failed", static_cast<status_t>(n)};
+      if (n == 0) break;
+      fKey.rc4.Crypt(chunk, static_cast<int32>(n));  // n <= kChunkSize
+      status = writer.Write(chunk, static_cast<size_t>(n));
+      if (status != B_OK) return Failure{writing, status};
+    }
+    status = writer.Finish();
+    if (status != B_OK) return Failure{writing, status};
   }
   status = output.file.Sync();
   if (status != B_OK) return Failure{"saving " + Quoted(fOutputName) + " to disk failed", status};
