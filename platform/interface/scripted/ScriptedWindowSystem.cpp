@@ -257,15 +257,17 @@ bool ScriptedWindowSystem::WaitForClosed(std::string_view title, Timeout timeout
   });
 }
 
+BTextControl* ScriptedWindowSystem::TextTargetLocked(std::string_view viewName) {
+  Peer* peer = CurrentLocked();
+  if (peer == nullptr) return nullptr;
+  if (viewName.empty()) return peer->focus;
+  const Peer::Entry* entry = peer->Find(viewName);
+  return entry ? entry->text : nullptr;
+}
+
 bool ScriptedWindowSystem::Type(std::string_view text, std::string_view viewName) {
   std::lock_guard lock(fMutex);
-  Peer* peer = CurrentLocked();
-  if (peer == nullptr) return false;
-  BTextControl* target = peer->focus;
-  if (!viewName.empty()) {
-    const Peer::Entry* entry = peer->Find(viewName);
-    target = entry ? entry->text : nullptr;
-  }
+  BTextControl* target = TextTargetLocked(viewName);
   if (target == nullptr) return false;
   target->InsertFromUser(target->LengthFromUser(), text);
   return true;
@@ -273,13 +275,7 @@ bool ScriptedWindowSystem::Type(std::string_view text, std::string_view viewName
 
 bool ScriptedWindowSystem::Backspace(std::string_view viewName) {
   std::lock_guard lock(fMutex);
-  Peer* peer = CurrentLocked();
-  if (peer == nullptr) return false;
-  BTextControl* target = peer->focus;
-  if (!viewName.empty()) {
-    const Peer::Entry* entry = peer->Find(viewName);
-    target = entry ? entry->text : nullptr;
-  }
+  BTextControl* target = TextTargetLocked(viewName);
   if (target == nullptr) return false;
   // Erase the whole last UTF-8 character: back over its continuation bytes.
   size_t start = 0, end = 0;

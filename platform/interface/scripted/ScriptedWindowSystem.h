@@ -128,6 +128,8 @@ class ScriptedWindowSystem : public WindowSystem {
   void Settled(Peer* peer);
   void Closed(Peer* peer);
   Peer* CurrentLocked();
+  // The named text control of the current window, or its focused one.
+  BTextControl* TextTargetLocked(std::string_view viewName);
   void MarkSettledLocked(Peer* peer);
   void SettleExpiredLocked();
   void Log(const std::string& line);
