@@ -60,7 +60,10 @@ XvfbServer::XvfbServer(int width, int height) {
   if (pipe(fds) != 0) return;
   const std::string fdText = std::to_string(fds[1]);
   const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-  std::vector<std::string> argv = {"Xvfb", "-displayfd", fdText, "-nolisten", "tcp", "-screen", "0", screen};
+  // -noreset: by default the server resets when its last client leaves and
+  // drops whoever is connecting at that moment; the tests' short-lived xdotool
+  // clients would then now and then cost a tool its display.
+  std::vector<std::string> argv = {"Xvfb", "-displayfd", fdText, "-nolisten", "tcp", "-noreset", "-screen", "0", screen};
   std::vector<char*> args = Pointers(argv);
   const pid_t pid = fork();
   if (pid < 0) {
