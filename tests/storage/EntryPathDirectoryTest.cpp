@@ -173,8 +173,13 @@ TEST_F(StorageTest, RenameMoveAndRemove) {
   EXPECT_EQ(folder.Remove(), B_OK);  // an empty directory
   EXPECT_FALSE(fs::exists(At("from")));
   BDirectory unset;
-  BEntry other(At("to/file").c_str());
+  WriteAll(At("to/other"), "mine");
+  BEntry other(At("to/other").c_str());
   EXPECT_EQ(other.MoveTo(&unset), B_NO_INIT);
+  BDirectory missing(At("nowhere").c_str());  // a missing folder that is no Trash
+  EXPECT_EQ(other.MoveTo(&missing), B_ENTRY_NOT_FOUND);
+  EXPECT_FALSE(fs::exists(At("nowhere")));
+  EXPECT_EQ(ReadAll(At("to/other")), "mine");
 }
 
 TEST_F(StorageTest, DirectoryInitCheckIsOkExactlyForDirectories) {

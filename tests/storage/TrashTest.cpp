@@ -219,6 +219,16 @@ TEST_F(OtherVolumeTrashTest, HomeTrashRefusesAFileFromAnotherDevice) {
   EXPECT_TRUE(Names(TrashFiles()).empty());
 }
 
+TEST_F(OtherVolumeTrashTest, PlainMovesAcrossDevicesFailWithoutCopying) {
+  const std::string path = mountPoint + "/far.txt";
+  WriteAll(path, "precious");
+  BDirectory homeDirectory(home.Path().c_str());
+  BEntry entry(path.c_str());
+  EXPECT_EQ(entry.MoveTo(&homeDirectory, nullptr, true), B_CROSS_DEVICE_LINK);
+  EXPECT_EQ(ReadAll(path), "precious");
+  EXPECT_FALSE(fs::exists(At("far.txt")));
+}
+
 TEST_F(OtherVolumeTrashTest, FilesGoToTheTrashOfTheirOwnVolume) {
   const std::string uid = std::to_string(::getuid());
   WriteAll(mountPoint + "/one.txt", "1");
