@@ -192,6 +192,12 @@ status_t MoveToTrash(const std::string& sourcePath, const std::string& root, con
   if (status != B_OK) return status;
   const std::string filesDirectory = JoinPath(root, "files");
   const std::string infoDirectory = JoinPath(root, "info");
+  // A volume's trash sits where other users can write: it must be our own
+  // real folders, not links someone planted to catch our files.
+  if (root != HomeTrashRoot() &&
+      !(IsOwnRealDirectory(root) && IsOwnRealDirectory(filesDirectory) && IsOwnRealDirectory(infoDirectory))) {
+    return B_PERMISSION_DENIED;
+  }
   struct stat files;
   if (sys::Stat(filesDirectory.c_str(), &files) != 0) return LastError();
   // Checked first so that nothing is written for a move that cannot work.

@@ -249,6 +249,17 @@ TEST_F(OtherVolumeTrashTest, FilesGoToTheTrashOfTheirOwnVolume) {
   EXPECT_EQ(ReadAll(files + "/two.txt"), "2");
   EXPECT_TRUE(fs::exists(mountPoint + "/.Trash/" + uid + "/info/two.txt.trashinfo"));
 
+  // A planted link where the trash should be is refused, and nothing moves.
+  fs::remove_all(mountPoint + "/.Trash-" + uid);
+  fs::create_directory(mountPoint + "/elsewhere");
+  fs::create_directory_symlink(mountPoint + "/elsewhere", mountPoint + "/.Trash-" + uid);
+  ::chmod((mountPoint + "/.Trash").c_str(), 0777);
+  WriteAll(mountPoint + "/kept.txt", "k");
+  EXPECT_EQ(TrashOnOwnVolume(mountPoint + "/kept.txt", &files), B_PERMISSION_DENIED);
+  EXPECT_EQ(ReadAll(mountPoint + "/kept.txt"), "k");
+  EXPECT_TRUE(Names(mountPoint + "/elsewhere").empty());
+  fs::remove(mountPoint + "/.Trash-" + uid);
+
   // Without the sticky bit the shared folder is not trusted.
   ::chmod((mountPoint + "/.Trash").c_str(), 0777);
   WriteAll(mountPoint + "/three.txt", "3");
