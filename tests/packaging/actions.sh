@@ -80,6 +80,14 @@ expect encrypt "$window" "$deep" "Nemo, file below the window's folder"
 (cd "$window" && NAUTILUS_SCRIPT_SELECTED_FILE_PATHS="$deep$newline" "$prefix/share/vaultpair/actions/nautilus-encrypt" "sub dir/inner.txt")
 expect encrypt "$window" "$deep" "Nautilus, file below the window's folder"
 
+# Nemo quotes the window's folder itself; one whose name holds quotes or
+# shell characters still gets through, or falls back to the file's folder.
+odd="$scratch/it's a \"window\" \$HOME \`x\` back\\slash"
+mkdir -p "$odd"
+printf 'content' >"$odd/file.txt"
+"$FM_LAUNCH" nemo "$prefix/share/nemo/actions/vaultpair-encrypt.nemo_action" "$odd" -- "$odd/file.txt"
+expect encrypt "$odd" "$odd/file.txt" "Nemo, a window folder with quotes in its name"
+
 # Several files selected: all reach the host in order (the tool takes the first).
 second="$window/plain.txt"
 (cd "$window" && NAUTILUS_SCRIPT_SELECTED_FILE_PATHS="$deep$newline$second$newline" \
