@@ -199,6 +199,7 @@ constexpr Step kSteps[] = {
     {"flush the output to disk", "fsync", Outcome::kFailed, "to disk failed", false},
     {"rename it over the older output", "rename", Outcome::kFailed, "cannot be put in place", false},
     {"write the Trash info", "write", Outcome::kTrashFailed, "could not be moved to the Trash", true},
+    {"flush the output's folder", "fsync", Outcome::kTrashFailed, "could not be moved to the Trash", true},
     {"flush the Trash info", "fsync", Outcome::kTrashFailed, "could not be moved to the Trash", true},
     {"make the Trash folders", "mkdir", Outcome::kTrashFailed, "could not be moved to the Trash", true},
     {"store the Trash choice", "setxattr", Outcome::kDone, "", false},
@@ -237,6 +238,10 @@ TEST_P(FaultMatrixTest, NothingIsLostWhereverACallFails) {
   int trashRenames = 0;
   for (const FaultRun& run : runs["rename"]) trashRenames += run.outcome == Outcome::kTrashFailed;
   EXPECT_GE(trashRenames, 2) << tool.verb;
+  // So do both flushes before it: the output's folder, then the info file.
+  int trashFlushes = 0;
+  for (const FaultRun& run : runs["fsync"]) trashFlushes += run.outcome == Outcome::kTrashFailed;
+  EXPECT_GE(trashFlushes, 2) << tool.verb;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothTools, FaultMatrixTest, ::testing::Values(&kEncrypt, &kDecrypt),

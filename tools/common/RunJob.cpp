@@ -291,7 +291,11 @@ void RunJob(const JobKind& kind, entry_ref dir, entry_ref file) {
   // leaves it where it is; the choice is still remembered, since the job
   // itself was done.
   if (trash) {
-    status_t status = MoveToTrash(file);
+    // The output's name must be on the disk before the input leaves: after a
+    // crash there is then always one of the two in the folder.
+    BDirectory outputFolder(&dir);
+    status_t status = outputFolder.Sync();
+    if (status == B_OK) status = MoveToTrash(file);
     if (status != B_OK)
       ShowAlert(Quoted(file.name) + " was " + kind.pastParticiple + " into " +
                     Quoted(transformation.OutputName()) + ", but it could not be moved to the Trash (" +
