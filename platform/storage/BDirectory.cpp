@@ -162,8 +162,3 @@ status_t BDirectory::CreateUniqueFile(const char* prefix, mode_t mode, BFile* fi
   file->Unset();
   return B_FILE_EXISTS;
 }
-
-status_t BDirectory::Sync() {
-  if (InitCheck() != B_OK) return InitCheck();
-  return sys::Fsync(Descriptor()) == 0 ? B_OK : LastError();
-}

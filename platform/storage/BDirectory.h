@@ -49,10 +49,6 @@ class BDirectory : public BNode {
   // final name; remove it on failure.
   status_t CreateUniqueFile(const char* prefix, mode_t mode, BFile* file, BEntry* entry);
 
-  // Flushes the directory's entries to the device (fsync(2)), so that a file
-  // renamed into it keeps its name after a crash.
-  status_t Sync();
-
  private:
   friend class BEntry;
   // The path SetTo was last given, kept when opening failed, so that a move

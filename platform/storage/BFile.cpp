@@ -190,11 +190,6 @@ status_t BFile::SetSize(off_t size) {
   return sys::Ftruncate(Descriptor(), size) == 0 ? B_OK : LastError();
 }
 
-status_t BFile::Sync() {
-  if (InitCheck() != B_OK) return InitCheck();
-  return sys::Fsync(Descriptor()) == 0 ? B_OK : LastError();
-}
-
 void BFile::StartWriteback(off_t offset, off_t length) {
   // A hint, not a step that can fail the caller: Sync() still has the last word.
   if (InitCheck() == B_OK) ::sync_file_range(Descriptor(), offset, length, SYNC_FILE_RANGE_WRITE);

@@ -59,8 +59,6 @@ class BFile : public BNode {
   off_t Position() const;
 
   status_t SetSize(off_t size);
-  // Flushes the file's data and metadata to the device (fsync(2)).
-  status_t Sync();
   // Starts writing [offset, offset + length) to the device without waiting,
   // so that a later Sync() has less left to wait for. Only a hint: it fails
   // silently where the file system cannot do it.

@@ -164,6 +164,11 @@ status_t BNode::SetPermissions(mode_t permissions) {
   return sys::Fchmod(fFd, permissions & 07777) == 0 ? B_OK : LastError();
 }
 
+status_t BNode::Sync() {
+  if (InitCheck() != B_OK) return InitCheck();
+  return sys::Fsync(Descriptor()) == 0 ? B_OK : LastError();
+}
+
 ssize_t BNode::ReadAttr(const char* name, type_code type, off_t offset, void* buffer,
                         size_t length) const {
   if (fStatus != B_OK) return fStatus;

@@ -51,6 +51,10 @@ class BNode : public BStatable {
 
   status_t GetStat(struct stat* st) const override;
   status_t SetPermissions(mode_t permissions);
+  // Flushes the node to the device (fsync(2)): a file's data and metadata, a
+  // directory's entries (so that a file renamed into it keeps its name after
+  // a crash).
+  status_t Sync();
 
   // Copies the value's bytes from `offset` on into buffer and returns their
   // count. Fails with B_ENTRY_NOT_FOUND when there is no such attribute,
