@@ -120,7 +120,6 @@ class FaultMatrixTest : public ToolFixture, public ::testing::WithParamInterface
     extraEnv_["VAULTPAIR_FAULT"] = fault;
     ToolOutcome outcome = RunProgram(tool.binary, {(work_ / tool.input).string()}, Answer("pw", true));
     extraEnv_.erase("VAULTPAIR_FAULT");
-    EXPECT_EQ(outcome.run.exitCode, 0) << outcome.Describe();
     EXPECT_EQ(outcome.Windows(), 1) << outcome.Describe();
 
     FaultRun run{Outcome::kDone, "", false};
@@ -136,6 +135,8 @@ class FaultMatrixTest : public ToolFixture, public ::testing::WithParamInterface
       else
         ADD_FAILURE() << "an alert of no known kind: " << run.alert;
     }
+    // A failed job says so in its exit status; a Trash warning does not.
+    EXPECT_EQ(outcome.run.exitCode, run.outcome == Outcome::kFailed ? 1 : 0) << outcome.Describe();
     std::optional<bool> flag = tool_check::StoredFlag(Settings(), tool.settingsKey);
     EXPECT_TRUE(flag.has_value()) << "the settings attribute is no longer a 1-byte BOOL";
     run.flagStored = flag.value_or(false);

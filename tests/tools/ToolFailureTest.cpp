@@ -38,7 +38,7 @@ class ToolFailureTest : public ToolFixture {
     for (const std::string& name : before) contents.push_back(ReadFile(folder / name));
 
     ToolOutcome outcome = RunProgram(tool, {(folder / input).string()}, Answer("pw", true));
-    EXPECT_EQ(outcome.run.exitCode, 0) << outcome.Describe();
+    EXPECT_EQ(outcome.run.exitCode, 1) << outcome.Describe();
     ASSERT_EQ(outcome.Alerts().size(), 1u) << outcome.Describe();
     const std::string alert = outcome.Alerts()[0];
     EXPECT_NE(alert.find("\"" + input + "\""), std::string::npos) << alert;

@@ -214,7 +214,7 @@ TEST_F(ToolJobTest, NoPassphraseLeavesEverythingAsItWas) {
     for (const char* tool : {ENCRYPT_TOOL, DECRYPT_TOOL}) {
       SCOPED_TRACE(std::string(tool) + " " + script.back());
       ToolOutcome outcome = RunProgram(tool, {(work_ / "keep").string()}, script);
-      EXPECT_EQ(outcome.run.exitCode, 0) << outcome.Describe();
+      EXPECT_EQ(outcome.run.exitCode, 3) << outcome.Describe();
       EXPECT_EQ(outcome.Windows(), 1) << outcome.Describe();
       EXPECT_TRUE(outcome.Alerts().empty()) << outcome.Describe();
       EXPECT_EQ(Entries(work_), (std::vector<std::string>{"keep"}));
@@ -235,7 +235,7 @@ TEST_F(ToolJobTest, AFolderGetsItsAlertAndNoWindow) {
   };
   for (const Case& c : {Case{ENCRYPT_TOOL, kEncryptDirectoryAlert}, Case{DECRYPT_TOOL, kDecryptDirectoryAlert}}) {
     ToolOutcome outcome = RunProgram(c.tool, {(work_ / "album").string()}, {"alert 0"});
-    EXPECT_EQ(outcome.run.exitCode, 0) << outcome.Describe();
+    EXPECT_EQ(outcome.run.exitCode, 1) << outcome.Describe();
     EXPECT_EQ(outcome.Alerts(), (std::vector<std::string>{c.alert})) << outcome.Describe();
     EXPECT_EQ(outcome.Windows(), 0) << outcome.Describe();
   }
@@ -264,7 +264,7 @@ TEST_F(ToolJobTest, ContainersShorterThanTheIvAreRefused) {
   for (size_t size : {0, 1, 9}) {
     WriteFile(work_ / "tiny.cs1", std::string(size, 'x'));
     ToolOutcome outcome = Decrypt(work_ / "tiny.cs1", Answer("pw", true));
-    EXPECT_EQ(outcome.run.exitCode, 0);
+    EXPECT_EQ(outcome.run.exitCode, 1);
     ASSERT_EQ(outcome.Alerts().size(), 1u) << outcome.Describe();
     EXPECT_NE(outcome.Alerts()[0].find("not a CipherSaber-1 file"), std::string::npos) << outcome.Describe();
     EXPECT_NE(outcome.Alerts()[0].find("\"tiny.cs1\""), std::string::npos) << outcome.Describe();
@@ -304,7 +304,7 @@ TEST_F(ToolJobTest, ANameTooLongForTheFileSystemIsRefused) {
   std::string leaf(253, 'n');  // fits; with ".cs1" it does not
   WriteFile(work_ / leaf, "content");
   ToolOutcome outcome = Encrypt(work_ / leaf, Answer("pw", true));
-  EXPECT_EQ(outcome.run.exitCode, 0);
+  EXPECT_EQ(outcome.run.exitCode, 1);
   ASSERT_EQ(outcome.Alerts().size(), 1u) << outcome.Describe();
   EXPECT_NE(outcome.Alerts()[0].find("too long"), std::string::npos) << outcome.Describe();
   EXPECT_EQ(Entries(work_), (std::vector<std::string>{leaf}));

@@ -52,7 +52,7 @@ TEST_F(ToolTerminalTest, AlertsAreShownAndDismissed) {
   ASSERT_TRUE(folder->WaitFor("Only files can be decrypted!")) << folder->Output();
   ASSERT_TRUE(folder->WaitFor("[Okay]")) << folder->Output();
   ASSERT_TRUE(folder->Write("\r"));
-  EXPECT_EQ(folder->WaitForExit(), 0) << folder->Output();
+  EXPECT_EQ(folder->WaitForExit(), 1) << folder->Output();
 
   WriteFile(work_ / "stub.cs1", "short");
   auto tooShort = Start(DECRYPT_TOOL, work_ / "stub.cs1");
@@ -62,7 +62,7 @@ TEST_F(ToolTerminalTest, AlertsAreShownAndDismissed) {
   ASSERT_TRUE(tooShort->Write("pw\r"));
   ASSERT_TRUE(tooShort->WaitFor("CipherSaber-1", mark)) << tooShort->Output();
   ASSERT_TRUE(tooShort->Write("\r"));
-  EXPECT_EQ(tooShort->WaitForExit(), 0) << tooShort->Output();
+  EXPECT_EQ(tooShort->WaitForExit(), 1) << tooShort->Output();
   EXPECT_EQ(Entries(work_), (std::vector<std::string>{"folder", "stub.cs1"}));
 }
 
@@ -77,7 +77,7 @@ TEST_F(ToolTerminalTest, AnInputThatVanishesWhileThePassphraseIsAskedFor) {
   ASSERT_TRUE(encrypt->Write("pw\t \r"));
   ASSERT_TRUE(encrypt->WaitFor("No such file", mark)) << encrypt->Output();
   ASSERT_TRUE(encrypt->Write("\r"));
-  EXPECT_EQ(encrypt->WaitForExit(), 0) << encrypt->Output();
+  EXPECT_EQ(encrypt->WaitForExit(), 1) << encrypt->Output();
   EXPECT_EQ(Entries(work_), (std::vector<std::string>{"fleeting.cs1"}));
   EXPECT_EQ(ReadFile(work_ / "fleeting.cs1"), "an older container");
 }

@@ -86,7 +86,7 @@ TEST_F(ToolXTest, EscapeLeavesEverythingAsItWas) {
   ASSERT_EQ(server_->Xdotool({"type", "--delay", "20", "secret"}), 0);
   ASSERT_EQ(server_->Xdotool({"key", "Escape"}), 0);
   ToolResult run = encrypt.get();
-  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.exitCode, 3) << run.err;
   EXPECT_EQ(Entries(work_), (std::vector<std::string>{"keep"}));
 }
 

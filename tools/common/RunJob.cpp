@@ -262,14 +262,14 @@ status_t MoveToTrash(const entry_ref& file) {
 
 }  // namespace
 
-void RunJob(const JobKind& kind, entry_ref dir, entry_ref file) {
+JobResult RunJob(const JobKind& kind, entry_ref dir, entry_ref file) {
   // Nothing selected: there is no file to read, create or write.
-  if (!file.IsSet()) return;
+  if (!file.IsSet()) return JobResult::kFailed;
 
   BDirectory probe(&file);
   if (probe.InitCheck() == B_OK) {
     ShowAlert(kind.directoryAlert, B_INFO_ALERT);
-    return;
+    return JobResult::kFailed;
   }
 
   PrefsClass settings("", kSettingsFile);
@@ -279,12 +279,12 @@ void RunJob(const JobKind& kind, entry_ref dir, entry_ref file) {
   char* passphrase = CreatePasswordWindow(&trash);
   fPasswordWindow->Lock();
   fPasswordWindow->Quit();
-  if (passphrase == nullptr) return;
+  if (passphrase == nullptr) return JobResult::kCancelled;
 
   Transformation transformation(kind, dir, file);
   if (std::optional<Failure> failure = transformation.Run(passphrase)) {
     ShowAlert(FailureText(kind, file.name, *failure), B_STOP_ALERT);
-    return;
+    return JobResult::kFailed;
   }
 
   // The output is complete and in place. A Trash that cannot take the input
@@ -303,4 +303,5 @@ void RunJob(const JobKind& kind, entry_ref dir, entry_ref file) {
                 B_WARNING_ALERT);
   }
   settings.WriteBool(kind.settingsKey, trash);
+  return JobResult::kDone;
 }

@@ -11,5 +11,6 @@
 
 #include "platform/storage/entry_ref.h"
 #include "tools/common/JobKind.h"
+#include "tools/common/JobResult.h"
 
-void RunJob(const JobKind& kind, entry_ref dir, entry_ref file);
+JobResult RunJob(const JobKind& kind, entry_ref dir, entry_ref file);

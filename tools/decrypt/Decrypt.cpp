@@ -24,11 +24,11 @@ const JobKind kDecryptJob = {
 
 }  // namespace
 
-void Decrypt(entry_ref dir, entry_ref file) { RunJob(kDecryptJob, std::move(dir), std::move(file)); }
+JobResult Decrypt(entry_ref dir, entry_ref file) { return RunJob(kDecryptJob, std::move(dir), std::move(file)); }
 
-void Decrypt(entry_ref dir, BMessage* message) {
+JobResult Decrypt(entry_ref dir, BMessage* message) {
   // With nothing selected the reference stays unset, and the job touches nothing.
   entry_ref file;
   if (message != nullptr) message->FindRef("refs", &file);
-  Decrypt(std::move(dir), std::move(file));
+  return Decrypt(std::move(dir), std::move(file));
 }

@@ -8,7 +8,7 @@ DecryptApplication::DecryptApplication() : BApplication("application/x-vnd.veltr
 void DecryptApplication::RefsReceived(BMessage* message) {
   entry_ref file;
   message->FindRef("refs", &file);  // the first file only
-  Decrypt(ContainingFolder(file), file);
+  fExitStatus = ExitStatusFor(Decrypt(ContainingFolder(file), file), 0);
   Lock();
   Quit();
 }

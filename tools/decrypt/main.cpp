@@ -7,7 +7,7 @@
 int main() {
   DecryptApplication application;
   application.Run();
-  return 0;
+  return application.ExitStatus();
 }
 
 void process_refs(entry_ref dir, BMessage* message, void*) { Decrypt(dir, message); }

@@ -24,11 +24,11 @@ const JobKind kEncryptJob = {
 
 }  // namespace
 
-void Encrypt(entry_ref dir, entry_ref file) { RunJob(kEncryptJob, std::move(dir), std::move(file)); }
+JobResult Encrypt(entry_ref dir, entry_ref file) { return RunJob(kEncryptJob, std::move(dir), std::move(file)); }
 
-void Encrypt(entry_ref dir, BMessage* message) {
+JobResult Encrypt(entry_ref dir, BMessage* message) {
   // With nothing selected the reference stays unset, and the job touches nothing.
   entry_ref file;
   if (message != nullptr) message->FindRef("refs", &file);
-  Encrypt(std::move(dir), std::move(file));
+  return Encrypt(std::move(dir), std::move(file));
 }

@@ -3,9 +3,10 @@
 
 #include "platform/app/BMessage.h"
 #include "platform/storage/entry_ref.h"
+#include "tools/common/JobResult.h"
 
 // The whole work of the tool for one file: enciphers a file into a CipherSaber-1 container beside it, in dir.
-void Encrypt(entry_ref dir, entry_ref file);
+JobResult Encrypt(entry_ref dir, entry_ref file);
 
 // Runs the job on the first entry of the message's "refs" field.
-void Encrypt(entry_ref dir, BMessage* message);
+JobResult Encrypt(entry_ref dir, BMessage* message);

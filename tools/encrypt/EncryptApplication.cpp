@@ -8,7 +8,7 @@ EncryptApplication::EncryptApplication() : BApplication("application/x-vnd.veltr
 void EncryptApplication::RefsReceived(BMessage* message) {
   entry_ref file;
   message->FindRef("refs", &file);  // the first file only
-  Encrypt(ContainingFolder(file), file);
+  fExitStatus = ExitStatusFor(Encrypt(ContainingFolder(file), file), 0);
   Lock();
   Quit();
 }

@@ -3,9 +3,17 @@
 #pragma once
 
 #include "platform/app/BApplication.h"
+#include "tools/common/JobResult.h"
 
 class EncryptApplication : public BApplication {
  public:
   EncryptApplication();
   void RefsReceived(BMessage* message) override;
+
+  // The exit status of the process: the job's ending, or a usage error when
+  // no job ran.
+  int ExitStatus() const { return fExitStatus; }
+
+ private:
+  int fExitStatus = kExitUsage;
 };

@@ -1,0 +1,18 @@
+// How one job ended, and the exit status each ending gives the process.
+#pragma once
+
+enum class JobResult {
+  kDone,         // the output is complete (a Trash or other warning included)
+  kFailed,       // nothing was changed; an alert said why
+  kCancelled,    // the user said no: Cancel, the close box, Escape, an empty passphrase
+  kInterrupted,  // a quit signal stopped the job; nothing was changed
+};
+
+// The exit statuses of the tools, as --help and the manual pages list them.
+constexpr int kExitDone = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitCancelled = 3;
+
+// 0, 1 or 3; for kInterrupted, 128 + the signal's number (signal 0 reads as SIGTERM).
+int ExitStatusFor(JobResult result, int signal);
