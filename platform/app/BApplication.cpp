@@ -1,8 +1,11 @@
 #include "platform/app/BApplication.h"
+#include "platform/app/QuitSignal.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+
+#include <atomic>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,9 +25,14 @@ namespace {
 
 constexpr int kQuitSignals[] = {SIGINT, SIGTERM, SIGHUP};
 int gSignalPipe[2] = {-1, -1};
+std::atomic<int> gQuitSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "stored from a signal handler");
 
-// Only writes one byte: everything else happens on the forwarding thread.
-void OnQuitSignal(int) {
+// Records the signal and writes one byte: everything else happens on the
+// forwarding thread.
+void OnQuitSignal(int signal) {
+  int expected = 0;
+  gQuitSignal.compare_exchange_strong(expected, signal);
   int saved = errno;
   char byte = 1;
   [[maybe_unused]] ssize_t n = ::write(gSignalPipe[1], &byte, 1);
@@ -199,6 +207,8 @@ void BApplication::DispatchMessage(BMessage* message, BHandler* handler) {
   }
   BLooper::DispatchMessage(message, handler);
 }
+
+int quit_signal_received() { return gQuitSignal.load(); }
 
 const char* BApplication::Signature() const { return fApp->signature.c_str(); }
 
