@@ -4,10 +4,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-
-#include <atomic>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
