@@ -50,24 +50,39 @@ PrefsClass::PrefsClass(const char* subdirectory, const char* folder, const char*
   BDirectory settingsDirectory(path.Path());
   path.Append(OrEmpty(subdirectory), false);
   BDirectory directory(path.Path());
+  bool creationFailed = false;
   if (directory.InitCheck() != B_OK) {
     fFirstTime = true;
-    settingsDirectory.CreateDirectory(OrEmpty(subdirectory), &directory);
+    creationFailed = settingsDirectory.CreateDirectory(OrEmpty(subdirectory), &directory) != B_OK;
   }
   path.Append(OrEmpty(folder), false);
   BDirectory folderDirectory(path.Path());
-  if (folderDirectory.InitCheck() != B_OK) {
+  if (!creationFailed && folderDirectory.InitCheck() != B_OK) {
     fFirstTime = true;
-    directory.CreateDirectory(OrEmpty(folder), &folderDirectory);
+    creationFailed = directory.CreateDirectory(OrEmpty(folder), &folderDirectory) != B_OK;
   }
   path.Append(OrEmpty(name), false);
-  OpenOrCreate(path, &folderDirectory, OrEmpty(name));
+  // A folder that could not be made leaves nowhere to keep the file.
+  if (!creationFailed) OpenOrCreate(path, &folderDirectory, OrEmpty(name));
   fEntry.SetTo(path.Path(), false);
 }
 
 void PrefsClass::OpenOrCreate(const BPath& path, BDirectory* directory, const char* name) {
-  if (SetTo(path.Path(), B_READ_WRITE) == B_OK || directory->CreateFile(name, this, false) == B_OK)
-    fUsingDefaults = false;
+  // Never through a symbolic link: a link where the file should be (to a
+  // file, or dangling) leaves the store in defaults mode, and neither the
+  // link nor what it names is touched. The creation is exclusive, which
+  // also refuses a dangling link.
+  status_t status = SetTo(path.Path(), B_READ_WRITE | B_NO_TRAVERSE);
+  if (status == B_ENTRY_NOT_FOUND) {
+    status = directory->CreateFile(name, this, true);
+    if (status == B_FILE_EXISTS) status = SetTo(path.Path(), B_READ_WRITE | B_NO_TRAVERSE);  // another store's
+  }
+  // Only a regular file holds settings (not a FIFO or device put there).
+  if (status == B_OK && !IsFile()) {
+    Unset();
+    status = B_BAD_TYPE;
+  }
+  if (status == B_OK) fUsingDefaults = false;
 }
 
 void PrefsClass::Clear() {
@@ -78,7 +93,8 @@ void PrefsClass::Clear() {
   BPath path;
   fEntry.GetPath(&path);
   BDirectory none;
-  none.CreateFile(path.Path(), this, false);
+  // Exclusive, so a link put there in the meantime is not followed.
+  none.CreateFile(path.Path(), this, true);
 }
 
 void PrefsClass::WriteFixed(const char* key, type_code type, const void* value, size_t size) {

@@ -168,3 +168,36 @@ TEST_F(FileTest, StatableAnswersForTheNodeAndItsVolume) {
 }
 
 }  // namespace
+
+namespace {
+
+// A FIFO (or a terminal) put where a file was expected opens at once, blocking
+// again once open, and the open node says what it is. Were the open to block,
+// this test would hang until its timeout.
+TEST_F(FileTest, AFifoInPlaceOfTheFileOpensWithoutBlocking) {
+  const std::string fifo = PathOf("swapped");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // No reader for a writer: refused at once instead of waiting for one.
+  BFile writer(fifo.c_str(), B_WRITE_ONLY);
+  EXPECT_NE(writer.InitCheck(), B_OK);
+
+  FileWithDescriptor reader(fifo.c_str(), B_READ_ONLY);  // no writer: would wait for one
+  ASSERT_EQ(reader.InitCheck(), B_OK);
+  EXPECT_FALSE(reader.IsFile());
+  struct stat st;
+  ASSERT_EQ(reader.GetStat(&st), B_OK);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(::fcntl(reader.Fd(), F_GETFL) & O_NONBLOCK, 0);
+
+  // A terminal does not become the process's controlling terminal.
+  FileWithDescriptor terminal("/dev/ptmx", B_READ_WRITE);
+  if (terminal.InitCheck() == B_OK) {
+    EXPECT_FALSE(terminal.IsFile());
+    EXPECT_EQ(::fcntl(terminal.Fd(), F_GETFL) & O_NONBLOCK, 0);
+  }
+  FileWithDescriptor plain(PathOf("plain").c_str(), B_READ_WRITE | B_CREATE_FILE);
+  EXPECT_TRUE(plain.IsFile());
+  EXPECT_EQ(::fcntl(plain.Fd(), F_GETFL) & O_NONBLOCK, 0);
+}
+
+}  // namespace
