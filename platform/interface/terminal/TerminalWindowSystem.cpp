@@ -72,6 +72,7 @@ void Collect(BView* parent, std::vector<TerminalItem>& items, std::vector<BView*
       item.kind = TerminalItem::Kind::Button;
       item.label = button->Label();
       item.isDefault = button->IsDefault();
+      item.position = button->Frame().left;
     } else {
       Collect(child, items, views);
       continue;
