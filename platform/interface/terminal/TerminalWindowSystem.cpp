@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <optional>
@@ -290,11 +291,18 @@ bool TerminalWindowSystem::Push(Screen* screen) {
   return true;
 }
 
-void TerminalWindowSystem::Remove(Screen* screen) {
+void TerminalWindowSystem::Remove(Screen* screen, const std::string* answer) {
   std::unique_lock lock(fLock);
   fChanged.wait(lock, [&] { return screen->busy == 0; });
   std::erase(fScreens, screen);
-  if (fDrawn == screen) Erase();
+  if (fDrawn == screen && answer) {
+    // An answered alert stays on screen, the cursor below it, so that what
+    // happened can still be read.
+    DrawLines(screen->dialog.RenderAnswered(fDevice->Columns() - 1, *answer), true);
+    fDrawn = nullptr;
+  } else if (fDrawn == screen) {
+    Erase();
+  }
   if (fScreens.empty()) {
     fDevice->LeaveRaw();
   } else {
@@ -304,29 +312,51 @@ void TerminalWindowSystem::Remove(Screen* screen) {
 
 void TerminalWindowSystem::Changed() { fDevice->Wake(kWakeChanged); }
 
-void TerminalWindowSystem::Draw(Screen& screen) {
-  std::vector<std::string> lines = screen.dialog.Render(fDevice->Columns() - 1);
+namespace {
+
+// The cells a drawn line takes: its characters less the attribute sequences.
+int CellsOf(const std::string& line) {
+  int cells = 0;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '\x1b') {
+      while (i < line.size() && line[i] != 'm') ++i;
+    } else if ((static_cast<unsigned char>(line[i]) & 0xc0) != 0x80) {
+      ++cells;
+    }
+  }
+  return cells;
+}
+
+}  // namespace
+
+// Writes lines over the dialog drawn last, from its first line on, and
+// clears whatever a taller earlier drawing left below.
+void TerminalWindowSystem::DrawLines(const std::vector<std::string>& lines, bool keep) {
   std::string out = "\r";
-  int drawn = fDevice->DrawnLines();
-  if (drawn > 1) out += "\x1b[" + std::to_string(drawn - 1) + "A";
+  const int up = fDevice->RowsAboveCursor();
+  if (up > 0) out += "\x1b[" + std::to_string(up) + "A";
+  int cells = 0;
   for (size_t i = 0; i < lines.size(); ++i) {
     out += "\x1b[2K";
     out += lines[i];
-    if (i + 1 < lines.size()) out += "\r\n";
+    cells = std::max(cells, CellsOf(lines[i]));
+    if (i + 1 < lines.size() || keep) out += "\r\n";
   }
-  out += "\x1b[J";  // whatever a taller earlier dialog left below
+  out += "\x1b[J";
   fDevice->Write(out);
-  fDevice->SetDrawnLines(static_cast<int>(lines.size()));
+  // Lines that stay are no longer ours: the next dialog begins below them.
+  fDevice->SetDrawnLines(keep ? 0 : static_cast<int>(lines.size()), cells);
+}
+
+void TerminalWindowSystem::Draw(Screen& screen) {
+  // One column stays free, so that the last cell never leaves the cursor
+  // waiting to wrap.
+  DrawLines(screen.dialog.Render(fDevice->Columns() - 1, !fDevice->Dumb()), false);
   fDrawn = &screen;
 }
 
 void TerminalWindowSystem::Erase() {
-  std::string out = "\r";
-  int drawn = fDevice->DrawnLines();
-  if (drawn > 1) out += "\x1b[" + std::to_string(drawn - 1) + "A";
-  out += "\x1b[J";
-  fDevice->Write(out);
-  fDevice->SetDrawnLines(0);
+  DrawLines({}, false);
   fDrawn = nullptr;
 }
 
@@ -354,7 +384,8 @@ int32 TerminalWindowSystem::RunAlert(const BAlert& alert) {
     fChanged.wait(lock, [&] { return screen.alertChoice.has_value() || fStopping; });
     choice = screen.alertChoice.value_or(lastButton);
   }
-  Remove(&screen);
+  const std::string& answer = labels[static_cast<size_t>(std::clamp(choice, int32{0}, lastButton))];
+  Remove(&screen, &answer);
   return choice;
 }
 
