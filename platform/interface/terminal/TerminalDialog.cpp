@@ -298,6 +298,7 @@ std::vector<std::string> TerminalDialog::RenderBox(int columns, bool attributes,
     const std::string label = labelOf(item);
     switch (item.kind) {
       case Kind::Text:
+        if (item.label.empty()) break;  // a message line with nothing to say takes no row
         if (elides(item)) {
           rows.push_back({{ElideMiddle(label, inner)}});
         } else {

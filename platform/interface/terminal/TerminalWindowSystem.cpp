@@ -13,6 +13,11 @@
 #include "platform/interface/BAlert.h"
 #include "platform/interface/BButton.h"
 #include "platform/interface/BCheckBox.h"
+#if __has_include("platform/interface/BStatusBar.h")
+#include "platform/interface/BStatusBar.h"
+#include "platform/interface/BStringView.h"
+#define TERMINAL_HAS_STATUS_VIEWS 1
+#endif
 #include "platform/interface/BTextControl.h"
 #include "platform/interface/BWindow.h"
 #include "platform/interface/WindowSystemFactories.h"
@@ -55,26 +60,53 @@ BView* ControlOf(BView* view) {
   return view;
 }
 
+#ifdef TERMINAL_HAS_STATUS_VIEWS
+std::string Joined(const char* first, const char* second) {
+  std::string text = first ? first : "";
+  if (second && *second) text += (text.empty() ? "" : " ") + std::string(second);
+  return text;
+}
+#endif
+
+// Reads what the terminal shows of a view into item (the window is locked);
+// false for a view that only groups others.
+bool Read(BView* view, TerminalItem& item) {
+  if (auto* text = dynamic_cast<BTextControl*>(view)) {
+    item.kind = TerminalItem::Kind::Field;
+    item.label = text->Label();
+    item.masked = text->IsMasked();
+  } else if (auto* box = dynamic_cast<BCheckBox*>(view)) {
+    item.kind = TerminalItem::Kind::CheckBox;
+    item.label = box->Label();
+    item.checked = box->Value() != 0;
+  } else if (auto* button = dynamic_cast<BButton*>(view)) {
+    item.kind = TerminalItem::Kind::Button;
+    item.label = button->Label();
+    item.isDefault = button->IsDefault();
+    item.position = button->Frame().left;
+#ifdef TERMINAL_HAS_STATUS_VIEWS
+  } else if (auto* line = dynamic_cast<BStringView*>(view)) {
+    item.kind = TerminalItem::Kind::Text;
+    item.label = line->Text();
+  } else if (auto* bar = dynamic_cast<BStatusBar*>(view)) {
+    item.kind = TerminalItem::Kind::Progress;
+    item.fraction = bar->MaxValue() > 0 ? bar->CurrentValue() / bar->MaxValue() : -1;
+    item.label = Joined(bar->Label(), bar->Text());
+    item.text = Joined(bar->TrailingText(), bar->TrailingLabel());
+#endif
+  } else {
+    return false;
+  }
+  return true;
+}
+
 // The window's controls in view order; other views only group them.
 void Collect(BView* parent, std::vector<TerminalItem>& items, std::vector<BView*>& views) {
   for (int32 i = 0; i < parent->CountChildren(); ++i) {
     BView* child = parent->ChildAt(i);
     TerminalItem item;
     item.source = child;
-    if (auto* text = dynamic_cast<BTextControl*>(child)) {
-      item.kind = TerminalItem::Kind::Field;
-      item.label = text->Label();
-      item.masked = text->IsMasked();
-    } else if (auto* box = dynamic_cast<BCheckBox*>(child)) {
-      item.kind = TerminalItem::Kind::CheckBox;
-      item.label = box->Label();
-      item.checked = box->Value() != 0;
-    } else if (auto* button = dynamic_cast<BButton*>(child)) {
-      item.kind = TerminalItem::Kind::Button;
-      item.label = button->Label();
-      item.isDefault = button->IsDefault();
-      item.position = button->Frame().left;
-    } else {
+    if (!Read(child, item)) {
       Collect(child, items, views);
       continue;
     }
@@ -99,7 +131,11 @@ void Build(Screen& screen, BWindow* window) {
   if (window->TopView()) Collect(window->TopView(), items, views);
   screen.window = window;
   screen.views = std::move(views);
-  screen.dialog = TerminalDialog(TerminalDialog::Style::Window, window->Title(), std::move(items));
+  // A window with a progress bar is the one line of a running job.
+  const bool progress = std::any_of(items.begin(), items.end(),
+                                    [](const TerminalItem& item) { return item.kind == TerminalItem::Kind::Progress; });
+  screen.dialog = TerminalDialog(progress ? TerminalDialog::Style::Progress : TerminalDialog::Style::Window,
+                                 window->Title(), std::move(items));
   BView* focus = window->CurrentFocus() ? ControlOf(window->CurrentFocus()) : focusedBefore;
   if (focus) screen.dialog.SetFocus(IndexOf(screen, focus));
   screen.stale = true;
@@ -175,11 +211,12 @@ class TerminalWindowPeer : public WindowPeer {
         Build(fScreen, fWindow);  // a view we did not know: take the tree again
       } else {
         auto& items = fScreen.dialog.Items();
-        auto* control = static_cast<BControl*>(fScreen.views[index]);
-        items[index].label = control->Label();
-        if (items[index].kind == TerminalItem::Kind::Field) {
-          items[index].masked = static_cast<BTextControl*>(control)->IsMasked();
-        }
+        // Labels and texts only: a field's length is read by the terminal
+        // thread, and a box's value is the view's, read there too.
+        TerminalItem fresh = items[index];
+        Read(fScreen.views[index], fresh);
+        fresh.characters = items[index].characters;
+        items[index] = std::move(fresh);
         // The default button may have moved from another button to this one.
         for (size_t i = 0; i < items.size(); ++i) {
           if (items[i].kind == TerminalItem::Kind::Button) {
