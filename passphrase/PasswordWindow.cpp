@@ -1,5 +1,9 @@
 #include "passphrase/PasswordWindow.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 #include "passphrase/PasswordLayout.h"
 #include "passphrase/PasswordResult.h"
 #include "passphrase/PasswordTexts.h"
@@ -14,8 +18,20 @@
 PasswordWindow* fPasswordWindow = nullptr;
 
 namespace {
-constexpr bigtime_t kPollInterval = 30000;  // microseconds between looks at fDone
+constexpr auto kPollInterval = std::chrono::milliseconds(30);  // between looks at fDone
+
+// Wakes the waiting thread as soon as the dialog is answered; it still looks
+// at fDone every kPollInterval. One dialog runs at a time.
+std::mutex gAnswerMutex;
+std::condition_variable gAnswered;
+
+void SignalAnswered() {
+  // Taken and released after fDone is set, so the waiter cannot miss the wake-up
+  // between its look at fDone and its wait.
+  { std::lock_guard lock(gAnswerMutex); }
+  gAnswered.notify_all();
 }
+}  // namespace
 
 PasswordWindow::PasswordWindow()
     : BWindow(BRect(100, 100, 350, 250), "Passphrase Entry", B_TITLED_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL,
@@ -80,10 +96,12 @@ void PasswordWindow::MessageReceived(BMessage* message) {
     case kOkayMessage:
       fAccepted = true;
       fDone = 1;
+      SignalAnswered();
       break;
     case kCancelMessage:
       fAccepted = false;
       fDone = 1;
+      SignalAnswered();
       break;
     default:
       break;  // dropped: neither changes the answer nor goes on to BWindow
@@ -93,12 +111,14 @@ void PasswordWindow::MessageReceived(BMessage* message) {
 void PasswordWindow::Quit() {
   fPasswordControl->SetText("");
   fDone = 1;
+  SignalAnswered();
   BWindow::Quit();
 }
 
 bool PasswordWindow::QuitRequested() {
   fAccepted = false;
   fDone = 1;
+  SignalAnswered();
   return false;
 }
 
@@ -111,7 +131,10 @@ char* CreatePasswordWindow(bool* trash) {
   window->fTrashCheckBox->SetValue(trash != nullptr && *trash ? 1 : 0);
   window->Unlock();
 
-  while (window->fDone == 0) snooze(kPollInterval);
+  {
+    std::unique_lock lock(gAnswerMutex);
+    while (window->fDone == 0) gAnswered.wait_for(lock, kPollInterval);
+  }
 
   window->Lock();
   char* passphrase = PasswordResult(window->fAccepted, window->fPasswordControl->Text(),

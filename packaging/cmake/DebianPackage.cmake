@@ -37,4 +37,8 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "shared-mime-info, desktop-file-utils, hicol
 set(CPACK_DEBIAN_ARCHIVE_TYPE "gnutar")
 set(CPACK_DEBIAN_COMPRESSION_TYPE "xz")
 
+# Packages are made from a build without test seams (see PackageTree.cmake.in).
+configure_file(${CMAKE_CURRENT_LIST_DIR}/PackageTree.cmake.in ${PROJECT_BINARY_DIR}/CPackPackageTree.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackPackageTree.cmake)
+
 include(CPack)

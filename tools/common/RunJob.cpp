@@ -7,6 +7,7 @@
 
 #include "cipher/CipherSaber.h"
 #include "cipher/Rc4State.h"
+#include "passphrase/JobProgress.h"
 #include "passphrase/PasswordWindow.h"
 #include "platform/interface/BAlert.h"
 #include "platform/storage/BDirectory.h"
@@ -21,15 +22,10 @@
 #include "platform/support/Errors.h"
 #include "platform/support/SecretBuffer.h"
 #include "settings/PrefsClass.h"
-#include "tools/common/ChunkWriter.h"
+#include "tools/common/CipherStream.h"
 #include "tools/common/Passphrase.h"
 
 namespace {
-
-// The piece of the input that is read, enciphered and written at a time: big
-// enough that the system calls cost nothing next to the cipher, small enough
-// for any machine. Files of any size stream through it.
-constexpr size_t kChunkSize = 1 << 20;
 
 constexpr const char* kSettingsFile = "VaultPair";
 constexpr const char* kContainerType = "application/x-CipherSaber-1";
@@ -75,12 +71,6 @@ struct CipherKey {
     rc4.Wipe();
     if (locked) UnlockFromMemory(this, sizeof *this);
   }
-};
-
-// A chunk buffer that is wiped before it is released: it held plaintext.
-struct ChunkBuffer {
-  std::unique_ptr<uint8[]> bytes{new uint8[kChunkSize]};
-  ~ChunkBuffer() { SecureWipe(bytes.get(), kChunkSize); }
 };
 
 // The output while it is written: removed again unless it was published.
@@ -197,21 +187,14 @@ std::optional<Failure> Transformation::WriteOutput() {
     ssize_t n = output.file.Write(fKey.iv, kIvLength);
     if (n < 0) return Failure{writing, static_cast<status_t>(n)};
   }
-  // Two chunks take turns: one is read and enciphered while the other is written.
-  ChunkBuffer chunks[2];
-  {
-    ChunkWriter writer(output.file);  // destroyed (joined) before the buffers
-    for (int turn = 0;; turn ^= 1) {
-      uint8* chunk = chunks[turn].bytes.get();
-      ssize_t n = fInput.Read(chunk, kChunkSize);
-      if (n < 0) return Failure{"reading it failed", static_cast<status_t>(n)};
-      if (n == 0) break;
-      fKey.rc4.Crypt(chunk, static_cast<int32>(n));  // n <= kChunkSize
-      status = writer.Write(chunk, static_cast<size_t>(n));
-      if (status != B_OK) return Failure{writing, status};
-    }
-    status = writer.Finish();
-    if (status != B_OK) return Failure{writing, status};
+  JobProgress progress;  // nothing watches it yet
+  StreamResult stream = RunCipherStream(fInput, output.file, fKey.rc4, progress);
+  switch (stream.end) {
+    case StreamEnd::kComplete: break;
+    case StreamEnd::kReadFailed: return Failure{"reading it failed", stream.status};
+    case StreamEnd::kWriteFailed: return Failure{writing, stream.status};
+    case StreamEnd::kStopped: return Failure{"it was stopped", B_OK};
+    case StreamEnd::kNotStarted: return Failure{"the system could not start the work", stream.status};
   }
   status = output.file.Sync();
   if (status != B_OK) return Failure{"saving " + Quoted(fOutputName) + " to disk failed", status};
