@@ -155,7 +155,7 @@ std::string TrashName(const std::string& leaf, int attempt) {
     size_t cut = room;
     // Never keep the first bytes of a character without the rest.
     while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
-    stem.resize(cut);
+    stem.resize(cut > 0 ? cut : room);  // no character boundary at all: not UTF-8
   }
   return stem + tag + extension;
 }

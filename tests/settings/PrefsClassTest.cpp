@@ -364,11 +364,13 @@ TEST_F(PrefsClassTest, FontsUseTwoAttributesAndFallBackPartByPart) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    prefs.RemoveAttr("_pSizeLabel");
-    prefs.RemoveAttr("_pCodeLabel");
-    prefs.WriteFont("Label", stored);
-    if (!c.storeSize) prefs.RemoveAttr("_pSizeLabel");
-    if (!c.storeCode) prefs.RemoveAttr("_pCodeLabel");
+    prefs.WriteFont("Label", stored);  // both parts, replacing the last case's
+    if (!c.storeSize) {
+      ASSERT_EQ(prefs.RemoveAttr("_pSizeLabel"), B_OK);
+    }
+    if (!c.storeCode) {
+      ASSERT_EQ(prefs.RemoveAttr("_pCodeLabel"), B_OK);
+    }
     BFont font(99.0f, 0xFFFF);
     EXPECT_EQ(prefs.ReadFont("Label", &font, defaultFont), c.status);
     EXPECT_EQ(font.Size(), c.size);
