@@ -18,6 +18,7 @@
 #include "platform/storage/BVolume.h"
 #include "platform/storage/FaultInjection.h"
 #include "platform/storage/FindDirectory.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/TempHome.h"
 
 namespace fs = std::filesystem;
@@ -26,10 +27,6 @@ namespace {
 
 void WriteAll(const std::string& path, const std::string& content) { std::ofstream(path) << content; }
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::set<std::string> Names(const std::string& directory) {
   std::set<std::string> names;
@@ -103,7 +100,7 @@ TEST_F(TrashTest, MovedFilesGetAWellFormedInfoFile) {
     time_t after = ::time(nullptr);
 
     EXPECT_FALSE(fs::exists(fs::symlink_status(original))) << c.name;
-    EXPECT_EQ(ReadAll(TrashFiles() + "/" + c.name), c.name);
+    EXPECT_EQ(ReadFile(TrashFiles() + "/" + c.name), c.name);
     auto info = ParseInfo(TrashInfo() + "/" + c.name + ".trashinfo");
     EXPECT_EQ(info[""], "[Trash Info]");
     EXPECT_EQ(info["Path"], home.Path() + "/my%20docs/" + c.escaped);
@@ -122,9 +119,9 @@ TEST_F(TrashTest, NamesakeReplacesBothEntryAndInfo) {
   WriteAll(At("second/dup.txt"), "two");
   ASSERT_EQ(Trash(At("first/dup.txt")), B_OK);
   EXPECT_EQ(Trash(At("second/dup.txt"), /*clobber=*/false), B_FILE_EXISTS);
-  EXPECT_EQ(ReadAll(At("second/dup.txt")), "two");
+  EXPECT_EQ(ReadFile(At("second/dup.txt")), "two");
   ASSERT_EQ(Trash(At("second/dup.txt")), B_OK);
-  EXPECT_EQ(ReadAll(TrashFiles() + "/dup.txt"), "two");
+  EXPECT_EQ(ReadFile(TrashFiles() + "/dup.txt"), "two");
   EXPECT_EQ(ParseInfo(TrashInfo() + "/dup.txt.trashinfo")["Path"], At("second/dup.txt"));
   EXPECT_EQ(Names(TrashFiles()), (std::set<std::string>{"dup.txt"}));
   EXPECT_EQ(Names(TrashInfo()), (std::set<std::string>{"dup.txt.trashinfo"}));
@@ -136,31 +133,31 @@ TEST_F(TrashTest, SymbolicLinksAreMovedThemselves) {
   ASSERT_EQ(Trash(At("link")), B_OK);
   EXPECT_TRUE(fs::is_symlink(TrashFiles() + "/link"));
   EXPECT_EQ(fs::read_symlink(TrashFiles() + "/link"), "target");
-  EXPECT_EQ(ReadAll(At("target")), "kept");
+  EXPECT_EQ(ReadFile(At("target")), "kept");
   EXPECT_EQ(ParseInfo(TrashInfo() + "/link.trashinfo")["Path"], At("link"));
 }
 
 TEST_F(TrashTest, FailedMoveLeavesTheTrashAsItWas) {
   WriteAll(At("x"), "old");
   ASSERT_EQ(Trash(At("x")), B_OK);
-  const std::string oldInfo = ReadAll(TrashInfo() + "/x.trashinfo");
+  const std::string oldInfo = ReadFile(TrashInfo() + "/x.trashinfo");
 
   // The first rename puts the new info in place, the second would move the entry.
   WriteAll(At("x"), "new");
   FaultInjection::FailNext(SystemCallKind::Rename, EIO, 1);
   EXPECT_EQ(Trash(At("x")), B_IO_ERROR);
-  EXPECT_EQ(ReadAll(At("x")), "new");
-  EXPECT_EQ(ReadAll(TrashFiles() + "/x"), "old");
-  EXPECT_EQ(ReadAll(TrashInfo() + "/x.trashinfo"), oldInfo);
+  EXPECT_EQ(ReadFile(At("x")), "new");
+  EXPECT_EQ(ReadFile(TrashFiles() + "/x"), "old");
+  EXPECT_EQ(ReadFile(TrashInfo() + "/x.trashinfo"), oldInfo);
 
   WriteAll(At("y"), "fresh");
   FaultInjection::FailNext(SystemCallKind::Rename, EIO, 1);
   EXPECT_EQ(Trash(At("y")), B_IO_ERROR);
-  EXPECT_EQ(ReadAll(At("y")), "fresh");
+  EXPECT_EQ(ReadFile(At("y")), "fresh");
 
   FaultInjection::FailNext(SystemCallKind::Write, ENOSPC);
   EXPECT_EQ(Trash(At("y")), B_DEVICE_FULL);
-  EXPECT_EQ(ReadAll(At("y")), "fresh");
+  EXPECT_EQ(ReadFile(At("y")), "fresh");
   EXPECT_EQ(Names(TrashInfo()), (std::set<std::string>{"x.trashinfo"}));
   EXPECT_EQ(Names(TrashFiles()), (std::set<std::string>{"x"}));
 }
@@ -214,7 +211,7 @@ TEST_F(OtherVolumeTrashTest, HomeTrashRefusesAFileFromAnotherDevice) {
   const std::string path = mountPoint + "/far.txt";
   WriteAll(path, "precious");
   EXPECT_EQ(Trash(path), B_CROSS_DEVICE_LINK);
-  EXPECT_EQ(ReadAll(path), "precious");
+  EXPECT_EQ(ReadFile(path), "precious");
   EXPECT_TRUE(Names(TrashInfo()).empty());
   EXPECT_TRUE(Names(TrashFiles()).empty());
 }
@@ -225,7 +222,7 @@ TEST_F(OtherVolumeTrashTest, PlainMovesAcrossDevicesFailWithoutCopying) {
   BDirectory homeDirectory(home.Path().c_str());
   BEntry entry(path.c_str());
   EXPECT_EQ(entry.MoveTo(&homeDirectory, nullptr, true), B_CROSS_DEVICE_LINK);
-  EXPECT_EQ(ReadAll(path), "precious");
+  EXPECT_EQ(ReadFile(path), "precious");
   EXPECT_FALSE(fs::exists(At("far.txt")));
 }
 
@@ -235,7 +232,7 @@ TEST_F(OtherVolumeTrashTest, FilesGoToTheTrashOfTheirOwnVolume) {
   std::string files;
   ASSERT_EQ(TrashOnOwnVolume(mountPoint + "/one.txt", &files), B_OK);
   EXPECT_EQ(files, mountPoint + "/.Trash-" + uid + "/files");
-  EXPECT_EQ(ReadAll(files + "/one.txt"), "1");
+  EXPECT_EQ(ReadFile(files + "/one.txt"), "1");
   EXPECT_EQ(ParseInfo(mountPoint + "/.Trash-" + uid + "/info/one.txt.trashinfo")["Path"],
             mountPoint + "/one.txt");
   EXPECT_EQ(fs::status(mountPoint + "/.Trash-" + uid).permissions(), fs::perms(0700));
@@ -246,7 +243,7 @@ TEST_F(OtherVolumeTrashTest, FilesGoToTheTrashOfTheirOwnVolume) {
   WriteAll(mountPoint + "/two.txt", "2");
   ASSERT_EQ(TrashOnOwnVolume(mountPoint + "/two.txt", &files), B_OK);
   EXPECT_EQ(files, mountPoint + "/.Trash/" + uid + "/files");
-  EXPECT_EQ(ReadAll(files + "/two.txt"), "2");
+  EXPECT_EQ(ReadFile(files + "/two.txt"), "2");
   EXPECT_TRUE(fs::exists(mountPoint + "/.Trash/" + uid + "/info/two.txt.trashinfo"));
 
   // A planted link where the trash should be is refused, and nothing moves.
@@ -256,7 +253,7 @@ TEST_F(OtherVolumeTrashTest, FilesGoToTheTrashOfTheirOwnVolume) {
   ::chmod((mountPoint + "/.Trash").c_str(), 0777);
   WriteAll(mountPoint + "/kept.txt", "k");
   EXPECT_EQ(TrashOnOwnVolume(mountPoint + "/kept.txt", &files), B_PERMISSION_DENIED);
-  EXPECT_EQ(ReadAll(mountPoint + "/kept.txt"), "k");
+  EXPECT_EQ(ReadFile(mountPoint + "/kept.txt"), "k");
   EXPECT_TRUE(Names(mountPoint + "/elsewhere").empty());
   fs::remove(mountPoint + "/.Trash-" + uid);
 
