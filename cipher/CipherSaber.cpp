@@ -60,7 +60,3 @@ int32_t MakeKey(const char* passphrase, const uint8_t iv[kIvLength + 1],
   return static_cast<int32_t>(keyLength);
 }
 
-void ReadIv(const uint8_t* container, uint8_t iv[kIvLength + 1]) {
-  std::memcpy(iv, container, kIvLength);
-  iv[kIvLength] = 0;
-}
