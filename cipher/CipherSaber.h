@@ -34,4 +34,3 @@ bool MakeIvFrom(RandomBytesSource source, uint8_t iv[kIvLength + 1]);
 // case `key` is left untouched.
 int32_t MakeKey(const char* passphrase, const uint8_t iv[kIvLength + 1],
                 uint8_t key[kKeyBufferSize]);
-
