@@ -157,3 +157,10 @@ std::string ApplicationVersion() {
   if (&ApplicationVersionFromResources != nullptr) return ApplicationVersionFromResources();
   return "1.0.0";
 }
+
+LaunchHelp CurrentLaunchHelp() {
+  if (&ApplicationLaunchHelp != nullptr) return ApplicationLaunchHelp();
+  LaunchHelp help;
+  help.text = "Handles the first FILE (a path or a file:// URI).\n";
+  return help;
+}

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <optional>
@@ -12,6 +13,11 @@
 #include "platform/interface/BAlert.h"
 #include "platform/interface/BButton.h"
 #include "platform/interface/BCheckBox.h"
+#if __has_include("platform/interface/BStatusBar.h")
+#include "platform/interface/BStatusBar.h"
+#include "platform/interface/BStringView.h"
+#define TERMINAL_HAS_STATUS_VIEWS 1
+#endif
 #include "platform/interface/BTextControl.h"
 #include "platform/interface/BWindow.h"
 #include "platform/interface/WindowSystemFactories.h"
@@ -54,25 +60,53 @@ BView* ControlOf(BView* view) {
   return view;
 }
 
+#ifdef TERMINAL_HAS_STATUS_VIEWS
+std::string Joined(const char* first, const char* second) {
+  std::string text = first ? first : "";
+  if (second && *second) text += (text.empty() ? "" : " ") + std::string(second);
+  return text;
+}
+#endif
+
+// Reads what the terminal shows of a view into item (the window is locked);
+// false for a view that only groups others.
+bool Read(BView* view, TerminalItem& item) {
+  if (auto* text = dynamic_cast<BTextControl*>(view)) {
+    item.kind = TerminalItem::Kind::Field;
+    item.label = text->Label();
+    item.masked = text->IsMasked();
+  } else if (auto* box = dynamic_cast<BCheckBox*>(view)) {
+    item.kind = TerminalItem::Kind::CheckBox;
+    item.label = box->Label();
+    item.checked = box->Value() != 0;
+  } else if (auto* button = dynamic_cast<BButton*>(view)) {
+    item.kind = TerminalItem::Kind::Button;
+    item.label = button->Label();
+    item.isDefault = button->IsDefault();
+    item.position = button->Frame().left;
+#ifdef TERMINAL_HAS_STATUS_VIEWS
+  } else if (auto* line = dynamic_cast<BStringView*>(view)) {
+    item.kind = TerminalItem::Kind::Text;
+    item.label = line->Text();
+  } else if (auto* bar = dynamic_cast<BStatusBar*>(view)) {
+    item.kind = TerminalItem::Kind::Progress;
+    item.fraction = bar->MaxValue() > 0 ? bar->CurrentValue() / bar->MaxValue() : -1;
+    item.label = Joined(bar->Label(), bar->Text());
+    item.text = Joined(bar->TrailingText(), bar->TrailingLabel());
+#endif
+  } else {
+    return false;
+  }
+  return true;
+}
+
 // The window's controls in view order; other views only group them.
 void Collect(BView* parent, std::vector<TerminalItem>& items, std::vector<BView*>& views) {
   for (int32 i = 0; i < parent->CountChildren(); ++i) {
     BView* child = parent->ChildAt(i);
     TerminalItem item;
     item.source = child;
-    if (auto* text = dynamic_cast<BTextControl*>(child)) {
-      item.kind = TerminalItem::Kind::Field;
-      item.label = text->Label();
-      item.masked = text->IsMasked();
-    } else if (auto* box = dynamic_cast<BCheckBox*>(child)) {
-      item.kind = TerminalItem::Kind::CheckBox;
-      item.label = box->Label();
-      item.checked = box->Value() != 0;
-    } else if (auto* button = dynamic_cast<BButton*>(child)) {
-      item.kind = TerminalItem::Kind::Button;
-      item.label = button->Label();
-      item.isDefault = button->IsDefault();
-    } else {
+    if (!Read(child, item)) {
       Collect(child, items, views);
       continue;
     }
@@ -97,7 +131,11 @@ void Build(Screen& screen, BWindow* window) {
   if (window->TopView()) Collect(window->TopView(), items, views);
   screen.window = window;
   screen.views = std::move(views);
-  screen.dialog = TerminalDialog(TerminalDialog::Style::Window, window->Title(), std::move(items));
+  // A window with a progress bar is the one line of a running job.
+  const bool progress = std::any_of(items.begin(), items.end(),
+                                    [](const TerminalItem& item) { return item.kind == TerminalItem::Kind::Progress; });
+  screen.dialog = TerminalDialog(progress ? TerminalDialog::Style::Progress : TerminalDialog::Style::Window,
+                                 window->Title(), std::move(items));
   BView* focus = window->CurrentFocus() ? ControlOf(window->CurrentFocus()) : focusedBefore;
   if (focus) screen.dialog.SetFocus(IndexOf(screen, focus));
   screen.stale = true;
@@ -173,11 +211,12 @@ class TerminalWindowPeer : public WindowPeer {
         Build(fScreen, fWindow);  // a view we did not know: take the tree again
       } else {
         auto& items = fScreen.dialog.Items();
-        auto* control = static_cast<BControl*>(fScreen.views[index]);
-        items[index].label = control->Label();
-        if (items[index].kind == TerminalItem::Kind::Field) {
-          items[index].masked = static_cast<BTextControl*>(control)->IsMasked();
-        }
+        // Labels and texts only: a field's length is read by the terminal
+        // thread, and a box's value is the view's, read there too.
+        TerminalItem fresh = items[index];
+        Read(fScreen.views[index], fresh);
+        fresh.characters = items[index].characters;
+        items[index] = std::move(fresh);
         // The default button may have moved from another button to this one.
         for (size_t i = 0; i < items.size(); ++i) {
           if (items[i].kind == TerminalItem::Kind::Button) {
@@ -289,11 +328,18 @@ bool TerminalWindowSystem::Push(Screen* screen) {
   return true;
 }
 
-void TerminalWindowSystem::Remove(Screen* screen) {
+void TerminalWindowSystem::Remove(Screen* screen, const std::string* answer) {
   std::unique_lock lock(fLock);
   fChanged.wait(lock, [&] { return screen->busy == 0; });
   std::erase(fScreens, screen);
-  if (fDrawn == screen) Erase();
+  if (fDrawn == screen && answer) {
+    // An answered alert stays on screen, the cursor below it, so that what
+    // happened can still be read.
+    DrawLines(screen->dialog.RenderAnswered(fDevice->Columns() - 1, *answer), true);
+    fDrawn = nullptr;
+  } else if (fDrawn == screen) {
+    Erase();
+  }
   if (fScreens.empty()) {
     fDevice->LeaveRaw();
   } else {
@@ -303,29 +349,51 @@ void TerminalWindowSystem::Remove(Screen* screen) {
 
 void TerminalWindowSystem::Changed() { fDevice->Wake(kWakeChanged); }
 
-void TerminalWindowSystem::Draw(Screen& screen) {
-  std::vector<std::string> lines = screen.dialog.Render(fDevice->Columns() - 1);
+namespace {
+
+// The cells a drawn line takes: its characters less the attribute sequences.
+int CellsOf(const std::string& line) {
+  int cells = 0;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '\x1b') {
+      while (i < line.size() && line[i] != 'm') ++i;
+    } else if ((static_cast<unsigned char>(line[i]) & 0xc0) != 0x80) {
+      ++cells;
+    }
+  }
+  return cells;
+}
+
+}  // namespace
+
+// Writes lines over the dialog drawn last, from its first line on, and
+// clears whatever a taller earlier drawing left below.
+void TerminalWindowSystem::DrawLines(const std::vector<std::string>& lines, bool keep) {
   std::string out = "\r";
-  int drawn = fDevice->DrawnLines();
-  if (drawn > 1) out += "\x1b[" + std::to_string(drawn - 1) + "A";
+  const int up = fDevice->RowsAboveCursor();
+  if (up > 0) out += "\x1b[" + std::to_string(up) + "A";
+  int cells = 0;
   for (size_t i = 0; i < lines.size(); ++i) {
     out += "\x1b[2K";
     out += lines[i];
-    if (i + 1 < lines.size()) out += "\r\n";
+    cells = std::max(cells, CellsOf(lines[i]));
+    if (i + 1 < lines.size() || keep) out += "\r\n";
   }
-  out += "\x1b[J";  // whatever a taller earlier dialog left below
+  out += "\x1b[J";
   fDevice->Write(out);
-  fDevice->SetDrawnLines(static_cast<int>(lines.size()));
+  // Lines that stay are no longer ours: the next dialog begins below them.
+  fDevice->SetDrawnLines(keep ? 0 : static_cast<int>(lines.size()), cells);
+}
+
+void TerminalWindowSystem::Draw(Screen& screen) {
+  // One column stays free, so that the last cell never leaves the cursor
+  // waiting to wrap.
+  DrawLines(screen.dialog.Render(fDevice->Columns() - 1, !fDevice->Dumb()), false);
   fDrawn = &screen;
 }
 
 void TerminalWindowSystem::Erase() {
-  std::string out = "\r";
-  int drawn = fDevice->DrawnLines();
-  if (drawn > 1) out += "\x1b[" + std::to_string(drawn - 1) + "A";
-  out += "\x1b[J";
-  fDevice->Write(out);
-  fDevice->SetDrawnLines(0);
+  DrawLines({}, false);
   fDrawn = nullptr;
 }
 
@@ -353,7 +421,8 @@ int32 TerminalWindowSystem::RunAlert(const BAlert& alert) {
     fChanged.wait(lock, [&] { return screen.alertChoice.has_value() || fStopping; });
     choice = screen.alertChoice.value_or(lastButton);
   }
-  Remove(&screen);
+  const std::string& answer = labels[static_cast<size_t>(std::clamp(choice, int32{0}, lastButton))];
+  Remove(&screen, &answer);
   return choice;
 }
 

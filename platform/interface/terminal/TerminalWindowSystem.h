@@ -21,6 +21,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -49,7 +50,8 @@ class TerminalWindowSystem : public WindowSystem {
   // put in raw mode), take it away again (waiting until the terminal thread
   // no longer touches its views), and tell the terminal thread that it changed.
   bool Push(Screen* screen);
-  void Remove(Screen* screen);
+  // An alert's answer leaves it on screen as answered.
+  void Remove(Screen* screen, const std::string* answer = nullptr);
   void Changed();
   std::mutex& Lock() { return fLock; }
 
@@ -57,6 +59,7 @@ class TerminalWindowSystem : public WindowSystem {
   explicit TerminalWindowSystem(std::unique_ptr<TerminalDevice> device);
   void Run();
   void Draw(Screen& screen);
+  void DrawLines(const std::vector<std::string>& lines, bool keep);
   void Erase();
 
   std::unique_ptr<TerminalDevice> fDevice;
