@@ -356,6 +356,7 @@ TEST(TerminalAlert, EnterPicksTheFirstButtonEscapeTheLast) {
     // The text comes first, the buttons after it, raw mode before both.
     ASSERT_TRUE(pty->WaitFor("The file could not be read.")) << pty->Output();
     ASSERT_TRUE(pty->WaitFor("[Okay]")) << pty->Output();
+    EXPECT_NE(pty->Output().find("+- Note -"), std::string::npos);  // the kind of alert, where its icon would be
     EXPECT_TRUE(WaitForMode(*pty, true));
     ASSERT_TRUE(pty->Write(c.key));
     EXPECT_TRUE(pty->WaitFor(c.expected)) << pty->Output();

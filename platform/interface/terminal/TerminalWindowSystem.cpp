@@ -115,6 +115,17 @@ void Collect(BView* parent, std::vector<TerminalItem>& items, std::vector<BView*
   }
 }
 
+const char* AlertKindWord(alert_type type) {
+  switch (type) {
+    case B_INFO_ALERT: return "Note";
+    case B_IDEA_ALERT: return "Tip";
+    case B_WARNING_ALERT: return "Warning";
+    case B_STOP_ALERT: return "Error";
+    case B_EMPTY_ALERT: break;
+  }
+  return "";
+}
+
 int IndexOf(const Screen& screen, BView* view) {
   for (size_t i = 0; i < screen.views.size(); ++i) {
     if (screen.views[i] == view) return static_cast<int>(i);
@@ -411,7 +422,11 @@ int32 TerminalWindowSystem::RunAlert(const BAlert& alert) {
     button.label = label;
     items.push_back(std::move(button));
   }
-  screen.dialog = TerminalDialog(TerminalDialog::Style::Alert, alert.Title(), std::move(items));
+  // The word stands where a window shows the alert's icon: before the title.
+  std::string title = alert.Title();
+  const char* kind = AlertKindWord(alert.Type());
+  if (*kind) title = title.empty() ? kind : std::string(kind) + " - " + title;
+  screen.dialog = TerminalDialog(TerminalDialog::Style::Alert, title, std::move(items));
   const auto lastButton = static_cast<int32>(labels.size()) - 1;
 
   if (!Push(&screen)) return lastButton;
