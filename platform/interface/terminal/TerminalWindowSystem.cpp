@@ -301,7 +301,7 @@ std::unique_ptr<WindowPeer> TerminalWindowSystem::CreatePeer(BWindow* window) {
 }
 
 float TerminalWindowSystem::StringWidth(const BFont&, std::string_view text) {
-  return terminal_metrics::kCellWidth * static_cast<float>(CountUtf8Characters(text));
+  return terminal_metrics::kCellWidth * static_cast<float>(CellsOf(text));
 }
 
 font_height TerminalWindowSystem::FontHeight(const BFont&) {
@@ -312,7 +312,7 @@ void TerminalWindowSystem::GetPreferredSize(const BView* view, float* width, flo
   using namespace terminal_metrics;
   float w = view->Frame().Width();
   float h = view->Frame().Height();
-  auto labelCells = [](const BControl* control) { return CountUtf8Characters(control->Label()); };
+  auto labelCells = [](const BControl* control) { return CellsOf(control->Label()); };
   if (auto* button = dynamic_cast<const BButton*>(view)) {
     w = kCellWidth * static_cast<float>(labelCells(button) + kButtonDecorationCells);
     h = kLineHeight;
@@ -363,16 +363,16 @@ void TerminalWindowSystem::Changed() { fDevice->Wake(kWakeChanged); }
 namespace {
 
 // The cells a drawn line takes: its characters less the attribute sequences.
-int CellsOf(const std::string& line) {
-  int cells = 0;
+int CellsOfLine(const std::string& line) {
+  std::string text;
   for (size_t i = 0; i < line.size(); ++i) {
     if (line[i] == '\x1b') {
       while (i < line.size() && line[i] != 'm') ++i;
-    } else if ((static_cast<unsigned char>(line[i]) & 0xc0) != 0x80) {
-      ++cells;
+    } else {
+      text += line[i];
     }
   }
-  return cells;
+  return static_cast<int>(CellsOf(text));
 }
 
 }  // namespace
@@ -387,7 +387,7 @@ void TerminalWindowSystem::DrawLines(const std::vector<std::string>& lines, bool
   for (size_t i = 0; i < lines.size(); ++i) {
     out += "\x1b[2K";
     out += lines[i];
-    cells = std::max(cells, CellsOf(lines[i]));
+    cells = std::max(cells, CellsOfLine(lines[i]));
     if (i + 1 < lines.size() || keep) out += "\r\n";
   }
   out += "\x1b[J";
