@@ -11,6 +11,13 @@
 // request, the same as a window's close box: the passphrase window treats it
 // as Cancel.
 //
+// A window with a status bar (a running job) is one line redrawn in place;
+// Escape or Ctrl-C is its close request. A window is erased when it closes;
+// an answered alert stays on screen, with the answer in its bottom edge and
+// the cursor below it, so that a person can still read what happened. After
+// a resize the dialog is drawn again from its first row, counting the rows a
+// re-wrapping terminal has made of lines wider than it now is.
+//
 // While a dialog is shown the terminal is in raw mode; its own mode comes
 // back when the last dialog closes, at exit and on fatal signals (see
 // TerminalDevice). Typed characters are never echoed: a masked field shows
