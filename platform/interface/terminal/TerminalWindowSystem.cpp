@@ -343,7 +343,7 @@ void TerminalWindowSystem::Remove(Screen* screen, const std::string* answer) {
   std::unique_lock lock(fLock);
   fChanged.wait(lock, [&] { return screen->busy == 0; });
   std::erase(fScreens, screen);
-  if (fDrawn == screen && answer) {
+  if (fDrawn == screen && answer && !fDevice->Dumb()) {
     // An answered alert stays on screen, the cursor below it, so that what
     // happened can still be read.
     DrawLines(screen->dialog.RenderAnswered(fDevice->Columns() - 1, *answer), true);
@@ -380,6 +380,17 @@ int CellsOfLine(const std::string& line) {
 // Writes lines over the dialog drawn last, from its first line on, and
 // clears whatever a taller earlier drawing left below.
 void TerminalWindowSystem::DrawLines(const std::vector<std::string>& lines, bool keep) {
+  if (fDevice->Dumb()) {
+    // No way up: a new drawing goes below the last one, and only when it
+    // shows something else.
+    if (lines.empty() || lines == fDumbLines) return;
+    std::string out = fDumbLines.empty() ? "\r" : "\r\n\r\n";
+    for (size_t i = 0; i < lines.size(); ++i) out += lines[i] + (i + 1 < lines.size() ? "\r\n" : "");
+    fDevice->Write(out);
+    fDevice->SetDrawnLines(static_cast<int>(lines.size()), 0);
+    fDumbLines = lines;
+    return;
+  }
   std::string out = "\r";
   const int up = fDevice->RowsAboveCursor();
   if (up > 0) out += "\x1b[" + std::to_string(up) + "A";
@@ -399,12 +410,27 @@ void TerminalWindowSystem::DrawLines(const std::vector<std::string>& lines, bool
 void TerminalWindowSystem::Draw(Screen& screen) {
   // One column stays free, so that the last cell never leaves the cursor
   // waiting to wrap.
-  DrawLines(screen.dialog.Render(fDevice->Columns() - 1, !fDevice->Dumb()), false);
+  const int columns = fDevice->Columns() - 1;
+  if (fDevice->Dumb()) {
+    // Every key would draw the dialog anew: the fields show no count there.
+    TerminalDialog quiet = screen.dialog;
+    for (auto& item : quiet.Items()) item.characters = 0;
+    DrawLines(quiet.Render(columns, false), false);
+  } else {
+    DrawLines(screen.dialog.Render(columns), false);
+  }
   fDrawn = &screen;
 }
 
 void TerminalWindowSystem::Erase() {
-  DrawLines({}, false);
+  if (fDevice->Dumb()) {
+    // What was drawn stays; the next text begins on a line of its own.
+    if (fDevice->DrawnLines() > 0) fDevice->Write("\r\n");
+    fDevice->SetDrawnLines(0, 0);
+    fDumbLines.clear();
+  } else {
+    DrawLines({}, false);
+  }
   fDrawn = nullptr;
 }
 
