@@ -16,5 +16,5 @@ cmake -S "$source_dir" -B "$scratch/tools" -DVAULTPAIR_BUILD_TESTS=OFF $no_gtest
 if cmake -S "$source_dir" -B "$scratch/all" -DVAULTPAIR_BUILD_TESTS=ON $no_gtest >"$scratch/all.log" 2>&1; then
     fail "a configure with the tests succeeded without GoogleTest: the check proves nothing"
 fi
-grep -Eqi "gtest|googletest" "$scratch/all.log" || { cat "$scratch/all.log" >&2; fail "the configure with tests failed, but not over GoogleTest"; }
+grep -Eq "GTest|GoogleTest" "$scratch/all.log" || { cat "$scratch/all.log" >&2; fail "the configure with tests failed, but not over GoogleTest"; }
 echo "tools-only configure ok"
