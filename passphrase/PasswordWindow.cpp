@@ -5,6 +5,7 @@
 #include "passphrase/PasswordTexts.h"
 #include "platform/app/BApplication.h"
 #include "platform/app/BMessage.h"
+#include "platform/app/QuitSignal.h"
 #include "platform/interface/BBox.h"
 #include "platform/interface/BButton.h"
 #include "platform/interface/BCheckBox.h"
@@ -111,10 +112,12 @@ char* CreatePasswordWindow(bool* trash) {
   window->fTrashCheckBox->SetValue(trash != nullptr && *trash ? 1 : 0);
   window->Unlock();
 
-  while (window->fDone == 0) snooze(kPollInterval);
+  // A quit signal (Ctrl-C, a logout) answers the window as a cancel would.
+  while (window->fDone == 0 && quit_signal_received() == 0) snooze(kPollInterval);
+  const bool interrupted = window->fDone == 0;
 
   window->Lock();
-  char* passphrase = PasswordResult(window->fAccepted, window->fPasswordControl->Text(),
+  char* passphrase = PasswordResult(window->fAccepted && !interrupted, window->fPasswordControl->Text(),
                                     window->fTrashCheckBox->Value(), trash);
   window->Unlock();
   return passphrase;

@@ -21,7 +21,7 @@ class ToolFailureTest : public ToolFixture {
  protected:
   // The Trash box state the next window opens with.
   bool TrashFlagStored(const char* tool) {
-    WriteFile(root_ / "probe", "x");
+    WriteFile(root_ / "probe", "a probe longer than an IV");
     extraEnv_.erase("VAULTPAIR_FAULT");
     ToolOutcome probe = RunProgram(tool, {(root_ / "probe").string()}, {"click cancel"});
     fs::remove(root_ / "probe");

@@ -57,12 +57,15 @@ TEST_F(ToolTerminalTest, AlertsAreShownAndDismissed) {
   WriteFile(work_ / "stub.cs1", "short");
   auto tooShort = Start(DECRYPT_TOOL, work_ / "stub.cs1");
   ASSERT_TRUE(tooShort);
-  ASSERT_TRUE(tooShort->WaitFor("Passphrase Entry")) << tooShort->Output();
-  size_t mark = tooShort->Output().size();
-  ASSERT_TRUE(tooShort->Write("pw\r"));
-  ASSERT_TRUE(tooShort->WaitFor("CipherSaber-1", mark)) << tooShort->Output();
+  // Refused before any passphrase is asked for, with a line that stays on
+  // the terminal after the alert.
+  ASSERT_TRUE(tooShort->WaitFor("[Okay]")) << tooShort->Output();
   ASSERT_TRUE(tooShort->Write("\r"));
   EXPECT_EQ(tooShort->WaitForExit(), 1) << tooShort->Output();
+  EXPECT_NE(tooShort->Output().find("decrypt: Could not decrypt \"stub.cs1\": it is not a CipherSaber-1 file"),
+            std::string::npos)
+      << tooShort->Output();
+  EXPECT_EQ(tooShort->Output().find("Passphrase Entry"), std::string::npos) << tooShort->Output();
   EXPECT_EQ(Entries(work_), (std::vector<std::string>{"folder", "stub.cs1"}));
 }
 

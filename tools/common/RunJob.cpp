@@ -1,13 +1,21 @@
 #include "tools/common/RunJob.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <exception>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 
 #include "cipher/CipherSaber.h"
 #include "cipher/Rc4State.h"
 #include "passphrase/PasswordWindow.h"
+#include "platform/app/QuitSignal.h"
 #include "platform/interface/BAlert.h"
 #include "platform/storage/BDirectory.h"
 #include "platform/storage/BEntry.h"
@@ -23,6 +31,9 @@
 #include "settings/PrefsClass.h"
 #include "tools/common/ChunkWriter.h"
 #include "tools/common/Passphrase.h"
+#include "tools/common/PausePoint.h"
+#include "tools/common/RandomLooking.h"
+#include "tools/common/StandardErrorLine.h"
 
 namespace {
 
@@ -37,15 +48,19 @@ constexpr const char* kContainerType = "application/x-CipherSaber-1";
 constexpr const char* kTemporaryPrefix = ".vaultpair-";
 constexpr const char* kTooShort =
     "it is not a CipherSaber-1 file: it is shorter than the 10-byte IV every container starts with";
-// As for any new file, less the umask.
-constexpr mode_t kNewFileMode = 0666;
+// The read and write bits of user, group and other; the umask still applies.
+constexpr mode_t kReadWriteBits = 0666;
 
+std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
+
+// Every alert of the job. A stop or a warning also leaves its line on
+// standard error for whoever reads it there.
 void ShowAlert(const std::string& text, alert_type type) {
+  PauseAt("alert");
+  if (type != B_INFO_ALERT) ReportOnStandardError(text);
   // The alert frees itself when Go() returns.
   (new BAlert("", text.c_str(), "Okay", nullptr, nullptr, B_WIDTH_AS_USUAL, type))->Go();
 }
-
-std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
 // What went wrong, worded for the user; the system's reason is added.
 struct Failure {
@@ -59,22 +74,58 @@ std::string FailureText(const JobKind& kind, const std::string& inputName, const
   return text + ". Nothing was changed.";
 }
 
-// The key material of one job: kept out of swap where the system allows, and
-// wiped whatever way the job ends.
+// The file a name stands for (through links), as far as the job needs to know
+// it again: the same node, neither grown, shrunk nor written since.
+struct Identity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  struct timespec modified = {};
+
+  static Identity Of(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_size, st.st_mtim}; }
+  bool SameNode(const Identity& other) const { return device == other.device && inode == other.inode; }
+  bool Unchanged(const Identity& other) const {
+    return SameNode(other) && size == other.size && modified.tv_sec == other.modified.tv_sec &&
+           modified.tv_nsec == other.modified.tv_nsec;
+  }
+};
+
+std::optional<Identity> IdentityOfPath(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return Identity::Of(st);
+}
+
+// The key material of one job. It lives on pages of its own, locked out of
+// swap and left out of core dumps, and is wiped as soon as the output is
+// written or the job stops, before anything is shown to the user.
 struct CipherKey {
   uint8 iv[kIvLength + 1] = {};
   uint8 key[kKeyBufferSize] = {};
   Rc4State rc4;
-  bool locked = LockInMemory(this, sizeof *this);
-  CipherKey() = default;
-  CipherKey(const CipherKey&) = delete;
-  CipherKey& operator=(const CipherKey&) = delete;
-  ~CipherKey() {
+
+  void Wipe() {
     SecureWipe(iv, sizeof iv);
     SecureWipe(key, sizeof key);
     rc4.Wipe();
-    if (locked) UnlockFromMemory(this, sizeof *this);
   }
+};
+
+class KeyPages {
+ public:
+  KeyPages() : fMemory(sizeof(CipherKey)), fKey(new (fMemory.Data()) CipherKey()) {}
+  ~KeyPages() {
+    fKey->Wipe();
+    fKey->~CipherKey();
+  }
+  KeyPages(const KeyPages&) = delete;
+  KeyPages& operator=(const KeyPages&) = delete;
+
+  CipherKey* operator->() { return fKey; }
+
+ private:
+  SecretBuffer fMemory;
+  CipherKey* fKey;
 };
 
 // A chunk buffer that is wiped before it is released: it held plaintext.
@@ -94,90 +145,159 @@ struct TemporaryOutput {
   }
 };
 
-// The steps between a given passphrase and a complete output. Each returns
-// the failure that stopped it, or nothing.
+// The output's name for the input's entry (a link's output is named after the link).
+std::optional<Failure> OutputNameFor(const JobKind& kind, const entry_ref& file, std::string* outputName) {
+  BEntry entry(&file, false);
+  BPath path(&entry);
+  if (path.InitCheck() != B_OK) return Failure{"its name cannot be read", path.InitCheck()};
+  *outputName = kind.outputName(path.Leaf());
+  if (outputName->size() >= static_cast<size_t>(B_FILE_NAME_LENGTH))
+    return Failure{"the output name " + Quoted(*outputName) + " is too long", B_NAME_TOO_LONG};
+  return std::nullopt;
+}
+
+std::string RealPath(const std::string& path) {
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+  return real ? std::string(real.get()) : path;
+}
+
+bool IsInside(const std::string& path, const std::string& folder) {
+  return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+                            path[folder.size()] == '/');
+}
+
+// Whether a folder lies in the files/ folder of the home Trash or of a
+// volume's Trash: an output published there would be a Trash entry without
+// its info file, with no way back.
+bool IsInTrash(const std::string& folder) {
+  const std::string real = RealPath(folder);
+  BPath homeTrash;
+  if (find_directory(B_TRASH_DIRECTORY, &homeTrash, false) == B_OK && IsInside(real, RealPath(homeTrash.Path())))
+    return true;
+  const std::string uid = std::to_string(::getuid());
+  for (const std::string& root : {"/.Trash-" + uid + "/files", "/.Trash/" + uid + "/files"}) {
+    for (size_t at = real.find(root); at != std::string::npos; at = real.find(root, at + 1)) {
+      size_t end = at + root.size();
+      if (end == real.size() || real[end] == '/') return true;
+    }
+  }
+  return false;
+}
+
+// The checks that need no passphrase, made before the window opens so that
+// the user does not type one for nothing. The job makes them again on what it
+// opens: the file may change meanwhile.
+std::optional<Failure> CheckBeforeAsking(const JobKind& kind, const entry_ref& dir, const entry_ref& file) {
+  struct stat st;
+  const std::string path = file.Path();
+  if (::stat(path.c_str(), &st) != 0) {
+    struct stat link;
+    if (::lstat(path.c_str(), &link) == 0) return Failure{"it is a link to a file that does not exist", B_OK};
+    return Failure{"it does not exist", StatusFromErrno(errno)};
+  }
+  if (!S_ISREG(st.st_mode)) return Failure{"it is not a regular file", B_OK};
+  if (kind.ivSource == IvSource::kTakenFromContainer && st.st_size < static_cast<off_t>(kIvLength))
+    return Failure{kTooShort, B_OK};
+  std::string outputName;
+  if (std::optional<Failure> failure = OutputNameFor(kind, file, &outputName)) return failure;
+  if (IsInTrash(dir.Path()))
+    return Failure{"the folder " + Quoted(dir.Path()) +
+                       " is in the Trash; restore the file from the Trash first, or copy it elsewhere",
+                   B_OK};
+  std::optional<Identity> output = IdentityOfPath(dir.Path() + "/" + outputName);
+  if (output && output->SameNode(Identity::Of(st)))
+    return Failure{"its output " + Quoted(outputName) + " is the same file (a link), which would be destroyed",
+                   B_OK};
+  return std::nullopt;
+}
+
+// How the steps after the passphrase ended.
+enum class Ending { kWritten, kFailed, kStopped };
+
+// The steps between a given passphrase and a complete output.
 class Transformation {
  public:
   Transformation(const JobKind& kind, const entry_ref& dir, const entry_ref& file)
       : fKind(kind), fDir(dir), fFile(file) {}
 
-  // Takes over the passphrase copy and releases it, blanked, once the key is built.
-  std::optional<Failure> Run(char* passphrase);
+  // Takes over the passphrase copy and releases it, blanked, once the key is
+  // built. Whatever the ending, the key material is wiped when it returns.
+  Ending Run(char* passphrase);
 
+  const Failure& GetFailure() const { return fFailure; }
   const std::string& OutputName() const { return fOutputName; }
+  const Identity& InputIdentity() const { return fInputIdentity; }
+  // The first deciphered bytes pass for random ones and carry no type the
+  // system knows: what a wrong passphrase gives.
+  bool LooksLikeWrongPassphrase() const { return fLooksRandom; }
 
  private:
   std::optional<Failure> OpenInput();
   std::optional<Failure> MakeKeyFrom(char* passphrase);
-  std::optional<Failure> ChooseOutputName();
   std::optional<Failure> WriteOutput();
-  mode_t OutputMode() const;
+  bool Stopped() const { return quit_signal_received() != 0; }
 
   const JobKind& fKind;
   const entry_ref& fDir;
   const entry_ref& fFile;
   BFile fInput;
-  CipherKey fKey;
+  Identity fInputIdentity;
+  KeyPages fKey;
   std::string fOutputName;
+  Failure fFailure;
+  bool fStopped = false;
+  bool fLooksRandom = false;
 };
 
-std::optional<Failure> Transformation::Run(char* passphrase) {
+Ending Transformation::Run(char* passphrase) {
   std::optional<Failure> failure = OpenInput();
   if (!failure) failure = MakeKeyFrom(passphrase);
   ReleasePassphrase(passphrase);  // whatever happened, the copy goes now
-  if (!failure) failure = ChooseOutputName();
+  if (!failure) failure = OutputNameFor(fKind, fFile, &fOutputName);
   if (!failure) failure = WriteOutput();
-  return failure;
+  fKey->Wipe();
+  if (fStopped) return Ending::kStopped;
+  if (failure) {
+    fFailure = *failure;
+    return Ending::kFailed;
+  }
+  return Ending::kWritten;
 }
 
 std::optional<Failure> Transformation::OpenInput() {
-  // Only regular files: opening a pipe would wait for a writer, and a device
-  // may never end. A missing file is left for the opening to report.
-  BEntry target(&fFile, true);
-  if (target.Exists() && !target.IsFile()) return Failure{"it is not a regular file", B_OK};
   // Read-only: a file we may not change can still be enciphered.
   status_t status = fInput.SetTo(&fFile, B_READ_ONLY);
   if (status != B_OK) return Failure{"it cannot be opened for reading", status};
-  if (fKind.ivSource == IvSource::kTakenFromContainer) {
-    off_t size = 0;
-    status = fInput.GetSize(&size);
-    if (status != B_OK) return Failure{"its size cannot be read", status};
-    if (size < static_cast<off_t>(kIvLength))
-      return Failure{kTooShort, B_OK};
-  }
+  // Only regular files, judged by what was opened: a name swapped for a pipe
+  // or a device after the first look is caught here.
+  struct stat st;
+  status = fInput.GetStat(&st);
+  if (status != B_OK) return Failure{"it cannot be examined", status};
+  if (!S_ISREG(st.st_mode)) return Failure{"it is not a regular file", B_OK};
+  fInputIdentity = Identity::Of(st);
+  if (fKind.ivSource == IvSource::kTakenFromContainer && st.st_size < static_cast<off_t>(kIvLength))
+    return Failure{kTooShort, B_OK};
   return std::nullopt;
 }
 
 std::optional<Failure> Transformation::MakeKeyFrom(char* passphrase) {
   if (fKind.ivSource == IvSource::kMadeFresh) {
     errno = 0;
-    if (!MakeIv(fKey.iv)) return Failure{"no random bytes could be had for its IV", StatusFromErrno(errno)};
+    if (!MakeIv(fKey->iv)) return Failure{"no random bytes could be had for its IV", StatusFromErrno(errno)};
   } else {
-    ssize_t n = fInput.Read(fKey.iv, kIvLength);  // carries on over short reads
+    ssize_t n = fInput.Read(fKey->iv, kIvLength);  // carries on over short reads
     if (n < 0) return Failure{"reading it failed", static_cast<status_t>(n)};
-    if (n != kIvLength)
-      return Failure{kTooShort, B_OK};
-    fKey.iv[kIvLength] = 0;
+    if (n != kIvLength) return Failure{kTooShort, B_OK};
+    fKey->iv[kIvLength] = 0;
   }
-  int32 keyLength = MakeKey(passphrase, fKey.iv, fKey.key);
+  int32 keyLength = MakeKey(passphrase, fKey->iv, fKey->key);
   if (keyLength == kKeyTooLong)
-    return Failure{"the passphrase is too long: together with the IV the key holds at most " +
-                       std::to_string(kKeyBufferSize - 1) + " bytes",
+    return Failure{"the passphrase is too long: it may have at most " +
+                       std::to_string(kKeyBufferSize - 1 - kIvLength) + " bytes",
                    B_OK};
   if (keyLength <= 0) return Failure{"the passphrase and the IV give no key", B_OK};
-  fKey.rc4.SetKey(fKey.key, keyLength);
-  SecureWipe(fKey.key, sizeof fKey.key);
-  return std::nullopt;
-}
-
-std::optional<Failure> Transformation::ChooseOutputName() {
-  // Named after the entry itself: a link's output is named after the link.
-  BEntry entry(&fFile, false);
-  BPath path(&entry);
-  if (path.InitCheck() != B_OK) return Failure{"its name cannot be read", path.InitCheck()};
-  fOutputName = fKind.outputName(path.Leaf());
-  if (fOutputName.size() >= static_cast<size_t>(B_FILE_NAME_LENGTH))
-    return Failure{"the output name " + Quoted(fOutputName) + " is too long", B_NAME_TOO_LONG};
+  fKey->rc4.SetKey(fKey->key, keyLength);
+  SecureWipe(fKey->key, sizeof fKey->key);
   return std::nullopt;
 }
 
@@ -186,32 +306,63 @@ std::optional<Failure> Transformation::WriteOutput() {
   if (folder.InitCheck() != B_OK)
     return Failure{"the folder " + Quoted(fDir.Path()) + " cannot be opened", folder.InitCheck()};
 
+  // The output is never the input, also through links: replacing it would
+  // destroy the only copy.
+  if (std::optional<Identity> existing = IdentityOfPath(fDir.Path() + "/" + fOutputName);
+      existing && existing->SameNode(fInputIdentity))
+    return Failure{"its output " + Quoted(fOutputName) + " is the same file (a link), which would be destroyed",
+                   B_OK};
+
+  // The container is no easier to read than its input, and a plain file no
+  // easier than its container: the input's read and write bits, less the umask.
+  mode_t inputPermissions = 0600;
+  if (fInput.GetPermissions(&inputPermissions) != B_OK) inputPermissions = 0600;
+  const mode_t mode = kReadWriteBits & inputPermissions;
+
   // A new file under a name no one else uses, so that an existing output is
   // only ever replaced by a complete one, and nothing of a failed run stays.
   TemporaryOutput output;
-  status_t status = folder.CreateUniqueFile(kTemporaryPrefix, OutputMode(), &output.file, &output.entry);
+  status_t status = folder.CreateUniqueFile(kTemporaryPrefix, mode, &output.file, &output.entry);
   if (status != B_OK) return Failure{"no new file can be made in the folder " + Quoted(fDir.Path()), status};
 
   const std::string writing = "writing " + Quoted(fOutputName) + " failed";
   if (fKind.ivSource == IvSource::kMadeFresh) {
-    ssize_t n = output.file.Write(fKey.iv, kIvLength);
+    ssize_t n = output.file.Write(fKey->iv, kIvLength);
     if (n < 0) return Failure{writing, static_cast<status_t>(n)};
   }
+  // The first deciphered bytes, for the wrong-passphrase test.
+  const bool judge = fKind.outputType == OutputType::kDeterminedBySystem;
+  std::unique_ptr<uint8[]> sample;
+  size_t sampled = 0;
   // Two chunks take turns: one is read and enciphered while the other is written.
   ChunkBuffer chunks[2];
   {
     ChunkWriter writer(output.file);  // destroyed (joined) before the buffers
-    for (int turn = 0;; turn ^= 1) {
+    for (int turn = 0, count = 0;; turn ^= 1, ++count) {
+      if (Stopped()) {
+        fStopped = true;
+        return Failure{"it was stopped", B_OK};
+      }
       uint8* chunk = chunks[turn].bytes.get();
       ssize_t n = fInput.Read(chunk, kChunkSize);
       if (n < 0) return Failure{"reading it failed", static_cast<status_t>(n)};
       if (n == 0) break;
-      fKey.rc4.Crypt(chunk, static_cast<int32>(n));  // n <= kChunkSize
+      fKey->rc4.Crypt(chunk, static_cast<int32>(n));  // n <= kChunkSize
+      if (judge && count == 0) {
+        sampled = std::min(static_cast<size_t>(n), kRandomLookingSample);
+        sample.reset(new uint8[sampled]);
+        std::copy(chunk, chunk + sampled, sample.get());
+      }
       status = writer.Write(chunk, static_cast<size_t>(n));
       if (status != B_OK) return Failure{writing, status};
+      if (count == 0) PauseAt("chunk");
     }
     status = writer.Finish();
     if (status != B_OK) return Failure{writing, status};
+  }
+  if (sample) {
+    fLooksRandom = LooksRandom(sample.get(), sampled) && !has_recognised_content_type(sample.get(), sampled);
+    SecureWipe(sample.get(), sampled);
   }
   status = output.file.Sync();
   if (status != B_OK) return Failure{"saving " + Quoted(fOutputName) + " to disk failed", status};
@@ -223,27 +374,22 @@ std::optional<Failure> Transformation::WriteOutput() {
     // ".cs1" name still tells what the file is.
     if (status != B_OK && status != B_NOT_SUPPORTED)
       return Failure{"the type of " + Quoted(fOutputName) + " cannot be set", status};
+  } else {
+    // The type comes from the final name as well as the content, and goes on
+    // the file itself, not on whatever its name may name by then. A type the
+    // system cannot record does not undo the output.
+    update_mime_info(&output.file, fOutputName.c_str());
   }
 
+  PauseAt("enciphered");
+  if (Stopped()) {
+    fStopped = true;
+    return Failure{"it was stopped", B_OK};
+  }
   status = output.entry.MoveTo(&folder, fOutputName.c_str(), true);
   if (status != B_OK) return Failure{Quoted(fOutputName) + " cannot be put in place", status};
   output.published = true;
-
-  if (fKind.outputType == OutputType::kDeterminedBySystem) {
-    // The type comes from the final name as well as the content. The output
-    // is complete by now; a type the system cannot record does not undo it.
-    BPath outputPath(&output.entry);
-    update_mime_info(outputPath.Path(), 0, 1, 1);
-  }
   return std::nullopt;
-}
-
-mode_t Transformation::OutputMode() const {
-  if (fKind.ivSource == IvSource::kMadeFresh) return kNewFileMode;
-  // A plain file is no easier to read than the container it came from.
-  mode_t containerPermissions = kNewFileMode;
-  if (fInput.GetPermissions(&containerPermissions) != B_OK) containerPermissions = 0600;
-  return kNewFileMode & containerPermissions;
 }
 
 // Moves the input into the Trash of the volume that holds it.
@@ -260,15 +406,22 @@ status_t MoveToTrash(const entry_ref& file) {
   return entry.MoveTo(&trash, nullptr, true);
 }
 
-}  // namespace
+JobResult StoppedResult() {
+  return quit_signal_received() != 0 ? JobResult::kInterrupted : JobResult::kCancelled;
+}
 
-JobResult RunJob(const JobKind& kind, entry_ref dir, entry_ref file) {
+JobResult GuardedJob(const JobKind& kind, const entry_ref& dir, const entry_ref& file) {
   // Nothing selected: there is no file to read, create or write.
   if (!file.IsSet()) return JobResult::kFailed;
 
   BDirectory probe(&file);
   if (probe.InitCheck() == B_OK) {
+    ReportOnStandardError(kind.directoryAlert);
     ShowAlert(kind.directoryAlert, B_INFO_ALERT);
+    return JobResult::kFailed;
+  }
+  if (std::optional<Failure> failure = CheckBeforeAsking(kind, dir, file)) {
+    ShowAlert(FailureText(kind, file.name, *failure), B_STOP_ALERT);
     return JobResult::kFailed;
   }
 
@@ -279,29 +432,77 @@ JobResult RunJob(const JobKind& kind, entry_ref dir, entry_ref file) {
   char* passphrase = CreatePasswordWindow(&trash);
   fPasswordWindow->Lock();
   fPasswordWindow->Quit();
+  if (quit_signal_received() != 0) {
+    ReleasePassphrase(passphrase);
+    return JobResult::kInterrupted;
+  }
   if (passphrase == nullptr) return JobResult::kCancelled;
 
   Transformation transformation(kind, dir, file);
-  if (std::optional<Failure> failure = transformation.Run(passphrase)) {
-    ShowAlert(FailureText(kind, file.name, *failure), B_STOP_ALERT);
-    return JobResult::kFailed;
+  switch (transformation.Run(passphrase)) {
+    case Ending::kStopped:
+      return StoppedResult();
+    case Ending::kFailed:
+      ShowAlert(FailureText(kind, file.name, transformation.GetFailure()), B_STOP_ALERT);
+      return JobResult::kFailed;
+    case Ending::kWritten:
+      break;
   }
+  PauseAt("published");
 
-  // The output is complete and in place. A Trash that cannot take the input
-  // leaves it where it is; the choice is still remembered, since the job
-  // itself was done.
-  if (trash) {
+  // The output is complete and in place. The job is done; what follows only
+  // decides whether the input may go to the Trash, and the choice is
+  // remembered either way.
+  const std::string done = Quoted(file.name) + " was " + kind.pastParticiple + " into " +
+                           Quoted(transformation.OutputName());
+  bool keepInput = false;
+  std::optional<Identity> now = IdentityOfPath(file.Path());
+  if (!now || !now->Unchanged(transformation.InputIdentity())) {
+    keepInput = true;
+    ShowAlert(done + ", but " + Quoted(file.name) +
+                  " changed while it was being read, so the output may not match it. It was left where it is.",
+              B_WARNING_ALERT);
+  }
+  if (transformation.LooksLikeWrongPassphrase()) {
+    keepInput = true;
+    ShowAlert(done + ", but the result looks like random bytes: the passphrase may be wrong. " +
+                  Quoted(file.name) + " was kept.",
+              B_WARNING_ALERT);
+  }
+  if (trash && !keepInput) {
     // The output's name must be on the disk before the input leaves: after a
     // crash there is then always one of the two in the folder.
     BDirectory outputFolder(&dir);
     status_t status = outputFolder.Sync();
     if (status == B_OK) status = MoveToTrash(file);
     if (status != B_OK)
-      ShowAlert(Quoted(file.name) + " was " + kind.pastParticiple + " into " +
-                    Quoted(transformation.OutputName()) + ", but it could not be moved to the Trash (" +
-                    StatusText(status) + ") and is still in its folder.",
+      ShowAlert(done + ", but it could not be moved to the Trash (" + StatusText(status) +
+                    ") and is still in its folder.",
                 B_WARNING_ALERT);
   }
   settings.WriteBool(kind.settingsKey, trash);
   return JobResult::kDone;
+}
+
+}  // namespace
+
+JobResult RunJob(const JobKind& kind, entry_ref dir, entry_ref file) {
+  // Whatever throws (a thread that cannot be started, memory, the random
+  // source) ends the job as a failure with its alert, never as an abort. The
+  // job's locals, its key material and temporary output among them, are gone
+  // by the time the alert shows.
+  std::string reason;
+  try {
+    return GuardedJob(kind, dir, file);
+  } catch (const std::exception& error) {
+    reason = error.what();
+  } catch (...) {
+    reason = "an unexpected error";
+  }
+  try {
+    ShowAlert(FailureText(kind, file.name, Failure{"it stopped on " + reason, B_OK}), B_STOP_ALERT);
+  } catch (...) {
+    ReportOnStandardError(std::string("Could not ") + kind.verb + " " + Quoted(file.name) + ": " + reason);
+  }
+  return JobResult::kFailed;
 }
