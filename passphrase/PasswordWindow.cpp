@@ -1,5 +1,9 @@
 #include "passphrase/PasswordWindow.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 #include "passphrase/PasswordLayout.h"
 #include "passphrase/PasswordResult.h"
 #include "passphrase/PasswordTexts.h"
@@ -15,8 +19,20 @@
 PasswordWindow* fPasswordWindow = nullptr;
 
 namespace {
-constexpr bigtime_t kPollInterval = 30000;  // microseconds between looks at fDone
+constexpr auto kPollInterval = std::chrono::milliseconds(30);  // between looks at fDone
+
+// Wakes the waiting thread as soon as the dialog is answered; it still looks
+// at fDone every kPollInterval. One dialog runs at a time.
+std::mutex gAnswerMutex;
+std::condition_variable gAnswered;
+
+void SignalAnswered() {
+  // Taken and released after fDone is set, so the waiter cannot miss the wake-up
+  // between its look at fDone and its wait.
+  { std::lock_guard lock(gAnswerMutex); }
+  gAnswered.notify_all();
 }
+}  // namespace
 
 PasswordWindow::PasswordWindow()
     : BWindow(BRect(100, 100, 350, 250), "Passphrase Entry", B_TITLED_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL,
@@ -81,10 +97,12 @@ void PasswordWindow::MessageReceived(BMessage* message) {
     case kOkayMessage:
       fAccepted = true;
       fDone = 1;
+      SignalAnswered();
       break;
     case kCancelMessage:
       fAccepted = false;
       fDone = 1;
+      SignalAnswered();
       break;
     default:
       break;  // dropped: neither changes the answer nor goes on to BWindow
@@ -94,12 +112,14 @@ void PasswordWindow::MessageReceived(BMessage* message) {
 void PasswordWindow::Quit() {
   fPasswordControl->SetText("");
   fDone = 1;
+  SignalAnswered();
   BWindow::Quit();
 }
 
 bool PasswordWindow::QuitRequested() {
   fAccepted = false;
   fDone = 1;
+  SignalAnswered();
   return false;
 }
 
@@ -113,7 +133,10 @@ char* CreatePasswordWindow(bool* trash) {
   window->Unlock();
 
   // A quit signal (Ctrl-C, a logout) answers the window as a cancel would.
-  while (window->fDone == 0 && quit_signal_received() == 0) snooze(kPollInterval);
+  {
+    std::unique_lock lock(gAnswerMutex);
+    while (window->fDone == 0 && quit_signal_received() == 0) gAnswered.wait_for(lock, kPollInterval);
+  }
   const bool interrupted = window->fDone == 0;
 
   window->Lock();

@@ -6,10 +6,11 @@
 //
 // At <point> the job opens <fifo> for reading, which blocks until the test
 // opens it for writing (the test then knows the job is there), and reads
-// until the test closes it. The points: "enciphered" (all of the input is read
-// and the output written, before it takes its name), "published" (the output
-// has its name, before the input goes to the Trash), "chunk" (after the first
-// chunk is written), "alert" (the job's key material wiped, before an alert).
+// until the test closes it. The points: "asked" (the passphrase window has
+// been answered, the input is not open yet), "enciphered" (all of the input is
+// read and the output written, before it takes its name), "published" (the
+// output has its name, before the input goes to the Trash), "alert" (the job's
+// key material wiped, before an alert).
 // Release builds (no VAULTPAIR_TEST_SEAMS) compile it to nothing.
 #pragma once
 

@@ -14,6 +14,7 @@
 
 #include "cipher/CipherSaber.h"
 #include "cipher/Rc4State.h"
+#include "passphrase/JobProgress.h"
 #include "passphrase/PasswordWindow.h"
 #include "platform/app/QuitSignal.h"
 #include "platform/interface/BAlert.h"
@@ -29,18 +30,13 @@
 #include "platform/support/Errors.h"
 #include "platform/support/SecretBuffer.h"
 #include "settings/PrefsClass.h"
-#include "tools/common/ChunkWriter.h"
+#include "tools/common/CipherStream.h"
 #include "tools/common/Passphrase.h"
 #include "tools/common/PausePoint.h"
 #include "tools/common/RandomLooking.h"
 #include "tools/common/StandardErrorLine.h"
 
 namespace {
-
-// The piece of the input that is read, enciphered and written at a time: big
-// enough that the system calls cost nothing next to the cipher, small enough
-// for any machine. Files of any size stream through it.
-constexpr size_t kChunkSize = 1 << 20;
 
 constexpr const char* kSettingsFile = "VaultPair";
 constexpr const char* kContainerType = "application/x-CipherSaber-1";
@@ -126,12 +122,6 @@ class KeyPages {
  private:
   SecretBuffer fMemory;
   CipherKey* fKey;
-};
-
-// A chunk buffer that is wiped before it is released: it held plaintext.
-struct ChunkBuffer {
-  std::unique_ptr<uint8[]> bytes{new uint8[kChunkSize]};
-  ~ChunkBuffer() { SecureWipe(bytes.get(), kChunkSize); }
 };
 
 // The output while it is written: removed again unless it was published.
@@ -330,39 +320,28 @@ std::optional<Failure> Transformation::WriteOutput() {
     ssize_t n = output.file.Write(fKey->iv, kIvLength);
     if (n < 0) return Failure{writing, static_cast<status_t>(n)};
   }
-  // The first deciphered bytes, for the wrong-passphrase test.
-  const bool judge = fKind.outputType == OutputType::kDeterminedBySystem;
-  std::unique_ptr<uint8[]> sample;
-  size_t sampled = 0;
-  // Two chunks take turns: one is read and enciphered while the other is written.
-  ChunkBuffer chunks[2];
-  {
-    ChunkWriter writer(output.file);  // destroyed (joined) before the buffers
-    for (int turn = 0, count = 0;; turn ^= 1, ++count) {
-      if (Stopped()) {
-        fStopped = true;
-        return Failure{"it was stopped", B_OK};
-      }
-      uint8* chunk = chunks[turn].bytes.get();
-      ssize_t n = fInput.Read(chunk, kChunkSize);
-      if (n < 0) return Failure{"reading it failed", static_cast<status_t>(n)};
-      if (n == 0) break;
-      fKey->rc4.Crypt(chunk, static_cast<int32>(n));  // n <= kChunkSize
-      if (judge && count == 0) {
-        sampled = std::min(static_cast<size_t>(n), kRandomLookingSample);
-        sample.reset(new uint8[sampled]);
-        std::copy(chunk, chunk + sampled, sample.get());
-      }
-      status = writer.Write(chunk, static_cast<size_t>(n));
-      if (status != B_OK) return Failure{writing, status};
-      if (count == 0) PauseAt("chunk");
-    }
-    status = writer.Finish();
-    if (status != B_OK) return Failure{writing, status};
+  JobProgress progress;  // nothing watches it yet
+  StreamResult stream = RunCipherStream(fInput, output.file, fKey->rc4, progress);
+  switch (stream.end) {
+    case StreamEnd::kComplete: break;
+    case StreamEnd::kReadFailed: return Failure{"reading it failed", stream.status};
+    case StreamEnd::kWriteFailed: return Failure{writing, stream.status};
+    case StreamEnd::kStopped:
+      fStopped = true;
+      return Failure{"it was stopped", B_OK};
+    case StreamEnd::kNotStarted: return Failure{"the system could not start the work", stream.status};
   }
-  if (sample) {
-    fLooksRandom = LooksRandom(sample.get(), sampled) && !has_recognised_content_type(sample.get(), sampled);
-    SecureWipe(sample.get(), sampled);
+  if (fKind.outputType == OutputType::kDeterminedBySystem) {
+    // The first deciphered bytes, read back, tell whether the passphrase was
+    // probably wrong. They are plaintext: wiped after.
+    SecretBuffer sample(kRandomLookingSample);
+    sample.Resize(kRandomLookingSample);
+    ssize_t got = output.file.ReadAt(0, sample.Data(), sample.Size());
+    if (got > 0) {
+      const auto* bytes = reinterpret_cast<const uint8*>(sample.Data());
+      const auto size = static_cast<size_t>(got);
+      fLooksRandom = LooksRandom(bytes, size) && !has_recognised_content_type(bytes, size);
+    }
   }
   status = output.file.Sync();
   if (status != B_OK) return Failure{"saving " + Quoted(fOutputName) + " to disk failed", status};
@@ -437,6 +416,7 @@ JobResult GuardedJob(const JobKind& kind, const entry_ref& dir, const entry_ref&
     return JobResult::kInterrupted;
   }
   if (passphrase == nullptr) return JobResult::kCancelled;
+  PauseAt("asked");
 
   Transformation transformation(kind, dir, file);
   switch (transformation.Run(passphrase)) {

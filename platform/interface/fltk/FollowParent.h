@@ -4,7 +4,7 @@
 // user resizes a window.
 #pragma once
 
-#include "platform/interface/BRect.h"
+#include "platform/support/BRect.h"
 #include "platform/support/SupportDefs.h"
 
 // frame: the view's frame in its parent's coordinates before the parent grew
