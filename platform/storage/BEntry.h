@@ -57,13 +57,14 @@ class BEntry : public BStatable {
   // an existing namesake gives B_FILE_EXISTS (atomically, no window).
   //
   // When the directory is a Trash "files" folder, the move is a move to the
-  // Trash: info/NAME.trashinfo (original path, deletion time) is written
-  // beside it first, a namesake and its info are replaced with clobber, and
-  // the info is put back as it was when the move fails. A Trash folder is
-  // recognised as what find_directory(B_TRASH_DIRECTORY) gives for the home
-  // trash or for the entry's own volume, whether or not it exists yet: a
-  // BDirectory set to a missing Trash folder still carries its path, and the
-  // folder (with its info/ sibling) is created then.
+  // Trash, made as move_to_trash makes it (MoveToTrash.h) into that Trash:
+  // under the entry's own name, or a free variant of it, with its info file
+  // (a name passed does not apply, nor does clobber: nothing in the Trash is
+  // ever replaced). A Trash
+  // folder is recognised as what find_directory(B_TRASH_DIRECTORY) gives for
+  // the home trash or for the entry's own volume, whether or not it exists
+  // yet: a BDirectory set to a missing Trash folder still carries its path,
+  // and the folder (with its info/ sibling) is created then.
   //
   // On success the entry names the new place.
   status_t MoveTo(BDirectory* directory, const char* path = nullptr, bool clobber = false);

@@ -115,19 +115,19 @@ TEST_F(TrashTest, MovedFilesGetAWellFormedInfoFile) {
   EXPECT_EQ(fs::status(home.DataHome() + "/Trash").permissions(), fs::perms(0700));
 }
 
-TEST_F(TrashTest, NamesakeReplacesBothEntryAndInfo) {
+TEST_F(TrashTest, NamesakesFromTwoFoldersAreBothKeptAndRestorable) {
   fs::create_directory(At("first"));
   fs::create_directory(At("second"));
   WriteAll(At("first/dup.txt"), "one");
   WriteAll(At("second/dup.txt"), "two");
   ASSERT_EQ(Trash(At("first/dup.txt")), B_OK);
-  EXPECT_EQ(Trash(At("second/dup.txt"), /*clobber=*/false), B_FILE_EXISTS);
-  EXPECT_EQ(ReadAll(At("second/dup.txt")), "two");
-  ASSERT_EQ(Trash(At("second/dup.txt")), B_OK);
-  EXPECT_EQ(ReadAll(TrashFiles() + "/dup.txt"), "two");
-  EXPECT_EQ(ParseInfo(TrashInfo() + "/dup.txt.trashinfo")["Path"], At("second/dup.txt"));
-  EXPECT_EQ(Names(TrashFiles()), (std::set<std::string>{"dup.txt"}));
-  EXPECT_EQ(Names(TrashInfo()), (std::set<std::string>{"dup.txt.trashinfo"}));
+  ASSERT_EQ(Trash(At("second/dup.txt"), /*clobber=*/false), B_OK);
+  EXPECT_EQ(ReadAll(TrashFiles() + "/dup.txt"), "one");
+  EXPECT_EQ(ReadAll(TrashFiles() + "/dup.2.txt"), "two");
+  EXPECT_EQ(ParseInfo(TrashInfo() + "/dup.txt.trashinfo")["Path"], At("first/dup.txt"));
+  EXPECT_EQ(ParseInfo(TrashInfo() + "/dup.2.txt.trashinfo")["Path"], At("second/dup.txt"));
+  EXPECT_EQ(Names(TrashFiles()), (std::set<std::string>{"dup.txt", "dup.2.txt"}));
+  EXPECT_EQ(Names(TrashInfo()), (std::set<std::string>{"dup.txt.trashinfo", "dup.2.txt.trashinfo"}));
 }
 
 TEST_F(TrashTest, SymbolicLinksAreMovedThemselves) {
@@ -145,24 +145,30 @@ TEST_F(TrashTest, FailedMoveLeavesTheTrashAsItWas) {
   ASSERT_EQ(Trash(At("x")), B_OK);
   const std::string oldInfo = ReadAll(TrashInfo() + "/x.trashinfo");
 
-  // The first rename puts the new info in place, the second would move the entry.
+  // Each step of a second move of a namesake fails in turn: writing the
+  // info, claiming its name, moving the entry, flushing either folder.
+  struct Case {
+    SystemCallKind kind;
+    int error;
+    int skip;
+    status_t expected;
+  };
+  const Case cases[] = {
+      {SystemCallKind::Write, ENOSPC, 0, B_DEVICE_FULL}, {SystemCallKind::Fsync, EIO, 0, B_IO_ERROR},
+      {SystemCallKind::Link, EIO, 0, B_IO_ERROR},        {SystemCallKind::Rename, EIO, 0, B_IO_ERROR},
+      {SystemCallKind::Fsync, EIO, 1, B_IO_ERROR},       {SystemCallKind::Fsync, EIO, 2, B_IO_ERROR},
+  };
   WriteAll(At("x"), "new");
-  FaultInjection::FailNext(SystemCallKind::Rename, EIO, 1);
-  EXPECT_EQ(Trash(At("x")), B_IO_ERROR);
-  EXPECT_EQ(ReadAll(At("x")), "new");
-  EXPECT_EQ(ReadAll(TrashFiles() + "/x"), "old");
-  EXPECT_EQ(ReadAll(TrashInfo() + "/x.trashinfo"), oldInfo);
-
-  WriteAll(At("y"), "fresh");
-  FaultInjection::FailNext(SystemCallKind::Rename, EIO, 1);
-  EXPECT_EQ(Trash(At("y")), B_IO_ERROR);
-  EXPECT_EQ(ReadAll(At("y")), "fresh");
-
-  FaultInjection::FailNext(SystemCallKind::Write, ENOSPC);
-  EXPECT_EQ(Trash(At("y")), B_DEVICE_FULL);
-  EXPECT_EQ(ReadAll(At("y")), "fresh");
-  EXPECT_EQ(Names(TrashInfo()), (std::set<std::string>{"x.trashinfo"}));
-  EXPECT_EQ(Names(TrashFiles()), (std::set<std::string>{"x"}));
+  for (const Case& c : cases) {
+    FaultInjection::FailNext(c.kind, c.error, c.skip);
+    EXPECT_EQ(Trash(At("x")), c.expected) << static_cast<int>(c.kind) << " " << c.skip;
+    EXPECT_EQ(FaultInjection::Pending(), 0);
+    EXPECT_EQ(ReadAll(At("x")), "new");
+    EXPECT_EQ(ReadAll(TrashFiles() + "/x"), "old");
+    EXPECT_EQ(ReadAll(TrashInfo() + "/x.trashinfo"), oldInfo);
+    EXPECT_EQ(Names(TrashInfo()), (std::set<std::string>{"x.trashinfo"}));
+    EXPECT_EQ(Names(TrashFiles()), (std::set<std::string>{"x"}));
+  }
 }
 
 TEST_F(TrashTest, FolderThatOnlyLooksLikeATrashGetsAPlainMove) {
