@@ -213,8 +213,10 @@ TEST_F(ToolJobTest, TickedTrashTakesTheInputAndIsRemembered) {
   ASSERT_EQ(outcome.run.exitCode, 0) << outcome.Describe();
   EXPECT_TRUE(outcome.Logged("checkbox trash 0")) << outcome.Describe();
   EXPECT_EQ(Entries(work_), (std::vector<std::string>{"letter.cs1"}));
-  EXPECT_EQ(ReadFile(TrashFiles() / "letter"), "Dear Ann");  // the namesake replaced
-  std::string info = ReadFile(TrashInfo() / "letter.trashinfo");
+  // The namesake trashed earlier stays; this one takes a free name.
+  EXPECT_EQ(ReadFile(TrashFiles() / "letter"), "an older letter");
+  EXPECT_EQ(ReadFile(TrashFiles() / "letter.2"), "Dear Ann");
+  std::string info = ReadFile(TrashInfo() / "letter.2.trashinfo");
   EXPECT_NE(info.find("Path=" + fs::canonical(work_).string() + "/letter\n"), std::string::npos) << info;
   EXPECT_EQ(StoredTrashFlag(ENCRYPT_TOOL), "ticked");
   // Each tool keeps its own flag in the shared settings file.

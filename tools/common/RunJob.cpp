@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 #include <exception>
+#include <fstream>
 #include <memory>
 #include <new>
 #include <optional>
@@ -26,7 +27,9 @@
 #include "platform/storage/BVolume.h"
 #include "platform/storage/FindDirectory.h"
 #include "platform/storage/Mime.h"
+#include "platform/storage/MoveToTrash.h"
 #include "platform/storage/StorageDefs.h"
+#include "platform/storage/TemporaryFile.h"
 #include "platform/support/Errors.h"
 #include "platform/support/SecretBuffer.h"
 #include "settings/PrefsClass.h"
@@ -40,8 +43,6 @@ namespace {
 
 constexpr const char* kSettingsFile = "VaultPair";
 constexpr const char* kContainerType = "application/x-CipherSaber-1";
-// Hidden while it is being written; the rest of the name is random.
-constexpr const char* kTemporaryPrefix = ".vaultpair-";
 constexpr const char* kTooShort =
     "it is not a CipherSaber-1 file: it is shorter than the 10-byte IV every container starts with";
 // The read and write bits of user, group and other; the umask still applies.
@@ -124,16 +125,6 @@ class KeyPages {
   CipherKey* fKey;
 };
 
-// The output while it is written: removed again unless it was published.
-struct TemporaryOutput {
-  BFile file;
-  BEntry entry;
-  bool published = false;
-  ~TemporaryOutput() {
-    file.Unset();
-    if (!published && entry.InitCheck() == B_OK) entry.Remove();
-  }
-};
 
 // The output's name for the input's entry (a link's output is named after the link).
 std::optional<Failure> OutputNameFor(const JobKind& kind, const entry_ref& file, std::string* outputName) {
@@ -146,32 +137,13 @@ std::optional<Failure> OutputNameFor(const JobKind& kind, const entry_ref& file,
   return std::nullopt;
 }
 
-std::string RealPath(const std::string& path) {
-  std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
-  return real ? std::string(real.get()) : path;
-}
-
-bool IsInside(const std::string& path, const std::string& folder) {
-  return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-                            path[folder.size()] == '/');
-}
-
-// Whether a folder lies in the files/ folder of the home Trash or of a
-// volume's Trash: an output published there would be a Trash entry without
-// its info file, with no way back.
-bool IsInTrash(const std::string& folder) {
-  const std::string real = RealPath(folder);
-  BPath homeTrash;
-  if (find_directory(B_TRASH_DIRECTORY, &homeTrash, false) == B_OK && IsInside(real, RealPath(homeTrash.Path())))
-    return true;
-  const std::string uid = std::to_string(::getuid());
-  for (const std::string& root : {"/.Trash-" + uid + "/files", "/.Trash/" + uid + "/files"}) {
-    for (size_t at = real.find(root); at != std::string::npos; at = real.find(root, at + 1)) {
-      size_t end = at + root.size();
-      if (end == real.size() || real[end] == '/') return true;
-    }
-  }
-  return false;
+// The process's umask, read without changing it: umask(2) can only swap it,
+// which would race with the window system's threads creating files.
+mode_t CurrentUmask() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+  return 077;  // unknown: the narrowest
 }
 
 // The checks that need no passphrase, made before the window opens so that
@@ -190,7 +162,7 @@ std::optional<Failure> CheckBeforeAsking(const JobKind& kind, const entry_ref& d
     return Failure{kTooShort, B_OK};
   std::string outputName;
   if (std::optional<Failure> failure = OutputNameFor(kind, file, &outputName)) return failure;
-  if (IsInTrash(dir.Path()))
+  if (is_in_trash(dir.Path().c_str()))
     return Failure{"the folder " + Quoted(dir.Path()) +
                        " is in the Trash; restore the file from the Trash first, or copy it elsewhere",
                    B_OK};
@@ -220,6 +192,8 @@ class Transformation {
   // The first deciphered bytes pass for random ones and carry no type the
   // system knows: what a wrong passphrase gives.
   bool LooksLikeWrongPassphrase() const { return fLooksRandom; }
+  // The output has its name, but the folder could not be flushed: why, or B_OK.
+  status_t UnflushedStatus() const { return fUnflushed ? fUnflushedStatus : B_OK; }
 
  private:
   std::optional<Failure> OpenInput();
@@ -237,6 +211,8 @@ class Transformation {
   Failure fFailure;
   bool fStopped = false;
   bool fLooksRandom = false;
+  bool fUnflushed = false;
+  status_t fUnflushedStatus = B_OK;
 };
 
 Ending Transformation::Run(char* passphrase) {
@@ -307,21 +283,21 @@ std::optional<Failure> Transformation::WriteOutput() {
   // easier than its container: the input's read and write bits, less the umask.
   mode_t inputPermissions = 0600;
   if (fInput.GetPermissions(&inputPermissions) != B_OK) inputPermissions = 0600;
-  const mode_t mode = kReadWriteBits & inputPermissions;
+  const mode_t mode = kReadWriteBits & inputPermissions & ~CurrentUmask();
 
   // A new file under a name no one else uses, so that an existing output is
   // only ever replaced by a complete one, and nothing of a failed run stays.
-  TemporaryOutput output;
-  status_t status = folder.CreateUniqueFile(kTemporaryPrefix, mode, &output.file, &output.entry);
+  TemporaryFile output;
+  status_t status = output.SetTo(&folder, mode);
   if (status != B_OK) return Failure{"no new file can be made in the folder " + Quoted(fDir.Path()), status};
 
   const std::string writing = "writing " + Quoted(fOutputName) + " failed";
   if (fKind.ivSource == IvSource::kMadeFresh) {
-    ssize_t n = output.file.Write(fKey->iv, kIvLength);
+    ssize_t n = output.File().Write(fKey->iv, kIvLength);
     if (n < 0) return Failure{writing, static_cast<status_t>(n)};
   }
   JobProgress progress;  // nothing watches it yet
-  StreamResult stream = RunCipherStream(fInput, output.file, fKey->rc4, progress);
+  StreamResult stream = RunCipherStream(fInput, output.File(), fKey->rc4, progress);
   switch (stream.end) {
     case StreamEnd::kComplete: break;
     case StreamEnd::kReadFailed: return Failure{"reading it failed", stream.status};
@@ -336,18 +312,18 @@ std::optional<Failure> Transformation::WriteOutput() {
     // probably wrong. They are plaintext: wiped after.
     SecretBuffer sample(kRandomLookingSample);
     sample.Resize(kRandomLookingSample);
-    ssize_t got = output.file.ReadAt(0, sample.Data(), sample.Size());
+    ssize_t got = output.File().ReadAt(0, sample.Data(), sample.Size());
     if (got > 0) {
       const auto* bytes = reinterpret_cast<const uint8*>(sample.Data());
       const auto size = static_cast<size_t>(got);
       fLooksRandom = LooksRandom(bytes, size) && !has_recognised_content_type(bytes, size);
     }
   }
-  status = output.file.Sync();
+  status = output.File().Sync();
   if (status != B_OK) return Failure{"saving " + Quoted(fOutputName) + " to disk failed", status};
 
   if (fKind.outputType == OutputType::kContainerType) {
-    BNodeInfo info(&output.file);
+    BNodeInfo info(&output.File());
     status = info.SetType(kContainerType);
     // A file system without extended attributes keeps no types at all; the
     // ".cs1" name still tells what the file is.
@@ -357,7 +333,7 @@ std::optional<Failure> Transformation::WriteOutput() {
     // The type comes from the final name as well as the content, and goes on
     // the file itself, not on whatever its name may name by then. A type the
     // system cannot record does not undo the output.
-    update_mime_info(&output.file, fOutputName.c_str());
+    update_mime_info(&output.File(), fOutputName.c_str());
   }
 
   PauseAt("enciphered");
@@ -365,24 +341,18 @@ std::optional<Failure> Transformation::WriteOutput() {
     fStopped = true;
     return Failure{"it was stopped", B_OK};
   }
-  status = output.entry.MoveTo(&folder, fOutputName.c_str(), true);
-  if (status != B_OK) return Failure{Quoted(fOutputName) + " cannot be put in place", status};
-  output.published = true;
+  // A file already of that name goes to the Trash, restorable, as the new
+  // one takes its name.
+  BPath displaced;
+  status = output.Publish(fOutputName.c_str(), &displaced);
+  if (!output.IsPublished()) {
+    if (status == B_IS_A_DIRECTORY) return Failure{Quoted(fOutputName) + " cannot be put in place: a folder has that name", B_OK};
+    return Failure{Quoted(fOutputName) + " cannot be put in place", status};
+  }
+  // In place, but its name may not be on the disk yet: the input stays.
+  fUnflushed = status != B_OK;
+  fUnflushedStatus = status;
   return std::nullopt;
-}
-
-// Moves the input into the Trash of the volume that holds it.
-status_t MoveToTrash(const entry_ref& file) {
-  BEntry entry(&file, false);  // a link goes to the Trash itself, not its target
-  BVolume volume;
-  status_t status = entry.GetVolume(&volume);
-  if (status != B_OK) return status;
-  // That volume's Trash; the folder is made by the move when it is missing.
-  BPath trashPath;
-  status = find_directory(B_TRASH_DIRECTORY, &trashPath, false, &volume);
-  if (status != B_OK) return status;
-  BDirectory trash(trashPath.Path());
-  return entry.MoveTo(&trash, nullptr, true);
 }
 
 JobResult StoppedResult() {
@@ -452,9 +422,9 @@ JobResult GuardedJob(const JobKind& kind, const entry_ref& dir, const entry_ref&
   if (trash && !keepInput) {
     // The output's name must be on the disk before the input leaves: after a
     // crash there is then always one of the two in the folder.
-    BDirectory outputFolder(&dir);
-    status_t status = outputFolder.Sync();
-    if (status == B_OK) status = MoveToTrash(file);
+    status_t status = transformation.UnflushedStatus();
+    BEntry input(&file, false);  // a link goes to the Trash itself, not its target
+    if (status == B_OK) status = move_to_trash(&input);
     if (status != B_OK)
       ShowAlert(done + ", but it could not be moved to the Trash (" + StatusText(status) +
                     ") and is still in its folder.",
