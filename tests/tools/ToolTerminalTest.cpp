@@ -2,6 +2,8 @@
 // on the controlling terminal, here a pseudo-terminal the test types into.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -83,6 +85,21 @@ TEST_F(ToolTerminalTest, AnInputThatVanishesWhileThePassphraseIsAskedFor) {
   EXPECT_EQ(encrypt->WaitForExit(), 1) << encrypt->Output();
   EXPECT_EQ(Entries(work_), (std::vector<std::string>{"fleeting.cs1"}));
   EXPECT_EQ(ReadFile(work_ / "fleeting.cs1"), "an older container");
+}
+
+TEST_F(ToolTerminalTest, AQuitSignalWhileThePassphraseIsAskedForCancelsIt) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    WriteFile(work_ / "draft", "a draft of something");
+    auto encrypt = Start(ENCRYPT_TOOL, work_ / "draft");
+    ASSERT_TRUE(encrypt);
+    ASSERT_TRUE(encrypt->WaitFor("Passphrase Entry")) << encrypt->Output();
+    ASSERT_TRUE(encrypt->Write("half a pass"));
+    ASSERT_TRUE(encrypt->Signal(signal));
+    EXPECT_EQ(encrypt->WaitForExit(), 128 + signal) << encrypt->Output();
+    EXPECT_EQ(Entries(work_), (std::vector<std::string>{"draft"}));
+    EXPECT_EQ(ReadFile(work_ / "draft"), "a draft of something");
+  }
 }
 
 }  // namespace

@@ -9,7 +9,8 @@ DecryptApplication::DecryptApplication() : BApplication("application/x-vnd.veltr
 void DecryptApplication::RefsReceived(BMessage* message) {
   entry_ref file;
   message->FindRef("refs", &file);  // the first file only
-  fExitStatus = ExitStatusFor(Decrypt(ContainingFolder(file), file), quit_signal_received());
+  JobResult result = Decrypt(ContainingFolder(file), file);
+  fExitStatus = ExitStatusFor(result, quit_signal_received());  // the signal that stopped the job, if one did
   Lock();
   Quit();
 }

@@ -9,7 +9,8 @@ EncryptApplication::EncryptApplication() : BApplication("application/x-vnd.veltr
 void EncryptApplication::RefsReceived(BMessage* message) {
   entry_ref file;
   message->FindRef("refs", &file);  // the first file only
-  fExitStatus = ExitStatusFor(Encrypt(ContainingFolder(file), file), quit_signal_received());
+  JobResult result = Encrypt(ContainingFolder(file), file);
+  fExitStatus = ExitStatusFor(result, quit_signal_received());  // the signal that stopped the job, if one did
   Lock();
   Quit();
 }
