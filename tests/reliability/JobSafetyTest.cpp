@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
@@ -16,10 +17,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <iostream>
+#include <string_view>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <utility>
 #include <optional>
 #include <set>
 #include <string>
@@ -422,6 +427,105 @@ TEST_F(JobSafetyTest, AQuitSignalMidJobLeavesTheInputAndNoOutput) {
       EXPECT_EQ(tool_check::StoredFlag(Settings(), encrypt ? "EnTrashOriginal" : "DeTrashOriginal"), std::nullopt);
     }
   }
+}
+
+// The RC4 state a CipherSaber-1 key gives after `length` bytes of stream, in
+// the cipher's own layout: 256 entries of 32 bits, little-endian.
+std::string KeyedStateAfter(const std::string& passphrase, const std::string& iv, size_t length) {
+  const std::string key = passphrase + iv;
+  uint32_t s[256];
+  for (uint32_t k = 0; k < 256; ++k) s[k] = k;
+  for (uint32_t i = 0, j = 0; i < 256; ++i) {
+    j = (j + s[i] + static_cast<uint8_t>(key[i % key.size()])) & 0xff;
+    std::swap(s[i], s[j]);
+  }
+  for (uint32_t n = 0, i = 0, j = 0; n < length; ++n) {
+    i = (i + 1) & 0xff;
+    j = (j + s[i]) & 0xff;
+    std::swap(s[i], s[j]);
+  }
+  return std::string(reinterpret_cast<const char*>(s), sizeof s);
+}
+
+// Whether any readable mapping of the process holds the bytes.
+bool MemoryHolds(pid_t pid, const std::string& needle) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  int mem = ::open(("/proc/" + std::to_string(pid) + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
+  EXPECT_GE(mem, 0) << std::strerror(errno);
+  bool found = false;
+  for (std::string line; !found && std::getline(maps, line);) {
+    unsigned long start = 0, end = 0;
+    char permissions[5] = {};
+    if (std::sscanf(line.c_str(), "%lx-%lx %4s", &start, &end, permissions) != 3 || permissions[0] != 'r') continue;
+    if (line.find("[vvar]") != std::string::npos) continue;
+    std::string bytes(end - start, '\0');
+    ssize_t got = ::pread(mem, bytes.data(), bytes.size(), static_cast<off_t>(start));
+    if (got > 0) found = std::string_view(bytes.data(), static_cast<size_t>(got)).find(needle) != std::string_view::npos;
+  }
+  ::close(mem);
+  return found;
+}
+
+TEST_F(JobSafetyTest, NoKeyedStateInACoreOrBehindAWaitingAlert) {
+  const std::string iv = "Iv\x01\x7f\xfe\x80wxyz";
+  const std::string plain = Letter("private", 200000);
+  WriteFile(work_ / "diary.cs1", tool_check::Encipher(plain, kPassphrase, iv));
+  const std::string state = KeyedStateAfter(kPassphrase, iv, plain.size());
+  const std::string key = std::string(kPassphrase) + iv;
+  std::atomic<pid_t> pid{0};
+  onStart_ = [&pid](pid_t started) { pid = started; };
+
+  {
+    // While the job runs the state is live: the scan finds it in memory. A
+    // core of the process at that moment leaves it out.
+    struct rlimit unlimited = {RLIM_INFINITY, RLIM_INFINITY}, saved;
+    ASSERT_EQ(::getrlimit(RLIMIT_CORE, &saved), 0);
+    ASSERT_EQ(::setrlimit(RLIMIT_CORE, &unlimited), 0) << "core dumps cannot be had here";
+    const fs::path fifo = root_ / "pause-live";
+    extraEnv_["VAULTPAIR_PAUSE"] = "enciphered:" + fifo.string();
+    PausedRun run(this, fifo);
+    run.Start([&] { return RunProgram(DECRYPT_TOOL, {(work_ / "diary.cs1").string()}, Answer(kPassphrase)); });
+    ASSERT_TRUE(run.At());
+    EXPECT_TRUE(MemoryHolds(pid, state)) << "the scan does not find the live state: it proves nothing";
+    ASSERT_EQ(::kill(pid, SIGABRT), 0);
+    ToolOutcome outcome = run.Finish();
+    extraEnv_.erase("VAULTPAIR_PAUSE");
+    ::setrlimit(RLIMIT_CORE, &saved);
+    EXPECT_EQ(outcome.run.exitCode, 128 + SIGABRT);
+    std::string core;
+    for (const std::string& name : Entries(work_))
+      if (name.rfind("core", 0) == 0) core = ReadFile(work_ / name), fs::remove(work_ / name);
+    if (core.empty()) {
+      std::cout << "no core file was written (core_pattern " << ReadFile("/proc/sys/kernel/core_pattern")
+                << "); the core half of this test did not run\n";
+    } else {
+      EXPECT_NE(core.find((work_ / "diary.cs1").string()), std::string::npos) << "a core without the job in it";
+      EXPECT_EQ(core.find(state), std::string::npos) << "the keyed state is in the core";
+      EXPECT_EQ(core.find(key), std::string::npos) << "the key is in the core";
+    }
+    EXPECT_EQ(Entries(work_), (std::vector<std::string>{"diary.cs1"}));
+  }
+  {
+    // Once the output is written the job wipes its key material, before any
+    // alert: here a Trash that cannot take the container.
+    fs::create_directories(data_);
+    WriteFile(data_ / "Trash", "a file where the Trash folder should be");
+    const fs::path fifo = root_ / "pause-alert";
+    extraEnv_["VAULTPAIR_PAUSE"] = "alert:" + fifo.string();
+    PausedRun run(this, fifo);
+    run.Start([&] { return RunProgram(DECRYPT_TOOL, {(work_ / "diary.cs1").string()}, Answer(kPassphrase, true)); });
+    ASSERT_TRUE(run.At());
+    EXPECT_FALSE(MemoryHolds(pid, state)) << "the keyed state outlived the job";
+    EXPECT_FALSE(MemoryHolds(pid, key)) << "the key outlived the job";
+    EXPECT_FALSE(MemoryHolds(pid, iv)) << "the IV outlived the job";
+    ToolOutcome outcome = run.Finish();
+    extraEnv_.erase("VAULTPAIR_PAUSE");
+    EXPECT_EQ(outcome.run.exitCode, 0) << outcome.Describe();
+    ASSERT_EQ(outcome.Alerts().size(), 1u) << outcome.Describe();
+    EXPECT_NE(outcome.Alerts()[0].find("could not be moved to the Trash"), std::string::npos);
+    EXPECT_EQ(ReadFile(work_ / "diary"), plain);
+  }
+  onStart_ = nullptr;
 }
 
 }  // namespace
