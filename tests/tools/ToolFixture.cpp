@@ -88,6 +88,7 @@ ToolOutcome ToolFixture::Run(std::vector<std::string> argv, const std::vector<st
   toolRun.env["DISPLAY"] = "";
   toolRun.workingDirectory = work_.string();
   toolRun.timeout = timeout_;
+  toolRun.started = onStart_;
 
   ToolOutcome outcome;
   outcome.run = RunTool(toolRun);
