@@ -63,7 +63,7 @@ mkdir -p "$selection"
 tools=encrypt
 [ "$HAVE_RESOURCE_FILES" = ON ] && tools="encrypt decrypt"
 for manager in nemo dolphin thunar nautilus caja; do
-    rm -rf "$selection"/*
+    rm -rf "${selection:?}"/*
     for f in one two three cancel; do printf '%s, %s\n' "$f" "$manager" >"$selection/$f.txt"; done
     cp -r "$selection" "$scratch/originals"
     for tool in $tools; do
