@@ -99,9 +99,10 @@ class CipherStreamTest : public ::testing::Test {
 };
 
 TEST_F(CipherStreamTest, EveryLengthGivesOnePassOverTheWhole) {
-  // Around one chunk, around the ring of four in flight, and many chunks with an odd tail.
-  for (size_t length : {size_t{0}, size_t{1}, kChunk - 1, kChunk, kChunk + 1, 4 * kChunk - 1, 4 * kChunk,
-                        4 * kChunk + 1, 9 * kChunk + 12345}) {
+  // Around one chunk, around a write batch, around the ring of six in flight,
+  // and several rings with an odd tail.
+  for (size_t length : {size_t{0}, size_t{1}, kChunk - 1, kChunk, kChunk + 1, 2 * kChunk + 1, 6 * kChunk - 1,
+                        6 * kChunk, 6 * kChunk + 1, 13 * kChunk + 12345}) {
     SCOPED_TRACE(length);
     JobProgress progress;
     std::string plain = RandomBytes(length, static_cast<unsigned>(length));
@@ -119,10 +120,10 @@ TEST_F(CipherStreamTest, EveryLengthGivesOnePassOverTheWhole) {
 
 // Failing calls at chosen chunks: the first, one in the middle, one after the
 // ring has gone round.
-constexpr int kFailingChunks[] = {0, 1, 6};
+constexpr int kFailingChunks[] = {0, 1, 9};
 
 TEST_F(CipherStreamTest, AFailingReadIsReportedWithItsReason) {
-  std::string plain = RandomBytes(9 * kChunk + 7, 1);
+  std::string plain = RandomBytes(13 * kChunk + 7, 1);
   WriteInput(plain);
   for (int chunk : kFailingChunks) {
     SCOPED_TRACE(chunk);
@@ -141,7 +142,7 @@ TEST_F(CipherStreamTest, AFailingReadIsReportedWithItsReason) {
 }
 
 TEST_F(CipherStreamTest, AFailingWriteIsReportedWithItsReason) {
-  std::string plain = RandomBytes(9 * kChunk + 7, 2);
+  std::string plain = RandomBytes(13 * kChunk + 7, 2);
   WriteInput(plain);
   for (int chunk : kFailingChunks) {
     SCOPED_TRACE(chunk);
