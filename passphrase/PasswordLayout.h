@@ -7,8 +7,8 @@
 // the view's parent: the window's for the box, the box's for the rest.
 #pragma once
 
-#include "platform/interface/BPoint.h"
-#include "platform/interface/BRect.h"
+#include "platform/support/BPoint.h"
+#include "platform/support/BRect.h"
 
 struct PasswordLayout {
   // What the plain font measures.

@@ -9,6 +9,7 @@
 #include "passphrase/PasswordTexts.h"
 #include "platform/app/BApplication.h"
 #include "platform/app/BMessage.h"
+#include "platform/app/QuitSignal.h"
 #include "platform/interface/BBox.h"
 #include "platform/interface/BButton.h"
 #include "platform/interface/BCheckBox.h"
@@ -131,13 +132,15 @@ char* CreatePasswordWindow(bool* trash) {
   window->fTrashCheckBox->SetValue(trash != nullptr && *trash ? 1 : 0);
   window->Unlock();
 
+  // A quit signal (Ctrl-C, a logout) answers the window as a cancel would.
   {
     std::unique_lock lock(gAnswerMutex);
-    while (window->fDone == 0) gAnswered.wait_for(lock, kPollInterval);
+    while (window->fDone == 0 && quit_signal_received() == 0) gAnswered.wait_for(lock, kPollInterval);
   }
+  const bool interrupted = window->fDone == 0;
 
   window->Lock();
-  char* passphrase = PasswordResult(window->fAccepted, window->fPasswordControl->Text(),
+  char* passphrase = PasswordResult(window->fAccepted && !interrupted, window->fPasswordControl->Text(),
                                     window->fTrashCheckBox->Value(), trash);
   window->Unlock();
   return passphrase;
