@@ -33,20 +33,20 @@ class BEntry : public BStatable {
   // A path relative to the directory (or absolute).
   status_t SetTo(const BDirectory* directory, const char* path, bool traverse = false);
   void Unset();
-  status_t InitCheck() const { return fStatus; }
+  [[nodiscard]] status_t InitCheck() const { return fStatus; }
 
   bool Exists() const;
   // The entry's own status: a link answers for itself (lstat).
-  status_t GetStat(struct stat* st) const override;
+  [[nodiscard]] status_t GetStat(struct stat* st) const override;
   // The volume that holds the entry, with the mount point it is reached by.
-  status_t GetVolume(BVolume* volume) const override;
+  [[nodiscard]] status_t GetVolume(BVolume* volume) const override;
 
-  status_t GetRef(entry_ref* ref) const;
-  status_t GetPath(BPath* path) const;
+  [[nodiscard]] status_t GetRef(entry_ref* ref) const;
+  [[nodiscard]] status_t GetPath(BPath* path) const;
   // The last component, into a buffer of B_FILE_NAME_LENGTH bytes.
-  status_t GetName(char* buffer) const;
-  status_t GetParent(BEntry* parent) const;
-  status_t GetParent(BDirectory* parent) const;
+  [[nodiscard]] status_t GetName(char* buffer) const;
+  [[nodiscard]] status_t GetParent(BEntry* parent) const;
+  [[nodiscard]] status_t GetParent(BDirectory* parent) const;
 
   // Moves the entry into `directory` (null: its own directory) under `path`
   // (null: its own name; a relative path is taken in the directory, an
@@ -67,9 +67,9 @@ class BEntry : public BStatable {
   // and the folder (with its info/ sibling) is created then.
   //
   // On success the entry names the new place.
-  status_t MoveTo(BDirectory* directory, const char* path = nullptr, bool clobber = false);
+  [[nodiscard]] status_t MoveTo(BDirectory* directory, const char* path = nullptr, bool clobber = false);
   // Renames within the entry's directory (or to a path relative to it).
-  status_t Rename(const char* path, bool clobber = false);
+  [[nodiscard]] status_t Rename(const char* path, bool clobber = false);
   // Deletes the entry: unlink(2), or rmdir(2) for a directory.
   status_t Remove();
 
@@ -88,4 +88,4 @@ class BEntry : public BStatable {
 
 // The reference for a path: the directory part normalised, a final link not
 // followed. The directory must exist; the entry need not.
-status_t get_ref_for_path(const char* path, entry_ref* ref);
+[[nodiscard]] status_t get_ref_for_path(const char* path, entry_ref* ref);

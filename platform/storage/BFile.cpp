@@ -27,6 +27,7 @@ int OpenFlags(uint32 openMode) {
   if ((openMode & B_CREATE_FILE) && (openMode & B_FAIL_IF_EXISTS)) flags |= O_EXCL;
   if (openMode & B_ERASE_FILE) flags |= O_TRUNC;
   if (openMode & B_OPEN_AT_END) flags |= O_APPEND;
+  if (openMode & B_NO_TRAVERSE) flags |= O_NOFOLLOW;
   return flags;
 }
 

@@ -52,18 +52,18 @@ class BFile : public BNode {
   bool IsReadable() const;
   bool IsWritable() const;
 
-  ssize_t Read(void* buffer, size_t size);
-  ssize_t Write(const void* buffer, size_t size);
-  ssize_t ReadAt(off_t location, void* buffer, size_t size);
+  [[nodiscard]] ssize_t Read(void* buffer, size_t size);
+  [[nodiscard]] ssize_t Write(const void* buffer, size_t size);
+  [[nodiscard]] ssize_t ReadAt(off_t location, void* buffer, size_t size);
   // With B_OPEN_AT_END the system appends whatever the location (pwrite(2)).
-  ssize_t WriteAt(off_t location, const void* buffer, size_t size);
+  [[nodiscard]] ssize_t WriteAt(off_t location, const void* buffer, size_t size);
 
   // seekMode is SEEK_SET, SEEK_CUR or SEEK_END; returns the new position or
   // a negative status.
-  off_t Seek(off_t offset, uint32 seekMode);
-  off_t Position() const;
+  [[nodiscard]] off_t Seek(off_t offset, uint32 seekMode);
+  [[nodiscard]] off_t Position() const;
 
-  status_t SetSize(off_t size);
+  [[nodiscard]] status_t SetSize(off_t size);
   // Starts writing [offset, offset + length) to the device without waiting,
   // so that a later Sync() has less left to wait for. Only a hint: it fails
   // silently where the file system cannot do it.

@@ -133,12 +133,15 @@ bool ParseItem(std::string_view item) {
   return true;
 }
 
+#if VAULTPAIR_TEST_SEAMS
 // Faults for end-to-end runs come from the environment, read once at start-up.
+// Only in builds with test seams: installed programs ignore VAULTPAIR_FAULT.
 const bool gEnvironmentRead = [] {
   if (const char* text = std::getenv("VAULTPAIR_FAULT"); text && *text)
     FaultInjection::ArmFromDescription(text);
   return true;
 }();
+#endif
 
 }  // namespace
 
@@ -160,7 +163,9 @@ int FaultInjection::Pending() {
 }
 
 bool FaultInjection::ArmFromDescription(std::string_view text) {
+#if VAULTPAIR_TEST_SEAMS
   (void)gEnvironmentRead;
+#endif
   bool allGood = true;
   while (!text.empty()) {
     size_t comma = text.find(',');

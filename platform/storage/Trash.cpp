@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <string_view>
+#include <vector>
 
 #include "platform/storage/BDirectory.h"
 #include "platform/storage/BEntry.h"
@@ -154,7 +155,7 @@ std::string TrashName(const std::string& leaf, int attempt) {
     size_t cut = room;
     // Never keep the first bytes of a character without the rest.
     while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
-    stem.resize(cut);
+    stem.resize(cut > 0 ? cut : room);  // no character boundary at all: not UTF-8
   }
   return stem + tag + extension;
 }
@@ -327,8 +328,15 @@ status_t TrashEntry(const std::string& sourcePath, const std::string& originalPa
     status = TrashInto(home, alternative, originalPath, trashedAs);
     if (status != B_CROSS_DEVICE_LINK) return status;
   }
+  // A volume's own Trash only for another mount than the home Trash's: on
+  // that one a failing rename is a failure, not a reason to look elsewhere.
+  const std::string mountPoint = MountPointForPath(sourcePath, source.st_dev);
+  struct stat homeTrash;
+  if (sys::Stat(home.c_str(), &homeTrash) == 0 && MountPointForPath(home, homeTrash.st_dev) == mountPoint) {
+    return B_CROSS_DEVICE_LINK;
+  }
   std::string volumeRoot;
-  status = VolumeTrashRoot(MountPointForPath(sourcePath, source.st_dev), true, &volumeRoot);
+  status = VolumeTrashRoot(mountPoint, true, &volumeRoot);
   if (status != B_OK) return status;
   return TrashInto(volumeRoot, sourcePath, originalPath, trashedAs);
 }
@@ -355,16 +363,21 @@ status_t move_to_trash(const BEntry* entry, BPath* trashedAs) {
 bool is_in_trash(const char* path) {
   using namespace storage_internal;
   if (!path || !*path) return false;
-  // The existing part of the path, resolved; what follows it cannot change the answer.
+  // The existing part of the path resolved, and the rest taken as written.
   std::string current;
-  if (NormalizeEntryPath(path, true, &current) != B_OK) {
-    std::string text = path;
-    for (;;) {
-      std::string parent = DirectoryPart(text);
-      if (parent == text) return false;
-      text = parent;
-      if (NormalizeEntryPath(text.c_str(), true, &current) == B_OK) break;
-    }
+  std::string text = path;
+  std::vector<std::string> rest;
+  while (NormalizeEntryPath(text.c_str(), true, &current) != B_OK) {
+    std::string parent = DirectoryPart(text);
+    if (parent == text || parent == ".") return false;
+    rest.push_back(LeafPart(text));
+    text = parent;
+  }
+  for (auto it = rest.rbegin(); it != rest.rend(); ++it) {
+    if (*it == "..")
+      current = DirectoryPart(current);
+    else if (!it->empty() && *it != ".")
+      current = JoinPath(current, *it);
   }
   const std::string homeFiles = JoinPath(HomeTrashRoot(), "files");
   for (;;) {

@@ -1,3 +1,4 @@
+# shellcheck shell=sh
 # Shared by the packaging tests: a scratch folder, installing the build tree,
 # and failing with a message. Sourced; expects BUILD_DIR.
 set -eu

@@ -11,8 +11,8 @@
 #include "platform/interface/BCheckBox.h"
 #include "platform/interface/BTextControl.h"
 #include "platform/interface/BWindow.h"
+#include "platform/interface/FixedMetrics.h"
 #include "platform/interface/WindowSystemFactories.h"
-#include "platform/interface/scripted/FixedMetrics.h"
 
 namespace {
 
