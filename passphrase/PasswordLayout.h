@@ -12,8 +12,8 @@
 // taller by its own height; without them the geometry is the single-entry one.
 #pragma once
 
-#include "platform/interface/BPoint.h"
-#include "platform/interface/BRect.h"
+#include "platform/support/BPoint.h"
+#include "platform/support/BRect.h"
 
 struct PasswordLayout {
   // What the plain font measures.

@@ -1,5 +1,8 @@
 #include "passphrase/PasswordWindow.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -8,6 +11,7 @@
 #include "passphrase/PasswordTexts.h"
 #include "platform/app/BApplication.h"
 #include "platform/app/BMessage.h"
+#include "platform/app/QuitSignal.h"
 #include "platform/interface/BBox.h"
 #include "platform/interface/BButton.h"
 #include "platform/interface/BCheckBox.h"
@@ -19,8 +23,20 @@
 PasswordWindow* fPasswordWindow = nullptr;
 
 namespace {
-constexpr bigtime_t kPollInterval = 30000;  // microseconds between looks at fDone
+constexpr auto kPollInterval = std::chrono::milliseconds(30);  // between looks at fDone
 constexpr const char* kTitle = "Passphrase Entry";
+
+// Wakes the waiting thread as soon as the dialog is answered; it still looks
+// at fDone every kPollInterval. One dialog runs at a time.
+std::mutex gAnswerMutex;
+std::condition_variable gAnswered;
+
+void SignalAnswered() {
+  // Taken and released after fDone is set, so the waiter cannot miss the wake-up
+  // between its look at fDone and its wait.
+  { std::lock_guard lock(gAnswerMutex); }
+  gAnswered.notify_all();
+}
 
 std::mutex gFileLock;
 std::string gFileLeaf;
@@ -143,10 +159,12 @@ void PasswordWindow::MessageReceived(BMessage* message) {
       if (RejectMismatch()) break;
       fAccepted = true;
       fDone = 1;
+      SignalAnswered();
       break;
     case kCancelMessage:
       fAccepted = false;
       fDone = 1;
+      SignalAnswered();
       break;
     default:
       break;  // dropped: neither changes the answer nor goes on to BWindow
@@ -168,12 +186,14 @@ void PasswordWindow::Quit() {
   fPasswordControl->SetText("");
   if (fRepeatControl) fRepeatControl->SetText("");
   fDone = 1;
+  SignalAnswered();
   BWindow::Quit();
 }
 
 bool PasswordWindow::QuitRequested() {
   fAccepted = false;
   fDone = 1;
+  SignalAnswered();
   return false;
 }
 
@@ -186,10 +206,15 @@ char* CreatePasswordWindow(bool* trash) {
   window->fTrashCheckBox->SetValue(trash != nullptr && *trash ? 1 : 0);
   window->Unlock();
 
-  while (window->fDone == 0) snooze(kPollInterval);
+  // A quit signal (Ctrl-C, a logout) answers the window as a cancel would.
+  {
+    std::unique_lock lock(gAnswerMutex);
+    while (window->fDone == 0 && quit_signal_received() == 0) gAnswered.wait_for(lock, kPollInterval);
+  }
+  const bool interrupted = window->fDone == 0;
 
   window->Lock();
-  char* passphrase = PasswordResult(window->fAccepted, window->fPasswordControl->Text(),
+  char* passphrase = PasswordResult(window->fAccepted && !interrupted, window->fPasswordControl->Text(),
                                     window->fTrashCheckBox->Value(), trash);
   window->Unlock();
   return passphrase;

@@ -21,12 +21,12 @@
 
 #include "platform/app/BMessage.h"
 #include "platform/interface/BFont.h"
-#include "platform/interface/BPoint.h"
-#include "platform/interface/BRect.h"
-#include "platform/interface/rgb_color.h"
 #include "platform/storage/BEntry.h"
 #include "platform/storage/BFile.h"
+#include "platform/support/BPoint.h"
+#include "platform/support/BRect.h"
 #include "platform/support/BString.h"
+#include "platform/support/rgb_color.h"
 
 class PrefsClass : public BFile {
  public:

@@ -4,40 +4,8 @@
 
 #include "platform/interface/BButton.h"
 #include "platform/interface/BWindow.h"
+#include "platform/interface/FollowParent.h"
 #include "platform/interface/WindowSystem.h"
-
-namespace {
-
-// How far one edge moves when the parent grows by delta, for the parent edge
-// it follows (see InterfaceDefs.h).
-float EdgeShift(uint32 parentEdge, float delta) {
-  switch (parentEdge) {
-    case kParentRight:
-    case kParentBottom:
-      return delta;
-    case kParentCenter:
-      return delta / 2;
-    default:
-      return 0;
-  }
-}
-
-// The shifts of the near and far edge of one axis. An edge field of 0 keeps
-// the view's size along that axis: it moves with the other edge.
-std::pair<float, float> AxisShift(uint32 nearEdge, uint32 farEdge, float delta) {
-  if (nearEdge == 0 && farEdge == 0) return {0, 0};
-  if (nearEdge == 0) {
-    float shift = EdgeShift(farEdge, delta);
-    return {shift, shift};
-  }
-  if (farEdge == 0) {
-    float shift = EdgeShift(nearEdge, delta);
-    return {shift, shift};
-  }
-  return {EdgeShift(nearEdge, delta), EdgeShift(farEdge, delta)};
-}
-
-}  // namespace
 
 BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
     : BHandler(name), fFrame(frame), fResizingMode(resizingMode), fFlags(flags) {}
@@ -107,11 +75,9 @@ void BView::ResizeTo(float width, float height) {
 }
 
 void BView::ParentResized(float dx, float dy) {
-  auto [left, right] = AxisShift(ResizingEdge(fResizingMode, 1), ResizingEdge(fResizingMode, 3), dx);
-  auto [top, bottom] = AxisShift(ResizingEdge(fResizingMode, 0), ResizingEdge(fResizingMode, 2), dy);
-  const float width = fFrame.Width() + (right - left), height = fFrame.Height() + (bottom - top);
-  fFrame.OffsetBy(left, top);
-  ResizeTo(width, height);
+  const BRect followed = FollowParent(fFrame, fResizingMode, dx, dy);
+  fFrame.OffsetTo(followed.left, followed.top);
+  ResizeTo(followed.Width(), followed.Height());
 }
 
 void BView::GetPreferredSize(float* width, float* height) {

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "platform/app/BHandler.h"
-#include "platform/interface/BRect.h"
 #include "platform/interface/InterfaceDefs.h"
-#include "platform/interface/rgb_color.h"
+#include "platform/support/BRect.h"
+#include "platform/support/rgb_color.h"
 
 class BWindow;
 

@@ -13,8 +13,8 @@
 #include <thread>
 
 #include "platform/app/BLooper.h"
-#include "platform/interface/BRect.h"
 #include "platform/interface/InterfaceDefs.h"
+#include "platform/support/BRect.h"
 
 class BButton;
 class BView;

@@ -7,8 +7,8 @@
 #include "platform/app/BMessage.h"
 #include "platform/interface/BAlert.h"
 #include "platform/interface/BWindow.h"
-#include "platform/interface/WindowSystemFactories.h"
-#include "platform/interface/scripted/FixedMetrics.h"
+#include "platform/interface/FixedMetrics.h"
+#include "platform/interface/WindowSystem.h"
 
 namespace {
 

@@ -74,12 +74,22 @@ class WindowSystem {
   virtual int32 RunAlert(const BAlert& alert) = 0;
 };
 
-// The window system of this process. On first use it is picked from the
-// environment: VAULTPAIR_WINDOW_SYSTEM=fltk|terminal|scripted|none forces
-// one; otherwise FLTK when an X display answers, the terminal when the process
-// has a controlling terminal (/dev/tty), and "none" otherwise, which says so
-// on standard error and ends every dialog as a close request.
+// The window system of this process: the one handed to SetWindowSystem(), or
+// on first use what the installed chooser picks (see SetWindowSystemChooser).
+// Without a chooser it is "none", which says so on standard error and ends
+// every dialog as a close request.
 WindowSystem& CurrentWindowSystem();
 
 // Replaces the window system (tests); must be called before any window exists.
+// Null lets the next CurrentWindowSystem() pick again.
 void SetWindowSystem(std::unique_ptr<WindowSystem> system);
+
+// How CurrentWindowSystem() picks on first use. The kit knows no window
+// system but its headless fallback: the libraries above the window systems
+// install the chooser (platform/interface/choice).
+using WindowSystemChooser = std::unique_ptr<WindowSystem> (*)();
+void SetWindowSystemChooser(WindowSystemChooser chooser);
+
+// No way to ask the user: says so once on standard error, ends every window
+// as a close request and every alert as its last button.
+std::unique_ptr<WindowSystem> CreateHeadlessWindowSystem();

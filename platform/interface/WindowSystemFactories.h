@@ -1,23 +1,21 @@
-// Factories of the window systems this build carries. CurrentWindowSystem()
-// picks one of them; tests may create one and hand it to SetWindowSystem().
+// Factories of the window systems, each defined by its own library. The
+// chooser (platform/interface/choice) picks one of them; tests may create one
+// and hand it to SetWindowSystem(). The headless fallback is the kit's own
+// (WindowSystem.h).
 #pragma once
 
 #include <memory>
 
 #include "platform/interface/WindowSystem.h"
 
-// FLTK under X11; null when no X display answers. Present when the build
-// defines VAULTPAIR_HAVE_FLTK.
+// FLTK under X11 (platform_interface_fltk); null when no X display answers.
 std::unique_ptr<WindowSystem> CreateFltkWindowSystem();
 
-// A dialog drawn on the controlling terminal; null when /dev/tty does not
-// open. Present when the build defines VAULTPAIR_HAVE_TERMINAL.
+// A dialog drawn on the controlling terminal (platform_interface_terminal);
+// null when /dev/tty does not open.
 std::unique_ptr<WindowSystem> CreateTerminalWindowSystem();
 
 // In-process, driven by a test or by the script named in VAULTPAIR_SCRIPT
-// (see platform/interface/scripted/ScriptedWindowSystem.h).
+// (platform_interface_scripted, in builds with test seams; see
+// platform/interface/scripted/ScriptedWindowSystem.h).
 std::unique_ptr<WindowSystem> CreateScriptedWindowSystem();
-
-// No way to ask the user: says so once on standard error, ends every window
-// as a close request and every alert as its last button.
-std::unique_ptr<WindowSystem> CreateHeadlessWindowSystem();

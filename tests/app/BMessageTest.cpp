@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "platform/interface/BPoint.h"
-#include "platform/interface/BRect.h"
+#include "platform/support/BPoint.h"
+#include "platform/support/BRect.h"
 
 namespace {
 

@@ -9,16 +9,24 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
 
 #include "platform/interface/WindowSystemFactories.h"
+#include "tests/interface-terminal/ScreenModel.h"
 #include "tests/support/PseudoTerminal.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+
+size_t CountUtf8Characters(const std::string& text) {
+  size_t count = 0;
+  for (char c : text) count += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+  return count;
+}
 
 struct Answer {
   bool accepted = false;
@@ -26,11 +34,30 @@ struct Answer {
   std::string passphrase;
 };
 
-std::unique_ptr<PseudoTerminal> StartProbe(std::vector<std::string> arguments) {
+std::unique_ptr<PseudoTerminal> StartProbe(std::vector<std::string> arguments, unsigned short columns = 80,
+                                           const char* term = "xterm") {
   arguments.insert(arguments.begin(), TERMINAL_DIALOG_PROBE);
   // Standard input and output are the pty too, but the dialog must not need
   // them: it talks to /dev/tty. The terminal is picked even with a display.
-  return PseudoTerminal::Spawn(arguments, {{"VAULTPAIR_WINDOW_SYSTEM", "terminal"}, {"DISPLAY", ""}});
+  return PseudoTerminal::Spawn(arguments,
+                               {{"VAULTPAIR_WINDOW_SYSTEM", "terminal"}, {"DISPLAY", ""}, {"TERM", term}}, 24,
+                               columns);
+}
+
+// The rows of a dialog box on screen: from its top edge to its bottom edge.
+// Fails the test when anything else is on the screen (stale rows).
+std::vector<std::string> OnlyTheBox(const std::vector<std::string>& rows, size_t columns) {
+  std::vector<std::string> box;
+  for (const auto& row : rows) {
+    EXPECT_LE(CountUtf8Characters(row), columns) << row;
+    if (row.empty()) continue;
+    bool edge = row.rfind("+-", 0) == 0;
+    bool inside = row.rfind("| ", 0) == 0 && row.back() == '|';
+    EXPECT_TRUE(edge || inside) << "stale row: '" << row << "'";
+    box.push_back(row);
+  }
+  EXPECT_GE(box.size(), 2u);
+  return box;
 }
 
 std::unique_ptr<PseudoTerminal> StartPasswordDialog(bool trash) {
@@ -166,30 +193,81 @@ TEST(TerminalPasswordDialog, UsesTheTerminalWhenStandardStreamsAreRedirected) {
   ::rmdir(directory);
 }
 
-TEST(TerminalPasswordDialog, RedrawsToFitWhenTheTerminalIsResized) {
+// Waits until a whole drawing of the dialog after `from` has come out.
+bool WaitForDrawing(PseudoTerminal& pty, size_t from) {
+  if (!pty.WaitFor("+- Passphrase Entry", from)) return false;
+  return pty.WaitFor("\x1b[J", pty.Output().find("+- Passphrase Entry", from));
+}
+
+TEST(TerminalPasswordDialog, RedrawsCleanlyWhenTheTerminalIsResized) {
   auto pty = StartPasswordDialog(false);
   ASSERT_TRUE(pty);
-  size_t mark = pty->Output().size();
-  ASSERT_TRUE(pty->Resize(24, 40));
-  ASSERT_TRUE(pty->WaitFor("+- Passphrase Entry", mark));
-  ASSERT_TRUE(pty->WaitFor("\x1b[J", pty->Output().find("+- Passphrase Entry", mark)));
-  // Every line drawn after the resize fits 40 columns.
-  std::string drawn = pty->OutputSince(pty->Output().find("+- Passphrase Entry", mark));
-  drawn = drawn.substr(0, drawn.find("\x1b[J"));
-  std::istringstream lines(drawn);
-  for (std::string line; std::getline(lines, line);) {
-    std::string plain;
-    for (size_t i = 0; i < line.size(); ++i) {
-      if (line[i] == '\x1b') {
-        while (i < line.size() && !std::isalpha(static_cast<unsigned char>(line[i]))) ++i;
-      } else if (line[i] != '\r') {
-        plain += line[i];
-      }
-    }
-    EXPECT_LE(plain.size(), 40u) << plain;
+  ASSERT_TRUE(WaitForDrawing(*pty, 0));
+  ASSERT_TRUE(pty->Write("Fg4"));
+  ASSERT_TRUE(pty->WaitFor("***_"));
+  ASSERT_TRUE(pty->WaitFor("\x1b[J", pty->Output().rfind("***_")));
+  ScreenModel screen(80);
+  size_t fed = 0;
+  auto feed = [&] {
+    screen.Feed(pty->OutputSince(fed));
+    fed = pty->Output().size();
+  };
+  // Narrower (the terminal wraps the old lines), wider again, then very narrow.
+  for (unsigned short columns : {40, 100, 24}) {
+    SCOPED_TRACE(columns);
+    feed();
+    size_t mark = pty->Output().size();
+    ASSERT_TRUE(pty->Resize(24, columns));
+    screen.Resize(columns);
+    ASSERT_TRUE(WaitForDrawing(*pty, mark));
+    feed();
+    auto box = OnlyTheBox(screen.Rows(), columns);
+    ASSERT_FALSE(box.empty());
+    EXPECT_NE(box.front().find("Passphrase Entry"), std::string::npos) << box.front();
+    std::string all;
+    for (auto& row : box) all += row + "\n";
+    EXPECT_NE(all.find("***_"), std::string::npos) << all;  // what was typed is still there
+    EXPECT_NE(all.find("Original"), std::string::npos) << all;
+    EXPECT_EQ(screen.CursorRow(), screen.Rows().size() - 1);
   }
   ASSERT_TRUE(pty->Write("\x1b"));
   ASSERT_TRUE(ReadAnswer(*pty));
+}
+
+TEST(TerminalPasswordDialog, NarrowTerminalWrapsTheLabels) {
+  auto pty = StartProbe({"password"}, 30);
+  ASSERT_TRUE(pty);
+  ASSERT_TRUE(WaitForDrawing(*pty, 0)) << pty->Output();
+  ScreenModel screen(30);
+  screen.Feed(pty->Output());
+  std::string all;
+  for (auto& row : OnlyTheBox(screen.Rows(), 30)) all += row + "\n";
+  for (const char* word : {"Enter", "passphrase", "encryption:", "Move", "Original", "Encryption", "< Cancel >",
+                           "< Okay >"}) {
+    EXPECT_NE(all.find(word), std::string::npos) << word << " in\n" << all;
+  }
+  EXPECT_NE(all.find("[_       "), std::string::npos) << all;  // the field, eight cells at least
+  ASSERT_TRUE(pty->Write("Nr5\r"));
+  auto answer = ReadAnswer(*pty);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->passphrase, "Nr5");
+}
+
+TEST(TerminalPasswordDialog, DumbTerminalGetsNoAttributes) {
+  auto pty = StartProbe({"password"}, 80, "dumb");
+  ASSERT_TRUE(pty);
+  ASSERT_TRUE(pty->WaitFor("Space: tick")) << pty->Output();
+  ASSERT_TRUE(pty->Write("Dm7\t \t\t"));  // tick the box, then to Cancel: its mark shows the focus
+  ASSERT_TRUE(pty->WaitFor("> Cancel <")) << pty->Output();
+  ASSERT_TRUE(pty->Write("\r"));
+  auto answer = ReadAnswer(*pty);
+  ASSERT_TRUE(answer);
+  EXPECT_FALSE(answer->accepted);
+  // No sequence at all, and no count of what was typed.
+  EXPECT_EQ(pty->Output().find('\x1b'), std::string::npos) << pty->Output();
+  EXPECT_EQ(pty->Output().find("*"), std::string::npos) << pty->Output();
+  EXPECT_NE(pty->Output().find("[x] Move Original File"), std::string::npos) << pty->Output();
+  EXPECT_TRUE(SameTerminalMode(*pty->Mode(), pty->InitialMode()));
 }
 
 TEST(TerminalPasswordDialog, FatalSignalsRestoreTheTerminal) {
@@ -278,13 +356,26 @@ TEST(TerminalAlert, EnterPicksTheFirstButtonEscapeTheLast) {
     arguments.insert(arguments.end(), c.buttons.begin(), c.buttons.end());
     auto pty = StartProbe(arguments);
     ASSERT_TRUE(pty);
+    // The text comes first, the buttons after it, raw mode before both.
     ASSERT_TRUE(pty->WaitFor("The file could not be read.")) << pty->Output();
-    EXPECT_NE(pty->Output().find("[Okay]"), std::string::npos);
-    EXPECT_TRUE(ModeIsRaw(*pty));
+    ASSERT_TRUE(pty->WaitFor("[Okay]")) << pty->Output();
+    EXPECT_NE(pty->Output().find("+- Note -"), std::string::npos);  // the kind of alert, where its icon would be
+    EXPECT_TRUE(WaitForMode(*pty, true));
     ASSERT_TRUE(pty->Write(c.key));
     EXPECT_TRUE(pty->WaitFor(c.expected)) << pty->Output();
     EXPECT_EQ(pty->WaitForExit(), 0);
     ExpectTerminalRestored(*pty);
+    // The answered alert stays on screen with the answer, the cursor below it.
+    ScreenModel screen(80);
+    screen.Feed(pty->Output());
+    auto rows = screen.Rows();
+    std::string all;
+    for (auto& row : rows) all += row + "\n";
+    size_t text = all.find("| The file could not be read.");
+    EXPECT_NE(text, std::string::npos) << all;
+    const std::string answer = c.expected == "ALERT 0" ? "Okay" : "Cancel";
+    EXPECT_NE(all.find("+- [" + answer + "] ", text), std::string::npos) << all;
+    EXPECT_LT(all.find("+- [" + answer + "] ", text), all.find(c.expected)) << all;
   }
 }
 

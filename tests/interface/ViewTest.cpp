@@ -11,13 +11,14 @@
 #include "platform/interface/BView.h"
 #include "platform/interface/BWindow.h"
 #include "platform/interface/scripted/ScriptedWindowSystem.h"
+#include "tests/support/ScriptedWindows.h"
 
 namespace {
 
 class ViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetWindowSystem(std::make_unique<ScriptedWindowSystem>());
+    InstallScriptedWindowSystem();
     window = new BWindow(BRect(0, 0, 100, 100), "views", B_TITLED_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, 0);
   }
   void TearDown() override {
@@ -74,6 +75,9 @@ TEST_F(ViewTest, ResizingModesFollowTheParent) {
       {"all sides", B_FOLLOW_ALL_SIDES, BRect(10, 10, 80, 50)},
       {"centred", kCentred, BRect(35, 20, 55, 40)},
       {"far edge keeps size", kFarEdgeOnly, BRect(60, 10, 80, 30)},
+      // The same rule as the FLTK layout's: an edge id of the other axis stays put.
+      {"other axis", MakeResizingMode(kParentRight, kParentBottom, kParentRight, kParentBottom),
+       BRect(10, 10, 30, 30)},
   };
   auto* parent = new BView(BRect(0, 0, 100, 100), "parent", B_FOLLOW_NONE, 0);
   window->AddChild(parent);

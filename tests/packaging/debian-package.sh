@@ -1,6 +1,7 @@
 #!/bin/sh
 # The Debian package builds with CPack, holds the installed tree under /usr,
-# declares its library dependencies, and lintian finds no errors in it.
+# declares its library dependencies, carries no test seams, and lintian finds
+# no errors in it.
 . "$(dirname "$0")/lib.sh"
 
 command -v dpkg-deb >/dev/null || skip "dpkg-deb is not installed"
@@ -38,6 +39,33 @@ if [ "$HAVE_TOOLS" = ON ] && [ -n "${FILETYPES:-}" ]; then
     for tool in encrypt decrypt; do
         "$FILETYPES" "$scratch/root/usr/bin/$tool" >/dev/null || fail "the packaged $tool lost its resources"
     done
+fi
+# The packaged programs carry no test seams: they ignore the scripted window
+# system and the fault injection that the build tree's programs obey.
+if [ "$HAVE_TOOLS" = ON ]; then
+    grep -q VAULTPAIR_SCRIPT "$BUILD_DIR/tools/encrypt/encrypt" ||
+        fail "the build tree's encrypt has no scripted window system to compare with"
+    for tool in encrypt decrypt; do
+        ! grep -q VAULTPAIR_SCRIPT "$scratch/root/usr/bin/$tool" || fail "the packaged $tool carries the scripted window system"
+    done
+    printf 'type secret\nclick okay\n' >"$scratch/answer"
+    # seams_run PROGRAM FILE: with no display and no terminal, what a scripted
+    # window system and an armed fault would change.
+    seams_run() {
+        env -u DISPLAY VAULTPAIR_WINDOW_SYSTEM=scripted VAULTPAIR_SCRIPT="$scratch/answer" VAULTPAIR_FAULT=bogus \
+            setsid "$1" "$2" </dev/null >"$scratch/seams.out" 2>&1 || true
+    }
+    mkdir -p "$scratch/seams"
+    printf 'plain text\n' >"$scratch/seams/built.txt"
+    seams_run "$BUILD_DIR/tools/encrypt/encrypt" "$scratch/seams/built.txt"
+    grep -q 'VAULTPAIR_FAULT: ignoring malformed item' "$scratch/seams.out" || fail "the build tree ignores VAULTPAIR_FAULT"
+    [ -f "$scratch/seams/built.txt.cs1" ] || fail "the build tree's encrypt did not follow the script"
+    printf 'plain text\n' >"$scratch/seams/packaged.txt"
+    seams_run "$scratch/root/usr/bin/encrypt" "$scratch/seams/packaged.txt"
+    ! grep -q VAULTPAIR_FAULT "$scratch/seams.out" || { cat "$scratch/seams.out" >&2; fail "the package reads VAULTPAIR_FAULT"; }
+    grep -q "unknown window system 'scripted'" "$scratch/seams.out" ||
+        { cat "$scratch/seams.out" >&2; fail "the package accepts VAULTPAIR_WINDOW_SYSTEM=scripted"; }
+    [ ! -e "$scratch/seams/packaged.txt.cs1" ] || fail "the packaged encrypt followed the script"
 fi
 for file in usr/share/mime/packages/vaultpair.xml usr/share/doc/vaultpair/copyright \
             usr/share/doc/vaultpair/changelog.gz usr/share/man/man1/encrypt.1.gz usr/share/man/man1/decrypt.1.gz; do

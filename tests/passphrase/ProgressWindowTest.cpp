@@ -11,6 +11,7 @@
 #include "passphrase/ProgressWindow.h"
 #include "platform/interface/WindowSystemFactories.h"
 #include "platform/interface/scripted/ScriptedWindowSystem.h"
+#include "tests/support/ScriptedWindows.h"
 
 namespace {
 
@@ -30,9 +31,7 @@ bool Eventually(Condition condition) {
 class ProgressWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto system = std::make_unique<ScriptedWindowSystem>();
-    scripted = system.get();
-    SetWindowSystem(std::move(system));
+    scripted = InstallScriptedWindowSystem();
   }
   ScriptedWindowSystem* scripted = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "passphrase/PasswordWindow.h"
 #include "platform/interface/WindowSystemFactories.h"
 #include "platform/interface/scripted/ScriptedWindowSystem.h"
+#include "tests/support/ScriptedWindows.h"
 
 namespace {
 
@@ -48,9 +49,7 @@ class Dialog {
 class RepeatWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto system = std::make_unique<ScriptedWindowSystem>();
-    scripted = system.get();
-    SetWindowSystem(std::move(system));
+    scripted = InstallScriptedWindowSystem();
     SetPasswordWindowFile("report.txt");
   }
   void TearDown() override { SetPasswordWindowFile(nullptr); }

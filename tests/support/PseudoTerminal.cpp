@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -35,10 +34,16 @@ std::unique_ptr<PseudoTerminal> PseudoTerminal::Start(const std::function<void()
   winsize size{};
   size.ws_row = rows;
   size.ws_col = columns;
+  // Both sides close-on-exec from the start (not openpty and a later fcntl):
+  // a process another thread forks meanwhile must not keep the pty open.
   char slaveName[256];
-  if (::openpty(&pty->fMaster, &pty->fSlave, slaveName, nullptr, &size) != 0) return nullptr;
-  ::fcntl(pty->fMaster, F_SETFD, FD_CLOEXEC);
-  ::fcntl(pty->fSlave, F_SETFD, FD_CLOEXEC);
+  pty->fMaster = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (pty->fMaster < 0 || ::grantpt(pty->fMaster) != 0 || ::unlockpt(pty->fMaster) != 0 ||
+      ::ptsname_r(pty->fMaster, slaveName, sizeof slaveName) != 0) {
+    return nullptr;
+  }
+  pty->fSlave = ::open(slaveName, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (pty->fSlave < 0 || ::ioctl(pty->fMaster, TIOCSWINSZ, &size) != 0) return nullptr;
   ::tcgetattr(pty->fSlave, &pty->fInitialMode);
 
   pid_t pid = ::fork();
@@ -46,7 +51,7 @@ std::unique_ptr<PseudoTerminal> PseudoTerminal::Start(const std::function<void()
   if (pid == 0) {
     // A new session whose controlling terminal is the pty.
     ::setsid();
-    int slave = ::open(slaveName, O_RDWR);
+    int slave = ::open(slaveName, O_RDWR | O_CLOEXEC);
     if (slave < 0 || ::ioctl(slave, TIOCSCTTY, 0) != 0) ::_exit(126);
     ::dup2(slave, 0);
     ::dup2(slave, 1);
@@ -91,6 +96,7 @@ std::unique_ptr<PseudoTerminal> PseudoTerminal::Spawn(const std::vector<std::str
   argp.push_back(nullptr);
   return Start(
       [&] {
+        ::closefrom(3);  // the program gets the pty and nothing else
         ::execvpe(argp[0], argp.data(), envp.data());
         ::_exit(127);
       },

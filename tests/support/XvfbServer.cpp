@@ -37,6 +37,17 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
   return pointers;
 }
 
+// In a forked child: closes every descriptor from `first` on except `keep`,
+// so nothing another thread opened without close-on-exec reaches the program.
+void CloseFrom(int first, int keep = -1) {
+  if (keep >= first) {
+    if (keep > first) close_range(static_cast<unsigned>(first), static_cast<unsigned>(keep - 1), 0);
+    close_range(static_cast<unsigned>(keep + 1), ~0U, 0);
+  } else {
+    close_range(static_cast<unsigned>(first), ~0U, 0);
+  }
+}
+
 // Waits for pid until deadline; kills it then. Returns its exit status or -1.
 int Reap(pid_t pid, Clock::time_point deadline) {
   int status = 0;
@@ -56,8 +67,10 @@ int Reap(pid_t pid, Clock::time_point deadline) {
 }  // namespace
 
 XvfbServer::XvfbServer(int width, int height) {
+  // Close-on-exec from the start: a tool another thread forks meanwhile must
+  // not keep a write end, or the read below would never see its end.
   int fds[2];
-  if (pipe(fds) != 0) return;
+  if (pipe2(fds, O_CLOEXEC) != 0) return;
   const std::string fdText = std::to_string(fds[1]);
   const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
   // -noreset: by default the server resets when its last client leaves and
@@ -75,12 +88,14 @@ XvfbServer::XvfbServer(int width, int height) {
     // No stray server when the test dies. (The signal comes when the forking
     // thread ends: tests start servers from their main thread.)
     prctl(PR_SET_PDEATHSIG, SIGTERM);
-    close(fds[0]);
-    const int null = open("/dev/null", O_RDWR);
+    const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
     if (null >= 0) {
       dup2(null, STDIN_FILENO);
       dup2(null, STDERR_FILENO);  // Xvfb's start-up chatter
     }
+    // The one descriptor handed on: where the server writes its display number.
+    if (fcntl(fds[1], F_SETFD, 0) != 0) _exit(126);
+    CloseFrom(STDERR_FILENO + 1, fds[1]);
     execvp("Xvfb", args.data());
     _exit(127);
   }
@@ -118,7 +133,7 @@ int XvfbServer::Run(const std::vector<std::string>& argvIn, std::string* output,
   std::vector<std::string> env = ChildEnvironment(fDisplay);
   std::vector<char*> envp = Pointers(env);
   int fds[2];
-  if (pipe(fds) != 0) return -1;
+  if (pipe2(fds, O_CLOEXEC) != 0) return -1;
   const pid_t pid = fork();
   if (pid < 0) {
     close(fds[0]);
@@ -126,9 +141,8 @@ int XvfbServer::Run(const std::vector<std::string>& argvIn, std::string* output,
     return -1;
   }
   if (pid == 0) {
-    close(fds[0]);
     dup2(fds[1], STDOUT_FILENO);
-    close(fds[1]);
+    CloseFrom(STDERR_FILENO + 1);
     execvpe(args[0], args.data(), envp.data());
     _exit(127);
   }

@@ -48,10 +48,18 @@ ToolResult RunTool(const ToolRun& run) {
   std::vector<char*> envPointers = Pointers(env);
 
   pid_t child = fork();
+  if (child < 0) {
+    result.err = std::string("fork: ") + std::strerror(errno);
+    for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) close(fd);
+    return result;
+  }
   if (child == 0) {
     dup2(inPipe[0], 0);
     dup2(outPipe[1], 1);
     dup2(errPipe[1], 2);
+    // The tool gets its three standard descriptors and nothing else, also none
+    // that another thread of the test opened without close-on-exec.
+    closefrom(3);
     setsid();  // no controlling terminal: a tool must not find one by accident
     if (!run.workingDirectory.empty() && chdir(run.workingDirectory.c_str()) != 0) _exit(126);
     execve(argvPointers[0], argvPointers.data(), envPointers.data());
@@ -61,6 +69,7 @@ ToolResult RunTool(const ToolRun& run) {
   close(outPipe[1]);
   close(errPipe[1]);
   signal(SIGPIPE, SIG_IGN);
+  if (run.started) run.started(child);
   size_t written = 0;
   if (run.input.empty()) {
     close(inPipe[1]);

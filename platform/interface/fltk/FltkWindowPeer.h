@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/interface/BRect.h"
 #include "platform/interface/InterfaceDefs.h"
 #include "platform/interface/WindowSystem.h"
-#include "platform/interface/rgb_color.h"
+#include "platform/support/BRect.h"
+#include "platform/support/rgb_color.h"
 
 class BButton;
 class BView;

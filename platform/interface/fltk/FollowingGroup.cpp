@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "platform/interface/fltk/FollowParent.h"
+#include "platform/interface/FollowParent.h"
 
 FollowingGroup::FollowingGroup(int x, int y, int w, int h)
     : Fl_Group(x, y, w, h), fModelWidth(static_cast<float>(w)), fModelHeight(static_cast<float>(h)) {

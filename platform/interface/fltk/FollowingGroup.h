@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "platform/interface/BRect.h"
+#include "platform/support/BRect.h"
 #include "platform/support/SupportDefs.h"
 
 class FollowingGroup : public Fl_Group {

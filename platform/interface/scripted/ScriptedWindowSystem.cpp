@@ -13,8 +13,8 @@
 #include "platform/interface/BStringView.h"
 #include "platform/interface/BTextControl.h"
 #include "platform/interface/BWindow.h"
+#include "platform/interface/FixedMetrics.h"
 #include "platform/interface/WindowSystemFactories.h"
-#include "platform/interface/scripted/FixedMetrics.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -20,6 +21,8 @@ termios gSavedMode{};
 termios gRawMode{};
 std::atomic<bool> gRaw{false};
 std::atomic<int> gDrawnLines{0};
+std::atomic<int> gDrawnCells{0};
+bool gDumb = false;  // set before the handlers are installed
 bool gExitHandlerInstalled = false;
 
 constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH};
@@ -39,13 +42,33 @@ void WriteAll(int fd, const char* bytes, size_t size) {
   }
 }
 
+int ColumnsOf(int fd) {
+  winsize size{};
+  if (::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return 80;
+}
+
+// Async-signal-safe (ioctl and arithmetic only).
+int RowsAbove(int fd) {
+  const int lines = gDrawnLines.load();
+  if (lines <= 0) return 0;
+  const int columns = ColumnsOf(fd);
+  const int cells = std::max(gDrawnCells.load(), 1);
+  return lines * ((cells + columns - 1) / columns) - 1;
+}
+
 // Erases the dialog: back to its first line, then clear to the end of the
 // screen. Async-signal-safe: formats the number by hand.
 void EraseDrawnLines() {
+  if (gDumb) {
+    // Nothing to erase with: what follows begins on a new line.
+    if (gDrawnLines.exchange(0) > 0) WriteAll(gFd, "\r\n", 2);
+    return;
+  }
   char sequence[48];
   size_t length = 0;
   sequence[length++] = '\r';
-  int up = gDrawnLines.load() - 1;
+  int up = RowsAbove(gFd);
   if (up > 0) {
     char digits[12];
     int count = 0;
@@ -65,9 +88,17 @@ void EraseDrawnLines() {
   gDrawnLines.store(0);
 }
 
+void ShowCursor() {
+  if (!gDumb) WriteAll(gFd, kShowCursor, sizeof kShowCursor - 1);
+}
+
+void HideCursor() {
+  if (!gDumb) WriteAll(gFd, kHideCursor, sizeof kHideCursor - 1);
+}
+
 void RestoreSavedMode() {
   EraseDrawnLines();
-  WriteAll(gFd, kShowCursor, sizeof kShowCursor - 1);
+  ShowCursor();
   ::tcsetattr(gFd, TCSANOW, &gSavedMode);
 }
 
@@ -108,7 +139,7 @@ void OnSignal(int sig, siginfo_t* info, void* context) {
       // Back from a stop: the shell may have changed the mode meanwhile.
       if (gRaw.load()) {
         ::tcsetattr(gFd, TCSANOW, &gRawMode);
-        WriteAll(gFd, kHideCursor, sizeof kHideCursor - 1);
+        HideCursor();
       }
       WakeFromSignal(TerminalDevice::kWakeContinued);
       CallPrevious(sig, info, context);
@@ -145,7 +176,7 @@ void OnSignal(int sig, siginfo_t* info, void* context) {
       InstallHandler(SIGTSTP);
       if (raw && gRaw.load()) {
         ::tcsetattr(gFd, TCSANOW, &gRawMode);
-        WriteAll(gFd, kHideCursor, sizeof kHideCursor - 1);
+        HideCursor();
       }
       WakeFromSignal(TerminalDevice::kWakeContinued);
       break;
@@ -207,6 +238,8 @@ std::unique_ptr<TerminalDevice> TerminalDevice::Open() {
   device->fWakeWrite = pipeFds[1];
   gFd = fd;
   gWakeWrite = pipeFds[1];
+  const char* term = std::getenv("TERM");
+  gDumb = term && std::strcmp(term, "dumb") == 0;
   InstallHandlers();
   if (!gExitHandlerInstalled) {
     gExitHandlerInstalled = true;
@@ -247,7 +280,7 @@ bool TerminalDevice::EnterRaw() {
     gRaw.store(false);
     return false;
   }
-  Write(kHideCursor);
+  HideCursor();
   return true;
 }
 
@@ -258,14 +291,17 @@ void TerminalDevice::LeaveRaw() {
 bool TerminalDevice::IsRaw() const { return gRaw.load(); }
 
 
-void TerminalDevice::SetDrawnLines(int lines) { gDrawnLines.store(lines); }
+void TerminalDevice::SetDrawnLines(int lines, int cells) {
+  gDrawnCells.store(cells);
+  gDrawnLines.store(lines);
+}
 
 int TerminalDevice::DrawnLines() const { return gDrawnLines.load(); }
 
+int TerminalDevice::RowsAboveCursor() const { return RowsAbove(fFd); }
+
+bool TerminalDevice::Dumb() const { return gDumb; }
+
 void TerminalDevice::Write(std::string_view bytes) { WriteAll(fFd, bytes.data(), bytes.size()); }
 
-int TerminalDevice::Columns() const {
-  winsize size{};
-  if (::ioctl(fFd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-  return 80;
-}
+int TerminalDevice::Columns() const { return ColumnsOf(fFd); }

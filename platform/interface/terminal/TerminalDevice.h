@@ -47,11 +47,18 @@ class TerminalDevice {
   void LeaveRaw();
   bool IsRaw() const;
 
-  // The number of dialog lines on screen above and including the cursor's,
-  // for the signal handler to erase them.
+  // The dialog lines on screen above and including the cursor's, and the
+  // widest of them in cells, for the signal handler to erase them.
   // A signal that stops the process erases the dialog and sets this to 0.
-  void SetDrawnLines(int lines);
+  void SetDrawnLines(int lines, int cells);
   int DrawnLines() const;
+  // How many rows to go up from the cursor to the dialog's first line. After
+  // the terminal became narrower than the lines, it has wrapped each of them
+  // onto several rows (as terminals that re-wrap on a resize do).
+  int RowsAboveCursor() const;
+
+  // TERM=dumb: no attributes, no cursor hiding.
+  bool Dumb() const;
 
   void Write(std::string_view bytes);
   int Columns() const;

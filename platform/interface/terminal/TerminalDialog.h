@@ -10,9 +10,17 @@
 //   +- Passphrase Entry ------------------------------------------+
 //   | Enter passphrase for encryption: [******_                 ] |
 //   | [x] Move Original File to Trash After Encryption            |
-//   | < Okay >  < Cancel >                                        |
+//   | < Cancel >  < Okay >                                        |
 //   +- Enter: Okay  Esc: cancel  Tab: next  Space: tick ----------+
-// An alert shows its text and the buttons as "[Okay]".
+// An alert shows its text and the buttons as "[Okay]"; a window with a
+// progress bar is one line. Without attributes (a dumb terminal) the focus
+// is a '>' before the row, or "> Okay <" for a button.
+//
+// Every text from outside (title, labels, alert text, a shown field) is
+// escaped with EscapeForTerminal() here, so that no name can drive the
+// terminal. Lines are laid out for the width: labels and texts wrap, a field
+// keeps at least kMinimumFieldCells, buttons go on as many rows as they need,
+// and the title and lone words of a window (a file's name) lose their middle.
 #pragma once
 
 #include <cstddef>
@@ -20,9 +28,10 @@
 #include <vector>
 
 #include "platform/interface/terminal/TerminalKeyDecoder.h"
+#include "platform/interface/terminal/TerminalText.h"
 
 struct TerminalItem {
-  enum class Kind { Text, Field, CheckBox, Button };
+  enum class Kind { Text, Field, CheckBox, Button, Progress };
   Kind kind = Kind::Text;
   std::string label;
   size_t characters = 0;  // Field: characters typed (shown as masks)
@@ -30,6 +39,8 @@ struct TerminalItem {
   std::string text;       // Field, unmasked only
   bool checked = false;   // CheckBox
   bool isDefault = false; // Button: Enter clicks it
+  float position = 0;     // Button: left edge in the window; a row of buttons is drawn in this order
+  double fraction = -1;   // Progress: done, 0..1; negative while unknown
   const void* source = nullptr;  // the view this item stands for (borrowed)
 };
 
@@ -57,7 +68,10 @@ class TerminalDialog {
   enum class Style {
     Window,  // buttons "< Okay >"; Escape and Ctrl-C ask the window to close
     Alert,   // buttons "[Okay]"; Escape and Ctrl-C press the last button
+    Progress,  // one line; Escape and Ctrl-C ask the window to close, Enter does nothing
   };
+  static constexpr size_t kFieldCells = 24;        // a field between its brackets, when there is room
+  static constexpr size_t kMinimumFieldCells = 8;  // ... and what it keeps when there is not
 
   TerminalDialog() = default;
   TerminalDialog(Style style, std::string title, std::vector<TerminalItem> items);
@@ -82,17 +96,17 @@ class TerminalDialog {
   // The lines to draw, each at most `columns` cells wide, with ANSI
   // attributes for focus and the default button when `attributes` is true.
   std::vector<std::string> Render(int columns, bool attributes = true) const;
+  // What stays on screen once an alert is answered: its title and text, and
+  // the button that was chosen in the bottom edge. No attributes.
+  std::vector<std::string> RenderAnswered(int columns, const std::string& answer) const;
 
  private:
   static bool Focusable(const TerminalItem& item);
+  std::vector<std::string> RenderBox(int columns, bool attributes, const std::string* answer) const;
+  std::string RenderProgress(int columns, bool attributes) const;
 
   Style fStyle = Style::Window;
   std::string fTitle;
   std::vector<TerminalItem> fItems;
   int fFocus = -1;
 };
-
-// The number of UTF-8 characters in text (bytes that do not continue one).
-size_t CountUtf8Characters(std::string_view text);
-// The byte length of the last UTF-8 character of text (0 when empty).
-size_t LastUtf8CharacterLength(std::string_view text);

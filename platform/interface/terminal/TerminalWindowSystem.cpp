@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <optional>
@@ -12,6 +13,11 @@
 #include "platform/interface/BAlert.h"
 #include "platform/interface/BButton.h"
 #include "platform/interface/BCheckBox.h"
+#if __has_include("platform/interface/BStatusBar.h")
+#include "platform/interface/BStatusBar.h"
+#include "platform/interface/BStringView.h"
+#define TERMINAL_HAS_STATUS_VIEWS 1
+#endif
 #include "platform/interface/BTextControl.h"
 #include "platform/interface/BWindow.h"
 #include "platform/interface/WindowSystemFactories.h"
@@ -54,31 +60,70 @@ BView* ControlOf(BView* view) {
   return view;
 }
 
+#ifdef TERMINAL_HAS_STATUS_VIEWS
+std::string Joined(const char* first, const char* second) {
+  std::string text = first ? first : "";
+  if (second && *second) text += (text.empty() ? "" : " ") + std::string(second);
+  return text;
+}
+#endif
+
+// Reads what the terminal shows of a view into item (the window is locked);
+// false for a view that only groups others.
+bool Read(BView* view, TerminalItem& item) {
+  if (auto* text = dynamic_cast<BTextControl*>(view)) {
+    item.kind = TerminalItem::Kind::Field;
+    item.label = text->Label();
+    item.masked = text->IsMasked();
+  } else if (auto* box = dynamic_cast<BCheckBox*>(view)) {
+    item.kind = TerminalItem::Kind::CheckBox;
+    item.label = box->Label();
+    item.checked = box->Value() != 0;
+  } else if (auto* button = dynamic_cast<BButton*>(view)) {
+    item.kind = TerminalItem::Kind::Button;
+    item.label = button->Label();
+    item.isDefault = button->IsDefault();
+    item.position = button->Frame().left;
+#ifdef TERMINAL_HAS_STATUS_VIEWS
+  } else if (auto* line = dynamic_cast<BStringView*>(view)) {
+    item.kind = TerminalItem::Kind::Text;
+    item.label = line->Text();
+  } else if (auto* bar = dynamic_cast<BStatusBar*>(view)) {
+    item.kind = TerminalItem::Kind::Progress;
+    item.fraction = bar->MaxValue() > 0 ? bar->CurrentValue() / bar->MaxValue() : -1;
+    item.label = Joined(bar->Label(), bar->Text());
+    item.text = Joined(bar->TrailingText(), bar->TrailingLabel());
+#endif
+  } else {
+    return false;
+  }
+  return true;
+}
+
 // The window's controls in view order; other views only group them.
 void Collect(BView* parent, std::vector<TerminalItem>& items, std::vector<BView*>& views) {
   for (int32 i = 0; i < parent->CountChildren(); ++i) {
     BView* child = parent->ChildAt(i);
     TerminalItem item;
     item.source = child;
-    if (auto* text = dynamic_cast<BTextControl*>(child)) {
-      item.kind = TerminalItem::Kind::Field;
-      item.label = text->Label();
-      item.masked = text->IsMasked();
-    } else if (auto* box = dynamic_cast<BCheckBox*>(child)) {
-      item.kind = TerminalItem::Kind::CheckBox;
-      item.label = box->Label();
-      item.checked = box->Value() != 0;
-    } else if (auto* button = dynamic_cast<BButton*>(child)) {
-      item.kind = TerminalItem::Kind::Button;
-      item.label = button->Label();
-      item.isDefault = button->IsDefault();
-    } else {
+    if (!Read(child, item)) {
       Collect(child, items, views);
       continue;
     }
     items.push_back(std::move(item));
     views.push_back(child);
   }
+}
+
+const char* AlertKindWord(alert_type type) {
+  switch (type) {
+    case B_INFO_ALERT: return "Note";
+    case B_IDEA_ALERT: return "Tip";
+    case B_WARNING_ALERT: return "Warning";
+    case B_STOP_ALERT: return "Error";
+    case B_EMPTY_ALERT: break;
+  }
+  return "";
 }
 
 int IndexOf(const Screen& screen, BView* view) {
@@ -97,7 +142,11 @@ void Build(Screen& screen, BWindow* window) {
   if (window->TopView()) Collect(window->TopView(), items, views);
   screen.window = window;
   screen.views = std::move(views);
-  screen.dialog = TerminalDialog(TerminalDialog::Style::Window, window->Title(), std::move(items));
+  // A window with a progress bar is the one line of a running job.
+  const bool progress = std::any_of(items.begin(), items.end(),
+                                    [](const TerminalItem& item) { return item.kind == TerminalItem::Kind::Progress; });
+  screen.dialog = TerminalDialog(progress ? TerminalDialog::Style::Progress : TerminalDialog::Style::Window,
+                                 window->Title(), std::move(items));
   BView* focus = window->CurrentFocus() ? ControlOf(window->CurrentFocus()) : focusedBefore;
   if (focus) screen.dialog.SetFocus(IndexOf(screen, focus));
   screen.stale = true;
@@ -173,11 +222,12 @@ class TerminalWindowPeer : public WindowPeer {
         Build(fScreen, fWindow);  // a view we did not know: take the tree again
       } else {
         auto& items = fScreen.dialog.Items();
-        auto* control = static_cast<BControl*>(fScreen.views[index]);
-        items[index].label = control->Label();
-        if (items[index].kind == TerminalItem::Kind::Field) {
-          items[index].masked = static_cast<BTextControl*>(control)->IsMasked();
-        }
+        // Labels and texts only: a field's length is read by the terminal
+        // thread, and a box's value is the view's, read there too.
+        TerminalItem fresh = items[index];
+        Read(fScreen.views[index], fresh);
+        fresh.characters = items[index].characters;
+        items[index] = std::move(fresh);
         // The default button may have moved from another button to this one.
         for (size_t i = 0; i < items.size(); ++i) {
           if (items[i].kind == TerminalItem::Kind::Button) {
@@ -251,7 +301,7 @@ std::unique_ptr<WindowPeer> TerminalWindowSystem::CreatePeer(BWindow* window) {
 }
 
 float TerminalWindowSystem::StringWidth(const BFont&, std::string_view text) {
-  return terminal_metrics::kCellWidth * static_cast<float>(CountUtf8Characters(text));
+  return terminal_metrics::kCellWidth * static_cast<float>(CellsOf(text));
 }
 
 font_height TerminalWindowSystem::FontHeight(const BFont&) {
@@ -262,7 +312,7 @@ void TerminalWindowSystem::GetPreferredSize(const BView* view, float* width, flo
   using namespace terminal_metrics;
   float w = view->Frame().Width();
   float h = view->Frame().Height();
-  auto labelCells = [](const BControl* control) { return CountUtf8Characters(control->Label()); };
+  auto labelCells = [](const BControl* control) { return CellsOf(control->Label()); };
   if (auto* button = dynamic_cast<const BButton*>(view)) {
     w = kCellWidth * static_cast<float>(labelCells(button) + kButtonDecorationCells);
     h = kLineHeight;
@@ -289,11 +339,18 @@ bool TerminalWindowSystem::Push(Screen* screen) {
   return true;
 }
 
-void TerminalWindowSystem::Remove(Screen* screen) {
+void TerminalWindowSystem::Remove(Screen* screen, const std::string* answer) {
   std::unique_lock lock(fLock);
   fChanged.wait(lock, [&] { return screen->busy == 0; });
   std::erase(fScreens, screen);
-  if (fDrawn == screen) Erase();
+  if (fDrawn == screen && answer && !fDevice->Dumb()) {
+    // An answered alert stays on screen, the cursor below it, so that what
+    // happened can still be read.
+    DrawLines(screen->dialog.RenderAnswered(fDevice->Columns() - 1, *answer), true);
+    fDrawn = nullptr;
+  } else if (fDrawn == screen) {
+    Erase();
+  }
   if (fScreens.empty()) {
     fDevice->LeaveRaw();
   } else {
@@ -303,29 +360,77 @@ void TerminalWindowSystem::Remove(Screen* screen) {
 
 void TerminalWindowSystem::Changed() { fDevice->Wake(kWakeChanged); }
 
-void TerminalWindowSystem::Draw(Screen& screen) {
-  std::vector<std::string> lines = screen.dialog.Render(fDevice->Columns() - 1);
+namespace {
+
+// The cells a drawn line takes: its characters less the attribute sequences.
+int CellsOfLine(const std::string& line) {
+  std::string text;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '\x1b') {
+      while (i < line.size() && line[i] != 'm') ++i;
+    } else {
+      text += line[i];
+    }
+  }
+  return static_cast<int>(CellsOf(text));
+}
+
+}  // namespace
+
+// Writes lines over the dialog drawn last, from its first line on, and
+// clears whatever a taller earlier drawing left below.
+void TerminalWindowSystem::DrawLines(const std::vector<std::string>& lines, bool keep) {
+  if (fDevice->Dumb()) {
+    // No way up: a new drawing goes below the last one, and only when it
+    // shows something else.
+    if (lines.empty() || lines == fDumbLines) return;
+    std::string out = fDumbLines.empty() ? "\r" : "\r\n\r\n";
+    for (size_t i = 0; i < lines.size(); ++i) out += lines[i] + (i + 1 < lines.size() ? "\r\n" : "");
+    fDevice->Write(out);
+    fDevice->SetDrawnLines(static_cast<int>(lines.size()), 0);
+    fDumbLines = lines;
+    return;
+  }
   std::string out = "\r";
-  int drawn = fDevice->DrawnLines();
-  if (drawn > 1) out += "\x1b[" + std::to_string(drawn - 1) + "A";
+  const int up = fDevice->RowsAboveCursor();
+  if (up > 0) out += "\x1b[" + std::to_string(up) + "A";
+  int cells = 0;
   for (size_t i = 0; i < lines.size(); ++i) {
     out += "\x1b[2K";
     out += lines[i];
-    if (i + 1 < lines.size()) out += "\r\n";
+    cells = std::max(cells, CellsOfLine(lines[i]));
+    if (i + 1 < lines.size() || keep) out += "\r\n";
   }
-  out += "\x1b[J";  // whatever a taller earlier dialog left below
+  out += "\x1b[J";
   fDevice->Write(out);
-  fDevice->SetDrawnLines(static_cast<int>(lines.size()));
+  // Lines that stay are no longer ours: the next dialog begins below them.
+  fDevice->SetDrawnLines(keep ? 0 : static_cast<int>(lines.size()), cells);
+}
+
+void TerminalWindowSystem::Draw(Screen& screen) {
+  // One column stays free, so that the last cell never leaves the cursor
+  // waiting to wrap.
+  const int columns = fDevice->Columns() - 1;
+  if (fDevice->Dumb()) {
+    // Every key would draw the dialog anew: the fields show no count there.
+    TerminalDialog quiet = screen.dialog;
+    for (auto& item : quiet.Items()) item.characters = 0;
+    DrawLines(quiet.Render(columns, false), false);
+  } else {
+    DrawLines(screen.dialog.Render(columns), false);
+  }
   fDrawn = &screen;
 }
 
 void TerminalWindowSystem::Erase() {
-  std::string out = "\r";
-  int drawn = fDevice->DrawnLines();
-  if (drawn > 1) out += "\x1b[" + std::to_string(drawn - 1) + "A";
-  out += "\x1b[J";
-  fDevice->Write(out);
-  fDevice->SetDrawnLines(0);
+  if (fDevice->Dumb()) {
+    // What was drawn stays; the next text begins on a line of its own.
+    if (fDevice->DrawnLines() > 0) fDevice->Write("\r\n");
+    fDevice->SetDrawnLines(0, 0);
+    fDumbLines.clear();
+  } else {
+    DrawLines({}, false);
+  }
   fDrawn = nullptr;
 }
 
@@ -343,7 +448,11 @@ int32 TerminalWindowSystem::RunAlert(const BAlert& alert) {
     button.label = label;
     items.push_back(std::move(button));
   }
-  screen.dialog = TerminalDialog(TerminalDialog::Style::Alert, alert.Title(), std::move(items));
+  // The word stands where a window shows the alert's icon: before the title.
+  std::string title = alert.Title();
+  const char* kind = AlertKindWord(alert.Type());
+  if (*kind) title = title.empty() ? kind : std::string(kind) + " - " + title;
+  screen.dialog = TerminalDialog(TerminalDialog::Style::Alert, title, std::move(items));
   const auto lastButton = static_cast<int32>(labels.size()) - 1;
 
   if (!Push(&screen)) return lastButton;
@@ -353,7 +462,8 @@ int32 TerminalWindowSystem::RunAlert(const BAlert& alert) {
     fChanged.wait(lock, [&] { return screen.alertChoice.has_value() || fStopping; });
     choice = screen.alertChoice.value_or(lastButton);
   }
-  Remove(&screen);
+  const std::string& answer = labels[static_cast<size_t>(std::clamp(choice, int32{0}, lastButton))];
+  Remove(&screen, &answer);
   return choice;
 }
 

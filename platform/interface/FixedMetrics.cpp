@@ -1,4 +1,4 @@
-#include "platform/interface/scripted/FixedMetrics.h"
+#include "platform/interface/FixedMetrics.h"
 
 #include <algorithm>
 

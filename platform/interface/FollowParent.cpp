@@ -1,4 +1,4 @@
-#include "platform/interface/fltk/FollowParent.h"
+#include "platform/interface/FollowParent.h"
 
 #include "platform/interface/InterfaceDefs.h"
 

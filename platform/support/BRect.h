@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/interface/BPoint.h"
+#include "platform/support/BPoint.h"
 
 class BRect {
  public:

@@ -1,5 +1,5 @@
 // Where a view lands when its parent grows, by resizing mode.
-#include "platform/interface/fltk/FollowParent.h"
+#include "platform/interface/FollowParent.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +27,14 @@ TEST(FollowParentTest, ModesOfThePassphraseWindowAndOthers) {
       {"h centre", MakeResizingMode(0, kParentCenter, 0, kParentCenter), BRect(25, 20, 125, 40)},
       // One field left 0: that edge keeps the view's size.
       {"right edge only", MakeResizingMode(0, 0, 0, kParentRight), BRect(40, 20, 140, 40)},
+      {"bottom edge only", MakeResizingMode(kParentBottom, 0, 0, 0), BRect(10, 28, 110, 48)},
+      {"centre to right", MakeResizingMode(0, kParentCenter, 0, kParentRight), BRect(25, 20, 140, 40)},
+      // Odd modes: an edge naming a parent edge of the other axis, or no edge
+      // at all, stays where it is.
+      {"other axis", MakeResizingMode(kParentRight, kParentBottom, kParentRight, kParentBottom), frame},
+      {"other axis, one edge", MakeResizingMode(0, 0, 0, kParentBottom), frame},
+      {"out of range", MakeResizingMode(0xF, 6, 0xF, 6), frame},
+      {"one edge out of range", MakeResizingMode(0, 0, 9, 0), frame},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FollowParent(frame, c.mode, 30, 8), c.expected) << c.name;

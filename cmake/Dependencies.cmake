@@ -1,0 +1,56 @@
+# The libraries and tools the build needs, each found once here. A missing one
+# stops the configure step with the Debian package that provides it, rather
+# than leaving a smaller product behind.
+include_guard(GLOBAL)
+
+function(vaultpair_require found what package)
+  if(NOT ${found})
+    message(FATAL_ERROR "${what} was not found. On Debian or Ubuntu install it with:\n"
+                        "  sudo apt-get install ${package}\n"
+                        "(scripts/install-deps installs everything the build and the tests need.)")
+  endif()
+endfunction()
+
+find_package(Threads)
+vaultpair_require(Threads_FOUND "A POSIX threads library" "libc6-dev")
+
+find_package(PkgConfig)
+vaultpair_require(PKG_CONFIG_FOUND "pkg-config" "pkg-config")
+
+# GLib and GIO: the storage kit's MIME types, the actions' file:// names.
+pkg_check_modules(GLIB QUIET IMPORTED_TARGET GLOBAL glib-2.0)
+vaultpair_require(GLIB_FOUND "GLib (glib-2.0)" "libglib2.0-dev")
+pkg_check_modules(GIO QUIET IMPORTED_TARGET GLOBAL gio-2.0)
+vaultpair_require(GIO_FOUND "GIO (gio-2.0)" "libglib2.0-dev")
+pkg_check_modules(GIO_UNIX QUIET IMPORTED_TARGET GLOBAL gio-unix-2.0)
+vaultpair_require(GIO_UNIX_FOUND "GIO for Unix (gio-unix-2.0)" "libglib2.0-dev")
+
+# X11 and FLTK 1.3: the desktop window system. FLTK says how to use it through
+# fltk-config, which its development package installs.
+find_package(X11)
+vaultpair_require(X11_FOUND "Xlib (X11)" "libx11-dev")
+find_program(VAULTPAIR_FLTK_CONFIG fltk-config)
+vaultpair_require(VAULTPAIR_FLTK_CONFIG "FLTK 1.3 (fltk-config)" "libfltk1.3-dev")
+execute_process(COMMAND ${VAULTPAIR_FLTK_CONFIG} --ldflags OUTPUT_VARIABLE fltk_ldflags
+                OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE fltk_failed)
+execute_process(COMMAND ${VAULTPAIR_FLTK_CONFIG} --includedir OUTPUT_VARIABLE fltk_includedir
+                OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(fltk_failed OR NOT EXISTS "${fltk_includedir}/FL/Fl.H")
+  message(FATAL_ERROR "fltk-config (${VAULTPAIR_FLTK_CONFIG}) names no usable FLTK. On Debian or Ubuntu "
+                      "reinstall it with:\n  sudo apt-get install libfltk1.3-dev")
+endif()
+separate_arguments(fltk_ldflags UNIX_COMMAND "${fltk_ldflags}")
+add_library(VaultPair::Fltk INTERFACE IMPORTED GLOBAL)
+set_target_properties(VaultPair::Fltk PROPERTIES
+  INTERFACE_SYSTEM_INCLUDE_DIRECTORIES "${fltk_includedir}"
+  INTERFACE_INCLUDE_DIRECTORIES "${fltk_includedir}"
+  INTERFACE_LINK_LIBRARIES "${fltk_ldflags}")
+
+# PNG: the icon pictures of the resource compiler.
+find_package(PNG)
+vaultpair_require(PNG_FOUND "libpng" "libpng-dev")
+
+if(VAULTPAIR_BUILD_TESTS)
+  find_package(GTest)
+  vaultpair_require(GTest_FOUND "GoogleTest" "libgtest-dev")
+endif()

@@ -1,0 +1,64 @@
+// Picks the window system of the process on first use:
+// VAULTPAIR_WINDOW_SYSTEM=fltk|terminal|none forces one (and "scripted" in
+// builds with test seams); otherwise FLTK when an X display answers, the
+// terminal when the process has a controlling terminal (/dev/tty), and "none"
+// otherwise.
+//
+// This file is linked whole into every program that carries it (see its
+// CMakeLists.txt), so the chooser is installed before main() or, for an
+// add-on, when the file is loaded.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/interface/WindowSystem.h"
+#include "platform/interface/WindowSystemFactories.h"
+
+namespace {
+
+bool TerminalOpens() {
+  int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+bool Known(const std::string& choice) {
+#if VAULTPAIR_TEST_SEAMS
+  if (choice == "scripted") return true;
+#endif
+  return choice == "fltk" || choice == "terminal" || choice == "none";
+}
+
+std::unique_ptr<WindowSystem> Pick() {
+  const char* forced = std::getenv("VAULTPAIR_WINDOW_SYSTEM");
+  std::string choice = forced ? forced : "";
+  if (!choice.empty() && !Known(choice)) {
+    std::fprintf(stderr, "VAULTPAIR_WINDOW_SYSTEM: unknown window system '%s' (fltk, terminal or none); "
+                 "picking one\n", choice.c_str());
+    choice.clear();
+  }
+#if VAULTPAIR_TEST_SEAMS
+  if (choice == "scripted") return CreateScriptedWindowSystem();
+#endif
+  if (choice == "none") return CreateHeadlessWindowSystem();
+  if (choice == "fltk" || choice.empty()) {
+    const char* display = std::getenv("DISPLAY");
+    if (choice == "fltk" || (display && *display)) {
+      if (auto system = CreateFltkWindowSystem()) return system;
+    }
+  }
+  if (choice == "terminal" || choice.empty()) {
+    if (choice == "terminal" || TerminalOpens()) {
+      if (auto system = CreateTerminalWindowSystem()) return system;
+    }
+  }
+  return CreateHeadlessWindowSystem();
+}
+
+[[maybe_unused]] const bool kInstalled = (SetWindowSystemChooser(&Pick), true);
+
+}  // namespace

@@ -1,0 +1,173 @@
+#include "platform/interface/terminal/TerminalText.h"
+
+#include <locale.h>
+#include <wchar.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// The length of the valid UTF-8 sequence at the start of text, 0 when its
+// first byte does not begin one (RFC 3629: no overlong forms, no surrogates,
+// nothing above U+10FFFF). A few lines by hand: the standard library has no
+// validator that does not depend on the process's locale.
+size_t ValidUtf8Length(std::string_view text) {
+  auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) return 1;
+  size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xbf;
+  if (lead >= 0xc2 && lead <= 0xdf) {
+    length = 2;
+  } else if (lead >= 0xe0 && lead <= 0xef) {
+    length = 3;
+    if (lead == 0xe0) low = 0xa0;
+    if (lead == 0xed) high = 0x9f;
+  } else if (lead >= 0xf0 && lead <= 0xf4) {
+    length = 4;
+    if (lead == 0xf0) low = 0x90;
+    if (lead == 0xf4) high = 0x8f;
+  } else {
+    return 0;
+  }
+  if (text.size() < length) return 0;
+  if (byte(1) < low || byte(1) > high) return 0;
+  for (size_t i = 2; i < length; ++i) {
+    if ((byte(i) & 0xc0) != 0x80) return 0;
+  }
+  return length;
+}
+
+void AppendOctal(std::string& out, unsigned char byte) {
+  out += '\\';
+  out += static_cast<char>('0' + (byte >> 6));
+  out += static_cast<char>('0' + ((byte >> 3) & 7));
+  out += static_cast<char>('0' + (byte & 7));
+}
+
+// The byte length of the character at the start of text (1 for a stray byte).
+size_t CharacterLength(std::string_view text) {
+  size_t length = 1;
+  while (length < text.size() && length < 4 && (static_cast<unsigned char>(text[length]) & 0xc0) == 0x80) ++length;
+  return length;
+}
+
+int CharacterCells(std::string_view character) {
+  const auto lead = static_cast<unsigned char>(character[0]);
+  if (lead < 0x80) return 1;
+  // The process may run in the C locale; the terminal still shows UTF-8.
+  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  if (!utf8) return 1;
+  const locale_t previous = uselocale(utf8);
+  wchar_t wide = 0;
+  mbstate_t state{};
+  const size_t length = mbrtowc(&wide, character.data(), character.size(), &state);
+  int cells = length == static_cast<size_t>(-1) || length == static_cast<size_t>(-2) ? 1 : wcwidth(wide);
+  uselocale(previous);
+  return cells < 0 ? 1 : cells;
+}
+
+// The characters of text with the cells each takes.
+std::vector<std::pair<std::string_view, size_t>> Characters(std::string_view text) {
+  std::vector<std::pair<std::string_view, size_t>> characters;
+  for (size_t i = 0; i < text.size();) {
+    std::string_view character = text.substr(i, CharacterLength(text.substr(i)));
+    characters.emplace_back(character, static_cast<size_t>(CharacterCells(character)));
+    i += character.size();
+  }
+  return characters;
+}
+
+}  // namespace
+
+size_t CellsOf(std::string_view text) {
+  size_t cells = 0;
+  for (const auto& [character, width] : Characters(text)) cells += width;
+  return cells;
+}
+
+size_t CountUtf8Characters(std::string_view text) {
+  return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+  }));
+}
+
+size_t LastUtf8CharacterLength(std::string_view text) {
+  if (text.empty()) return 0;
+  size_t start = text.size() - 1;
+  // Step back over at most three continuation bytes to the lead byte.
+  while (start > 0 && text.size() - start < 4 && (static_cast<unsigned char>(text[start]) & 0xc0) == 0x80) {
+    --start;
+  }
+  if ((static_cast<unsigned char>(text[start]) & 0xc0) == 0x80) return 1;  // no lead byte: one stray byte
+  return text.size() - start;
+}
+
+std::string TakeCells(std::string_view text, size_t cells) {
+  size_t bytes = 0;
+  size_t used = 0;
+  for (const auto& [character, width] : Characters(text)) {
+    if (used + width > cells) break;
+    used += width;
+    bytes += character.size();
+  }
+  return std::string(text.substr(0, bytes));
+}
+
+std::string TakeLastCells(std::string_view text, size_t cells) {
+  auto characters = Characters(text);
+  size_t bytes = 0;
+  size_t used = 0;
+  for (auto it = characters.rbegin(); it != characters.rend(); ++it) {
+    if (used + it->second > cells) break;
+    used += it->second;
+    bytes += it->first.size();
+  }
+  return std::string(text.substr(text.size() - bytes));
+}
+
+std::string EscapeForTerminal(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte >= 0x20 && byte < 0x7f) {
+      if (byte == '\\') out += '\\';
+      out += static_cast<char>(byte);
+      ++i;
+      continue;
+    }
+    if (byte < 0x20 || byte == 0x7f) {
+      static constexpr char kLetters[] = "abtnvfr";  // 0x07..0x0d
+      if (byte >= 0x07 && byte <= 0x0d) {
+        out += '\\';
+        out += kLetters[byte - 0x07];
+      } else {
+        AppendOctal(out, byte);
+      }
+      ++i;
+      continue;
+    }
+    const size_t length = ValidUtf8Length(text.substr(i));
+    // U+0080..U+009F are C1 controls (CSI, OSC...) in their UTF-8 form too.
+    const bool c1 = length == 2 && byte == 0xc2 && static_cast<unsigned char>(text[i + 1]) < 0xa0;
+    if (length == 0 || c1) {
+      for (size_t k = 0; k < std::max<size_t>(length, 1); ++k) AppendOctal(out, static_cast<unsigned char>(text[i + k]));
+      i += std::max<size_t>(length, 1);
+      continue;
+    }
+    out.append(text.substr(i, length));
+    i += length;
+  }
+  return out;
+}
+
+std::string ElideMiddle(std::string_view text, size_t cells) {
+  if (CellsOf(text) <= cells) return std::string(text);
+  if (cells <= 3) return TakeCells(text, cells);
+  const size_t kept = cells - 3;
+  return TakeCells(text, kept - kept / 2) + "..." + TakeLastCells(text, kept / 2);
+}

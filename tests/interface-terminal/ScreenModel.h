@@ -1,0 +1,37 @@
+// What a terminal shows after a stream of output, for the tests: enough of a
+// terminal for what the dialogs write (text that wraps at the right edge, CR,
+// LF, cursor up, erase line and erase below; attribute and cursor-visibility
+// sequences are read and have no effect). A resize re-wraps the lines the way
+// re-wrapping terminals (VTE, Konsole, tmux) do. The screen has no bottom.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+class ScreenModel {
+ public:
+  explicit ScreenModel(size_t columns) : fColumns(columns) {}
+
+  void Feed(std::string_view bytes);
+  void Resize(size_t columns);
+
+  // The rows as text, trailing blanks cut; the last rows that are empty left out.
+  std::vector<std::string> Rows() const;
+  size_t CursorRow() const { return fRow; }
+
+ private:
+  struct Row {
+    std::vector<std::string> cells;  // one UTF-8 character each
+    bool wrapped = false;            // goes on in the next row
+  };
+  Row& At(size_t row);
+  void Put(std::string character);
+  void Control(std::string_view sequence);
+
+  size_t fColumns;
+  std::vector<Row> fRows;
+  size_t fRow = 0;
+  size_t fColumn = 0;  // == fColumns: the next character wraps
+  std::string fPending;  // an unfinished escape sequence or character
+};
