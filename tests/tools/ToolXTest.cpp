@@ -131,6 +131,10 @@ TEST_F(ToolXTest, EachToolsWindowCarriesItsClass) {
     ASSERT_FALSE(window.empty()) << run.get().err;
     EXPECT_NE(Property(window, "WM_CLASS").find(c.windowClass), std::string::npos) << Property(window, "WM_CLASS");
     EXPECT_NE(Property(window, "_NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_DIALOG"), std::string::npos);
+    // The tool's own icon, in the sizes a desktop asks for.
+    const std::string icon = Property(window, "_NET_WM_ICON");
+    for (const char* size : {"Icon (16 x 16)", "Icon (32 x 32)", "Icon (64 x 64)"})
+      EXPECT_NE(icon.find(size), std::string::npos) << size << " in " << icon.substr(0, 200);
     ASSERT_EQ(server_->Xdotool({"key", "Escape"}), 0);
     run.get();
   }

@@ -32,6 +32,9 @@
 #include "platform/interface/fltk/FltkWindowSystem.h"
 #include "platform/interface/fltk/FollowingGroup.h"
 #include "platform/interface/fltk/MaskedEntry.h"
+#include "platform/resources/BAppFileInfo.h"
+#include "platform/resources/BResources.h"
+#include "platform/resources/IconImage.h"
 
 using ViewState = FltkWindowPeer::ViewState;
 using WindowState = FltkWindowPeer::WindowState;
@@ -438,9 +441,44 @@ void FltkWindowPeer::NativeWindow::Appear() {
   if (fFocusView) Focus(fFocusView);
 }
 
+namespace {
+
+// _NET_WM_ICON's data: for each size its width, its height and its pixels as
+// ARGB, one per long. From the program's own icon resource (the tool's, also
+// in an add-on, as the library is linked into it); empty when it has none.
+const std::vector<unsigned long>& ProgramIcon() {
+  static const std::vector<unsigned long> icon = [] {
+    std::vector<unsigned long> data;
+    BResources resources;
+    if (resources.SetToImage() != B_OK) return data;
+    BAppFileInfo info(&resources);
+    std::vector<uint8> indices;
+    if (info.GetIcon(&indices, B_LARGE_ICON) != B_OK) return data;
+    for (int32 side : {16, 32, 64}) {
+      IconImage image;
+      if (image.SetTo(indices.data(), B_LARGE_ICON, side) != B_OK) continue;
+      data.push_back(static_cast<unsigned long>(side));
+      data.push_back(static_cast<unsigned long>(side));
+      const std::vector<uint8>& rgba = image.Rgba();
+      for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
+        data.push_back((static_cast<unsigned long>(rgba[i + 3]) << 24) | (static_cast<unsigned long>(rgba[i]) << 16) |
+                       (static_cast<unsigned long>(rgba[i + 1]) << 8) | rgba[i + 2]);
+      }
+    }
+    return data;
+  }();
+  return icon;
+}
+
+}  // namespace
+
 void FltkWindowPeer::NativeWindow::DescribeToDesktop() {
   const Window xid = fl_xid(this);
   if (!xid) return;
+  if (const auto& icon = ProgramIcon(); !icon.empty()) {
+    XChangeProperty(fl_display, xid, XInternAtom(fl_display, "_NET_WM_ICON", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(icon.data()), static_cast<int>(icon.size()));
+  }
   // WM_CLASS the same in both halves ("vaultpair-encrypt"), as desktop entries name it.
   const std::string windowClass = FltkWindowClass();
   XClassHint hint;
