@@ -2,10 +2,18 @@
 // on the in-process scripted window system with a job thread as the tools run it.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
+
+#include "passphrase/JobProgress.h"
+#include "passphrase/ProgressWindow.h"
 
 #include "passphrase/PasswordTexts.h"
 #include "passphrase/PasswordWindow.h"
@@ -151,6 +159,70 @@ TEST_F(RepeatWindowTest, TheWindowNamesItsFile) {
     EXPECT_FALSE(scripted->ViewText("file").has_value());
     ASSERT_TRUE(scripted->Click("cancel"));
   }
+}
+
+// What a tool test's script can do with these windows: one "type" answers
+// both entries, "type-in" one of them, "wait-window" waits for the progress
+// window to click its Cancel, and the log shows them all.
+TEST(ScriptedRepeatTest, ScriptsAnswerBothEntriesAndSeeTheProgressWindow) {
+  char folder[] = "/tmp/scripted-repeat-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string log = std::string(folder) + "/log";
+  InstallScriptedWindowSystem({"type-in fPasswordControl one", "type-in fRepeatControl two", "enter",
+                               "expect-text note The passphrases do not match.", "type same", "click okay",
+                               "wait-window Encrypting report.txt", "click cancel"},
+                              log);
+  SetPasswordWindowFile("report.txt");
+  bool trash = false;
+  char* passphrase = CreatePasswordWindow(&trash);
+  fPasswordWindow->Lock();
+  fPasswordWindow->Quit();
+  ASSERT_NE(passphrase, nullptr);
+  EXPECT_STREQ(passphrase, "same");
+  delete[] passphrase;
+
+  JobProgress progress;
+  progress.SetTotal(100);
+  {
+    ProgressWindow window("Encrypting", "report.txt", progress);
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!progress.Cancelled() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    EXPECT_TRUE(progress.Cancelled());
+    progress.Finish();
+  }
+  // Once the script has run out, a progress window is left to close by itself.
+  JobProgress later;
+  {
+    ProgressWindow window("Decrypting", "late.cs1", later);
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::ifstream in(log);
+      std::stringstream text;
+      text << in.rdbuf();
+      if (text.str().find("window Decrypting late.cs1") != std::string::npos) break;
+      std::this_thread::sleep_for(1ms);
+    }
+    later.Advance(7);
+    later.Finish();
+  }
+  EXPECT_FALSE(later.Cancelled());
+  InstallScriptedWindowSystem();  // ends the runner and flushes the log
+  SetPasswordWindowFile(nullptr);
+  std::ifstream in(log);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(),
+            "window Passphrase Entry - report.txt\n"
+            "checkbox trash 0\n"
+            "expect-text note The passphrases do not match.\n"
+            "closed Passphrase Entry - report.txt\n"
+            "window Encrypting report.txt\n"
+            "progress progress 0 100\n"
+            "closed Encrypting report.txt\n"
+            "window Decrypting late.cs1\n"
+            "progress progress 0 0\n"
+            "closed Decrypting late.cs1\n");
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -30,7 +30,9 @@
 //   alert <button index>        answers the next alert with that button
 //   wait-window <title>         waits (up to 30 s) until the window with that
 //                               title is the current one (a progress window)
-//   expect-text <name> <text>   logs the text of the named string view; on a
+//   expect-text <name> <text>   logs the text of the named string view once it
+//                               shows <text> (waiting up to 10 s, as the window
+//                               may still be handling the line before); on a
 //                               mismatch also says so on standard error
 // Blank lines and lines starting with '#' are skipped. Window commands wait
 // (up to 30 s) for a window to be shown and run once its builder has let go
