@@ -51,6 +51,10 @@ class ScriptedWindowSystem::Peer : public WindowPeer {
     BControl* control = nullptr;
     BStringView* stringView = nullptr;
     BStatusBar* statusBar = nullptr;
+    // Taken with the window locked: string views' and status bars' text, bars' values.
+    std::string shownText;
+    float barValue = 0;
+    float barMax = 0;
     BTextControl* text = nullptr;
     BCheckBox* checkBox = nullptr;
     BButton* button = nullptr;
@@ -124,6 +128,12 @@ class ScriptedWindowSystem::Peer : public WindowPeer {
     entry.view = view;
     entry.stringView = dynamic_cast<BStringView*>(view);
     entry.statusBar = dynamic_cast<BStatusBar*>(view);
+    if (entry.stringView) entry.shownText = entry.stringView->Text();
+    if (entry.statusBar) {
+      entry.shownText = entry.statusBar->Text();
+      entry.barValue = entry.statusBar->CurrentValue();
+      entry.barMax = entry.statusBar->MaxValue();
+    }
     if (entry.control || entry.stringView || entry.statusBar) entries->push_back(entry);
     for (int32 i = 0; i < view->CountChildren(); ++i) Walk(view->ChildAt(i), entries);
   }
@@ -229,8 +239,8 @@ void ScriptedWindowSystem::Closed(Peer* peer) {
     if (entry.text) closed.textLengths.emplace_back(entry.name, entry.text->LengthFromUser());
   for (const auto& entry : peer->Entries())
     if (entry.statusBar)
-      Log("progress " + entry.name + " " + std::to_string(static_cast<uint64>(entry.statusBar->CurrentValue())) + " " +
-          std::to_string(static_cast<uint64>(entry.statusBar->MaxValue())));
+      Log("progress " + entry.name + " " + std::to_string(static_cast<uint64>(entry.barValue)) + " " +
+          std::to_string(static_cast<uint64>(entry.barMax)));
   fClosed.push_back(std::move(closed));
   fOpen.erase(std::remove(fOpen.begin(), fOpen.end(), peer), fOpen.end());
   Log("closed " + peer->title);
@@ -366,8 +376,7 @@ std::optional<std::string> ScriptedWindowSystem::ViewText(std::string_view viewN
   std::lock_guard lock(fMutex);
   Peer* peer = CurrentLocked();
   const Peer::Entry* entry = peer ? peer->Find(viewName) : nullptr;
-  if (entry && entry->stringView) return std::string(entry->stringView->Text());
-  if (entry && entry->statusBar) return std::string(entry->statusBar->Text());
+  if (entry && (entry->stringView || entry->statusBar)) return entry->shownText;
   return std::nullopt;
 }
 
@@ -376,7 +385,7 @@ std::optional<std::pair<float, float>> ScriptedWindowSystem::StatusBarValue(std:
   Peer* peer = CurrentLocked();
   const Peer::Entry* entry = peer ? peer->Find(statusBarName) : nullptr;
   if (entry == nullptr || entry->statusBar == nullptr) return std::nullopt;
-  return std::make_pair(entry->statusBar->CurrentValue(), entry->statusBar->MaxValue());
+  return std::make_pair(entry->barValue, entry->barMax);
 }
 
 std::vector<std::string> ScriptedWindowSystem::ShownTitles() const {
