@@ -129,7 +129,8 @@ TEST_F(ToolXTest, EachToolsWindowCarriesItsClass) {
     std::future<ToolResult> run = Start(c.tool, work_ / c.file);
     const std::string window = PassphraseWindow();
     ASSERT_FALSE(window.empty()) << run.get().err;
-    EXPECT_NE(Property(window, "WM_CLASS").find(c.windowClass), std::string::npos) << Property(window, "WM_CLASS");
+    EXPECT_NE(Property(window, "WM_CLASS").find(c.windowClass), std::string::npos)
+        << Property(window, "WM_CLASS");
     EXPECT_NE(Property(window, "_NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_DIALOG"), std::string::npos);
     // The tool's own icon, in the sizes a desktop asks for.
     const std::string icon = Property(window, "_NET_WM_ICON");
@@ -144,9 +145,12 @@ TEST_F(ToolXTest, EachToolsWindowCarriesItsClass) {
 TEST_F(ToolXTest, TheWindowGrowsWithTheDesktopsScale) {
   WriteFile(work_ / "scaled", "scaled");
   // The size of the encrypt window, the X resources saying dpi (none: unset).
-  auto sizeAt = [&](const char* resources, const std::map<std::string, std::string>& env) -> std::pair<int, int> {
+  auto sizeAt = [&](const char* resources,
+                    const std::map<std::string, std::string>& env) -> std::pair<int, int> {
     if (resources) {
-      EXPECT_EQ(server_->Run({"xprop", "-root", "-f", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER", resources}), 0);
+      EXPECT_EQ(server_->Run({"xprop", "-root", "-f", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER",
+                              resources}),
+                0);
     } else {
       server_->Run({"xprop", "-root", "-remove", "RESOURCE_MANAGER"});
     }
@@ -166,8 +170,10 @@ TEST_F(ToolXTest, TheWindowGrowsWithTheDesktopsScale) {
   EXPECT_EQ(at96, plain);
   for (const auto& doubled : {at192, gdk}) {
     // Every kit pixel is two: twice the size, give or take the rounding of the font's metrics.
-    EXPECT_NEAR(static_cast<double>(doubled.first) / plain.first, 2.0, 0.1) << doubled.first << " / " << plain.first;
-    EXPECT_NEAR(static_cast<double>(doubled.second) / plain.second, 2.0, 0.1) << doubled.second << " / " << plain.second;
+    EXPECT_NEAR(static_cast<double>(doubled.first) / plain.first, 2.0, 0.1)
+        << doubled.first << " / " << plain.first;
+    EXPECT_NEAR(static_cast<double>(doubled.second) / plain.second, 2.0, 0.1)
+        << doubled.second << " / " << plain.second;
   }
   EXPECT_EQ(Entries(work_), (std::vector<std::string>{"scaled"}));
 }

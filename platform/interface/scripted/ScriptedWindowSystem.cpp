@@ -102,7 +102,8 @@ class ScriptedWindowSystem::Peer : public WindowPeer {
   BWindow* Window() const { return fWindow; }
   const std::vector<Entry>& Entries() const { return entries_; }
   bool ShowsProgress() const {
-    return std::any_of(entries_.begin(), entries_.end(), [](const Entry& e) { return e.statusBar != nullptr; });
+    return std::any_of(entries_.begin(), entries_.end(),
+                       [](const Entry& e) { return e.statusBar != nullptr; });
   }
 
   // Guarded by the window system's mutex.
@@ -300,7 +301,8 @@ bool ScriptedWindowSystem::Type(std::string_view text, std::string_view viewName
   target->InsertFromUser(target->LengthFromUser(), text);
   // A user answering a window that asks twice types the passphrase twice.
   if (viewName.empty() && target->Name() == std::string_view("fPasswordControl")) {
-    if (BTextControl* repeat = TextTargetLocked("fRepeatControl")) repeat->InsertFromUser(repeat->LengthFromUser(), text);
+    if (BTextControl* repeat = TextTargetLocked("fRepeatControl"))
+      repeat->InsertFromUser(repeat->LengthFromUser(), text);
   }
   return true;
 }
@@ -464,7 +466,8 @@ void ScriptedWindowSystem::RunScript() {
         }
         fChanged.wait_for(lock, std::chrono::milliseconds(50));
       }
-      if (Peer* current = CurrentLocked(); current != nullptr && current->title == title) current->scriptTouched = true;
+      if (Peer* current = CurrentLocked(); current != nullptr && current->title == title)
+        current->scriptTouched = true;
       continue;
     }
     if (!WaitForCurrent(lock, kScriptWait)) {
