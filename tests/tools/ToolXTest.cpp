@@ -31,7 +31,10 @@ class ToolXTest : public ToolFixture {
   // Starts the tool on the file; the result comes once the user has answered.
   std::future<ToolResult> Start(const char* tool, const fs::path& file,
                                 const std::map<std::string, std::string>& env = {}) {
-    ToolRun run({tool, file.string()});
+    return Start({tool, file.string()}, env);
+  }
+  std::future<ToolResult> Start(std::vector<std::string> argv, const std::map<std::string, std::string>& env = {}) {
+    ToolRun run(std::move(argv));
     for (const auto& [name, value] : env) run.env[name] = value;
     run.env["DISPLAY"] = server_->Display();
     run.env["VAULTPAIR_WINDOW_SYSTEM"] = "fltk";
@@ -117,16 +120,17 @@ TEST_F(ToolXTest, EachToolsWindowCarriesItsClass) {
   WriteFile(work_ / "note.txt", "note");
   WriteFile(work_ / "note.txt.cs1", "0123456789 a container's IV and a few bytes");
   struct Case {
-    const char* tool;
-    const char* file;
+    std::vector<std::string> argv;
     const char* windowClass;
   } cases[] = {
-      {ENCRYPT_TOOL, "note.txt", "\"vaultpair-encrypt\""},
-      {DECRYPT_TOOL, "note.txt.cs1", "\"vaultpair-decrypt\""},
+      {{ENCRYPT_TOOL, (work_ / "note.txt").string()}, "\"vaultpair-encrypt\""},
+      {{DECRYPT_TOOL, (work_ / "note.txt.cs1").string()}, "\"vaultpair-decrypt\""},
+      // Called by a file manager: the process is the file manager's, the window the tool's.
+      {{ADDON_HOST, ENCRYPT_TOOL, work_.string(), (work_ / "note.txt").string()}, "\"vaultpair-encrypt\""},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.windowClass);
-    std::future<ToolResult> run = Start(c.tool, work_ / c.file);
+    SCOPED_TRACE(c.argv.front());
+    std::future<ToolResult> run = Start(c.argv);
     const std::string window = PassphraseWindow();
     ASSERT_FALSE(window.empty()) << run.get().err;
     EXPECT_NE(Property(window, "WM_CLASS").find(c.windowClass), std::string::npos)

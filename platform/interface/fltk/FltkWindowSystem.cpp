@@ -5,6 +5,7 @@
 
 #include <FL/x.H>
 #include <X11/Xlib.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
@@ -119,7 +120,16 @@ int32 FltkWindowSystem::RunAlert(const BAlert& alert) {
 
 double FltkDesktopScale() { return gScale.load(std::memory_order_relaxed); }
 
-std::string FltkProgramName() { return program_invocation_short_name; }
+std::string FltkProgramName() {
+  // The file this code was linked into: the tool, also when a file manager
+  // loaded it as an add-on (the process then is the file manager).
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&FltkProgramName), &info) != 0 && info.dli_fname && *info.dli_fname) {
+    const std::string path = info.dli_fname;
+    return path.substr(path.rfind('/') + 1);
+  }
+  return program_invocation_short_name;
+}
 
 std::string FltkWindowClass() {
   const std::string name = FltkProgramName();
