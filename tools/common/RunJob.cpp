@@ -17,6 +17,7 @@
 #include "cipher/Rc4State.h"
 #include "passphrase/JobProgress.h"
 #include "passphrase/PasswordWindow.h"
+#include "passphrase/ProgressWindow.h"
 #include "platform/app/QuitSignal.h"
 #include "platform/interface/BAlert.h"
 #include "platform/storage/BDirectory.h"
@@ -296,8 +297,15 @@ std::optional<Failure> Transformation::WriteOutput() {
     ssize_t n = output.File().Write(fKey->iv, kIvLength);
     if (n < 0) return Failure{writing, static_cast<status_t>(n)};
   }
-  JobProgress progress;  // nothing watches it yet
-  StreamResult stream = RunCipherStream(fInput, output.File(), fKey->rc4, progress);
+  JobProgress progress;
+  progress.SetTotal(static_cast<uint64_t>(fInputIdentity.size));
+  StreamResult stream{StreamEnd::kNotStarted, B_OK};
+  {
+    // Shown only when the stream runs longer than about half a second.
+    ProgressWindow window(fKind.progressVerb, fFile.name.c_str(), progress);
+    stream = RunCipherStream(fInput, output.File(), fKey->rc4, progress);
+    progress.Finish();
+  }
   switch (stream.end) {
     case StreamEnd::kComplete: break;
     case StreamEnd::kReadFailed: return Failure{"reading it failed", stream.status};
@@ -378,6 +386,7 @@ JobResult GuardedJob(const JobKind& kind, const entry_ref& dir, const entry_ref&
   bool trash = false;
   settings.ReadBool(kind.settingsKey, &trash, false);
 
+  SetPasswordWindowFile(file.name.c_str());
   char* passphrase = CreatePasswordWindow(&trash);
   fPasswordWindow->Lock();
   fPasswordWindow->Quit();
