@@ -64,8 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   fuzz::WriteBytes(folders.work + "/" + name, container.data(), container.size());
   entry_ref dir, file;
-  get_ref_for_path(folders.work.c_str(), &dir);
-  get_ref_for_path((folders.work + "/" + name).c_str(), &file);
+  Check(get_ref_for_path(folders.work.c_str(), &dir) == B_OK);
+  Check(get_ref_for_path((folders.work + "/" + name).c_str(), &file) == B_OK);
 
   if (container.size() < 10) {
     // Refused before any passphrase is asked for: one alert, nothing written.
