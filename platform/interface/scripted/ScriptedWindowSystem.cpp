@@ -256,12 +256,21 @@ bool ScriptedWindowSystem::WaitForCurrent(std::unique_lock<std::mutex>& lock, Ti
   }
 }
 
+namespace {
+// A window named after its file ("Passphrase Entry - notes.txt") answers to
+// its bare title too.
+bool TitleMatches(std::string_view shown, std::string_view wanted) {
+  return shown == wanted || (shown.size() > wanted.size() + 3 && shown.substr(0, wanted.size()) == wanted &&
+                             shown.substr(wanted.size(), 3) == " - ");
+}
+}  // namespace
+
 bool ScriptedWindowSystem::WaitForWindow(std::string_view title, Timeout timeout) {
   std::unique_lock lock(fMutex);
   auto deadline = Clock::now() + timeout;
   for (;;) {
     Peer* current = CurrentLocked();
-    if (current != nullptr && current->title == title) return true;
+    if (current != nullptr && TitleMatches(current->title, title)) return true;
     auto now = Clock::now();
     if (now >= deadline) return false;
     fChanged.wait_until(lock, std::min(deadline, now + std::chrono::milliseconds(50)));

@@ -103,6 +103,7 @@ class ScriptedWindowSystem : public WindowSystem {
 
   // Waits until a window with this title is shown and settled (see
   // WindowPeer::Settled) and makes it the current window.
+  // The title matches as it is, or as the start of "<title> - <file name>".
   bool WaitForWindow(std::string_view title, Timeout timeout = kDefaultTimeout);
   // Waits until no open window has this title.
   bool WaitForClosed(std::string_view title, Timeout timeout = kDefaultTimeout);
