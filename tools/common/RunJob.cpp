@@ -4,11 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <exception>
 #include <fstream>
-#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -25,8 +22,6 @@
 #include "platform/storage/BFile.h"
 #include "platform/storage/BNodeInfo.h"
 #include "platform/storage/BPath.h"
-#include "platform/storage/BVolume.h"
-#include "platform/storage/FindDirectory.h"
 #include "platform/storage/Mime.h"
 #include "platform/storage/MoveToTrash.h"
 #include "platform/storage/StorageDefs.h"
@@ -125,7 +120,6 @@ class KeyPages {
   SecretBuffer fMemory;
   CipherKey* fKey;
 };
-
 
 // The output's name for the input's entry (a link's output is named after the link).
 std::optional<Failure> OutputNameFor(const JobKind& kind, const entry_ref& file, std::string* outputName) {
