@@ -598,3 +598,25 @@ TEST_F(JobSafetyTest, TheDecryptedFileIsTypedFromWhatWasWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(JobSafetyTest, CancelInTheProgressWindowStopsTheJobAndLeavesNothing) {
+  // A sparse input large enough to outlast the window's delay many times over.
+  const fs::path input = work_ / "big";
+  {
+    std::ofstream out(input, std::ios::binary);
+    out.seekp((off_t{8} << 30) - 1);
+    out.put('x');
+  }
+  ToolOutcome outcome = RunProgram(
+      ENCRYPT_TOOL, {input.string()},
+      {"type pw", "toggle trash", "click okay", "wait-window Encrypting big", "click cancel"});
+  EXPECT_EQ(outcome.run.exitCode, 3) << outcome.Describe();
+  EXPECT_TRUE(outcome.Alerts().empty()) << outcome.Describe();
+  EXPECT_EQ(Entries(work_), (std::vector<std::string>{"big"}));
+  EXPECT_FALSE(fs::exists(TrashFiles()));
+  EXPECT_EQ(tool_check::StoredFlag(Settings(), "EnTrashOriginal"), std::nullopt);
+}
+
+}  // namespace
