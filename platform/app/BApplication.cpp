@@ -113,8 +113,8 @@ void BApplication::StartLaunch() {
       std::exit(2);
     }
     if (help.needsFile && request.refs.size() > 1)
-      std::fprintf(stderr, "%s: one file per run: handling %s, ignoring the %zu after it\n", name.c_str(),
-                   request.refs.front().name.c_str(), request.refs.size() - 1);
+      std::fprintf(stderr, "%s: one file per run: handling the first, ignoring %zu more\n", name.c_str(),
+                   request.refs.size() - 1);
     if (!request.refs.empty()) {
       BMessage refs(B_REFS_RECEIVED);
       for (const auto& ref : request.refs) refs.AddRef("refs", &ref);

@@ -396,3 +396,34 @@ TEST(TerminalDialog, ProgressIsOneLineThatFits) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TerminalText, WideCharactersTakeTwoCells) {
+  const std::string name = "\xe5\xa0\xb1\xe5\x91\x8a\xe6\x9b\xb8.txt";  // three CJK characters
+  EXPECT_EQ(CellsOf(name), 10u);
+  EXPECT_EQ(CellsOf("e\xcc\x81"), 1u);  // e and a combining acute accent
+  EXPECT_EQ(TakeCells(name, 5), "\xe5\xa0\xb1\xe5\x91\x8a");  // never half a character
+  EXPECT_EQ(TakeLastCells(name, 5), ".txt");
+  EXPECT_EQ(TakeLastCells(name, 6), "\xe6\x9b\xb8.txt");
+  for (size_t cells = 0; cells < 12; ++cells) EXPECT_LE(CellsOf(ElideMiddle(name, cells)), cells);
+}
+
+TEST(TerminalDialog, WideNamesKeepTheBoxInsideTheTerminal) {
+  const std::string wide = "\xe5\xa0\xb1\xe5\x91\x8a\xe6\x9b\xb8\xe3\x81\xae\xe6\x9c\x80\xe7\xb5\x82\xe7\x89\x88";
+  auto items = PasswordItems();
+  TerminalItem name;
+  name.label = wide + wide + wide + ".ods";
+  items.insert(items.begin(), name);
+  items[1].label = wide + ":";
+  TerminalDialog dialog(TerminalDialog::Style::Window, "Passphrase Entry - " + name.label, items);
+  for (int columns : {80, 40, 21, 14}) {
+    auto lines = dialog.Render(columns, false);
+    for (auto& line : lines) {
+      EXPECT_LE(CellsOf(line), static_cast<size_t>(columns)) << line;
+      EXPECT_EQ(CellsOf(line), CellsOf(lines[0])) << line;
+    }
+  }
+}
+
+}  // namespace

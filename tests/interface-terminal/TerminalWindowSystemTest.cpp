@@ -256,14 +256,17 @@ TEST(TerminalPasswordDialog, NarrowTerminalWrapsTheLabels) {
 TEST(TerminalPasswordDialog, DumbTerminalGetsNoAttributes) {
   auto pty = StartProbe({"password"}, 80, "dumb");
   ASSERT_TRUE(pty);
-  ASSERT_TRUE(WaitForDrawing(*pty, 0)) << pty->Output();
-  ASSERT_TRUE(pty->Write("Dm7\t\t\t"));  // to Cancel: its mark shows the focus
+  ASSERT_TRUE(pty->WaitFor("Space: tick")) << pty->Output();
+  ASSERT_TRUE(pty->Write("Dm7\t \t\t"));  // tick the box, then to Cancel: its mark shows the focus
   ASSERT_TRUE(pty->WaitFor("> Cancel <")) << pty->Output();
   ASSERT_TRUE(pty->Write("\r"));
   auto answer = ReadAnswer(*pty);
   ASSERT_TRUE(answer);
   EXPECT_FALSE(answer->accepted);
-  EXPECT_FALSE(std::regex_search(pty->Output(), std::regex("\x1b\\[[0-9;?]*[mhl]"))) << pty->Output();
+  // No sequence at all, and no count of what was typed.
+  EXPECT_EQ(pty->Output().find('\x1b'), std::string::npos) << pty->Output();
+  EXPECT_EQ(pty->Output().find("*"), std::string::npos) << pty->Output();
+  EXPECT_NE(pty->Output().find("[x] Move Original File"), std::string::npos) << pty->Output();
   EXPECT_TRUE(SameTerminalMode(*pty->Mode(), pty->InitialMode()));
 }
 
@@ -356,6 +359,7 @@ TEST(TerminalAlert, EnterPicksTheFirstButtonEscapeTheLast) {
     // The text comes first, the buttons after it, raw mode before both.
     ASSERT_TRUE(pty->WaitFor("The file could not be read.")) << pty->Output();
     ASSERT_TRUE(pty->WaitFor("[Okay]")) << pty->Output();
+    EXPECT_NE(pty->Output().find("+- Note -"), std::string::npos);  // the kind of alert, where its icon would be
     EXPECT_TRUE(WaitForMode(*pty, true));
     ASSERT_TRUE(pty->Write(c.key));
     EXPECT_TRUE(pty->WaitFor(c.expected)) << pty->Output();

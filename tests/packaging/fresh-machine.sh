@@ -5,7 +5,9 @@
 #   cd /root && /src/scripts/try note.txt
 # installs what it needs, builds the tools and encrypts note.txt (a path
 # relative to where it was run), the passphrase typed by the scripted window
-# system. The container is then decrypted there and compared.
+# system. The container is then decrypted there and compared. Then the
+# README's two ways of installing run there, command for command (as root,
+# so without sudo): from source into ~/.local, and as a Debian package.
 #   sudo tests/packaging/fresh-machine.sh        (needs mmdebstrap and the network)
 # Exits 77 (skipped) when not root or without mmdebstrap.
 set -eu
@@ -48,6 +50,28 @@ mv note.txt original.txt
 /src/build-try/tools/decrypt/decrypt note.txt.cs1
 cmp note.txt original.txt || { echo "FAIL: decrypting gave other bytes" >&2; exit 1; }
 echo "fresh machine: scripts/try encrypted note.txt, and it decrypts back"
+
+# The README's install from source (keep in step with it).
+cd /src
+scripts/install-deps build desktop
+scripts/build build-release -DVAULTPAIR_BUILD_TESTS=OFF -DVAULTPAIR_TEST_SEAMS=OFF >/dev/null
+cmake --install build-release --prefix ~/.local >/dev/null
+update-mime-database ~/.local/share/mime
+update-desktop-database ~/.local/share/applications
+~/.local/bin/vaultpair-install-actions >/dev/null
+~/.local/bin/encrypt --version
+status=0
+~/.local/bin/decrypt 2>/dev/null || status=$?
+[ "$status" = 2 ] || { echo "FAIL: the installed decrypt without a file: status $status" >&2; exit 1; }
+[ -x ~/.local/share/nautilus/scripts/"Encrypt with passphrase" ] || { echo "FAIL: no Nautilus action" >&2; exit 1; }
+
+# The README's Debian package.
+scripts/install-deps build package
+(cd build-release && cpack -G DEB >/dev/null)
+apt-get install -y -q ./build-release/vaultpair_1.0.0_amd64.deb >/dev/null
+/usr/bin/encrypt --version
+[ -f /usr/share/applications/vaultpair-decrypt.desktop ] || { echo "FAIL: the package has no desktop entry" >&2; exit 1; }
+echo "fresh machine: both installs work"
 RUN
 chmod 755 "$scratch/run"
 

@@ -15,16 +15,11 @@
 #include "platform/storage/BDirectory.h"
 #include "platform/storage/BEntry.h"
 #include "platform/storage/BVolume.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/TempHome.h"
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 void WriteAll(const std::string& path, const std::string& content) {
   std::ofstream(path, std::ios::binary) << content;
@@ -69,7 +64,7 @@ TEST_F(FileTest, OpenModesOnExistingAndMissingFiles) {
     BFile file(path.c_str(), c.mode);
     EXPECT_EQ(file.InitCheck(), c.status) << c.name;
     if (c.contentAfter)
-      EXPECT_EQ(ReadAll(path), c.contentAfter) << c.name;
+      EXPECT_EQ(ReadFile(path), c.contentAfter) << c.name;
     else
       EXPECT_FALSE(std::filesystem::exists(path)) << c.name;
   }
@@ -123,7 +118,7 @@ TEST_F(FileTest, OpenAtEndAppends) {
   BFile file(path.c_str(), B_WRITE_ONLY | B_OPEN_AT_END);
   ASSERT_EQ(file.InitCheck(), B_OK);
   EXPECT_EQ(file.Write("two\n", 4), 4);
-  EXPECT_EQ(ReadAll(path), "one\ntwo\n");
+  EXPECT_EQ(ReadFile(path), "one\ntwo\n");
   EXPECT_FALSE(file.IsReadable());
   EXPECT_TRUE(file.IsWritable());
 }

@@ -60,6 +60,11 @@ int RowsAbove(int fd) {
 // Erases the dialog: back to its first line, then clear to the end of the
 // screen. Async-signal-safe: formats the number by hand.
 void EraseDrawnLines() {
+  if (gDumb) {
+    // Nothing to erase with: what follows begins on a new line.
+    if (gDrawnLines.exchange(0) > 0) WriteAll(gFd, "\r\n", 2);
+    return;
+  }
   char sequence[48];
   size_t length = 0;
   sequence[length++] = '\r';

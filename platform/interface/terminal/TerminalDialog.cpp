@@ -20,7 +20,7 @@ using Row = std::vector<Segment>;
 
 size_t Cells(const Row& row) {
   size_t cells = 0;
-  for (const auto& segment : row) cells += CountUtf8Characters(segment.text);
+  for (const auto& segment : row) cells += CellsOf(segment.text);
   return cells;
 }
 
@@ -30,10 +30,10 @@ Row Fit(Row row, size_t cells) {
   size_t used = 0;
   for (auto& segment : row) {
     if (used == cells) break;
-    size_t length = CountUtf8Characters(segment.text);
+    size_t length = CellsOf(segment.text);
     if (used + length > cells) {
       segment.text = TakeCells(segment.text, cells - used);
-      length = cells - used;
+      length = CellsOf(segment.text);
     }
     used += length;
     fitted.push_back(std::move(segment));
@@ -75,14 +75,15 @@ std::vector<std::string> Wrap(const std::string& text, size_t cells, bool escape
       std::string word = paragraph.substr(i, space == std::string::npos ? std::string::npos : space - i);
       i = space == std::string::npos ? paragraph.size() : space + 1;
       std::string candidate = line.empty() ? word : line + " " + word;
-      if (CountUtf8Characters(candidate) <= cells || line.empty()) {
+      if (CellsOf(candidate) <= cells || line.empty()) {
         line = std::move(candidate);
       } else {
         lines.push_back(std::move(line));
         line = std::move(word);
       }
-      while (CountUtf8Characters(line) > cells) {  // a word longer than a line
+      while (CellsOf(line) > cells) {  // a word longer than a line
         std::string head = TakeCells(line, cells);
+        if (head.empty()) head = TakeCells(line, 2);  // a wide character in a single cell
         lines.push_back(head);
         line = line.substr(head.size());
       }
@@ -98,7 +99,7 @@ std::vector<std::string> Wrap(const std::string& text, size_t cells, bool escape
 std::vector<std::string> Flow(const std::vector<std::string>& pieces, size_t cells) {
   std::vector<std::string> lines(1);
   for (const auto& piece : pieces) {
-    if (!lines.back().empty() && CountUtf8Characters(lines.back()) + 2 + CountUtf8Characters(piece) > cells) {
+    if (!lines.back().empty() && CellsOf(lines.back()) + 2 + CellsOf(piece) > cells) {
       lines.emplace_back();
     }
     if (!lines.back().empty()) lines.back() += "  ";
@@ -260,17 +261,17 @@ std::vector<std::string> TerminalDialog::RenderBox(int columns, bool attributes,
   const std::string hint = Flow(hints, std::string::npos).front();
 
   // The width each item would like, all on one row.
-  size_t inner = CountUtf8Characters(title) + 2;
-  inner = std::max(inner, CountUtf8Characters(hint) + 2);
+  size_t inner = CellsOf(title) + 2;
+  inner = std::max(inner, CellsOf(hint) + 2);
   for (size_t i = 0; i < fItems.size(); ++i) {
     const TerminalItem& item = fItems[i];
-    const size_t label = CountUtf8Characters(labelOf(item));
+    const size_t label = CellsOf(labelOf(item));
     switch (item.kind) {
       case Kind::Text:
         if (elides(item)) {
           inner = std::max(inner, label);
         } else {
-          for (auto& line : Wrap(item.label, textCells)) inner = std::max(inner, CountUtf8Characters(line));
+          for (auto& line : Wrap(item.label, textCells)) inner = std::max(inner, CellsOf(line));
         }
         break;
       case Kind::Field: inner = std::max(inner, label + (label ? 1 : 0) + kFieldCells + 2); break;
@@ -279,7 +280,7 @@ std::vector<std::string> TerminalDialog::RenderBox(int columns, bool attributes,
         if (answer) break;
         size_t row = 0;
         for (; i < fItems.size() && fItems[i].kind == Kind::Button; ++i) {
-          row += (row ? 2 : 0) + CountUtf8Characters(face(fItems[i], false));
+          row += (row ? 2 : 0) + CellsOf(face(fItems[i], false));
         }
         --i;
         inner = std::max(inner, row);
@@ -307,7 +308,7 @@ std::vector<std::string> TerminalDialog::RenderBox(int columns, bool attributes,
         break;
       case Kind::Field: {
         if (answer) break;
-        const size_t labelCells = CountUtf8Characters(label) + (label.empty() ? 0 : 1);
+        const size_t labelCells = CellsOf(label) + (label.empty() ? 0 : 1);
         const bool oneRow = labelCells + kMinimumFieldCells + 2 <= inner;
         if (!oneRow) {
           for (auto& line : Wrap(item.label, inner)) rows.push_back({{line}});
@@ -321,11 +322,10 @@ std::vector<std::string> TerminalDialog::RenderBox(int columns, bool attributes,
         } else {
           // The end of the text, where typing goes on.
           std::string text = EscapeForTerminal(item.text);
-          size_t count = CountUtf8Characters(text);
-          shown = text.substr(TakeCells(text, count > typing ? count - typing : 0).size());
+          shown = TakeLastCells(text, typing);
         }
         if (focused) shown += '_';
-        size_t used = CountUtf8Characters(shown);
+        size_t used = CellsOf(shown);
         if (used < cells) shown.append(cells - used, ' ');
         rows.push_back({{oneRow && !label.empty() ? label + " [" : "["}, {shown, focus}, {"]"}});
         break;
@@ -359,7 +359,7 @@ std::vector<std::string> TerminalDialog::RenderBox(int columns, bool attributes,
           const TerminalItem& button = fItems[index];
           const bool buttonFocused = static_cast<int>(index) == fFocus;
           std::string text = face(button, buttonFocused);
-          if (!rows.back().empty() && Cells(rows.back()) + 2 + CountUtf8Characters(text) > inner) {
+          if (!rows.back().empty() && Cells(rows.back()) + 2 + CellsOf(text) > inner) {
             rows.emplace_back();
           }
           if (!rows.back().empty()) rows.back().push_back({"  "});
@@ -373,7 +373,7 @@ std::vector<std::string> TerminalDialog::RenderBox(int columns, bool attributes,
   }
 
   // The keys go in the bottom edge, or above it when the edge is too short.
-  const bool hintInEdge = CountUtf8Characters(hint) + 2 <= inner;
+  const bool hintInEdge = CellsOf(hint) + 2 <= inner;
   if (!hintInEdge) {
     for (auto& flowed : Flow(hints, inner)) {
       for (auto& line : Wrap(flowed, inner, false)) rows.push_back({{line}});
@@ -383,7 +383,7 @@ std::vector<std::string> TerminalDialog::RenderBox(int columns, bool attributes,
   auto edge = [&](const std::string& words) {
     // "+- words ---+" with the dashes filling the width.
     std::string label = words.empty() ? "" : " " + words + " ";
-    size_t dashes = inner + 2 - std::min(inner + 2, 1 + CountUtf8Characters(label));
+    size_t dashes = inner + 2 - std::min(inner + 2, 1 + CellsOf(label));
     return "+-" + label + std::string(dashes, '-') + "+";
   };
 
@@ -410,8 +410,8 @@ std::string TerminalDialog::RenderProgress(int columns, bool) const {
   const std::string keys = "Esc: cancel";
   const std::string title = EscapeForTerminal(fTitle);
   auto tailCells = [&] {
-    size_t cells = CountUtf8Characters(keys);
-    for (auto& piece : pieces) cells += CountUtf8Characters(piece) + 2;
+    size_t cells = CellsOf(keys);
+    for (auto& piece : pieces) cells += CellsOf(piece) + 2;
     return cells;
   };
   // Room goes first to the title (down to a short name), then to the pieces

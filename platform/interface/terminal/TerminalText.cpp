@@ -1,6 +1,10 @@
 #include "platform/interface/terminal/TerminalText.h"
 
+#include <locale.h>
+#include <wchar.h>
+
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -43,7 +47,46 @@ void AppendOctal(std::string& out, unsigned char byte) {
   out += static_cast<char>('0' + (byte & 7));
 }
 
+// The byte length of the character at the start of text (1 for a stray byte).
+size_t CharacterLength(std::string_view text) {
+  size_t length = 1;
+  while (length < text.size() && length < 4 && (static_cast<unsigned char>(text[length]) & 0xc0) == 0x80) ++length;
+  return length;
+}
+
+int CharacterCells(std::string_view character) {
+  const auto lead = static_cast<unsigned char>(character[0]);
+  if (lead < 0x80) return 1;
+  // The process may run in the C locale; the terminal still shows UTF-8.
+  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  if (!utf8) return 1;
+  const locale_t previous = uselocale(utf8);
+  wchar_t wide = 0;
+  mbstate_t state{};
+  const size_t length = mbrtowc(&wide, character.data(), character.size(), &state);
+  int cells = length == static_cast<size_t>(-1) || length == static_cast<size_t>(-2) ? 1 : wcwidth(wide);
+  uselocale(previous);
+  return cells < 0 ? 1 : cells;
+}
+
+// The characters of text with the cells each takes.
+std::vector<std::pair<std::string_view, size_t>> Characters(std::string_view text) {
+  std::vector<std::pair<std::string_view, size_t>> characters;
+  for (size_t i = 0; i < text.size();) {
+    std::string_view character = text.substr(i, CharacterLength(text.substr(i)));
+    characters.emplace_back(character, static_cast<size_t>(CharacterCells(character)));
+    i += character.size();
+  }
+  return characters;
+}
+
 }  // namespace
+
+size_t CellsOf(std::string_view text) {
+  size_t cells = 0;
+  for (const auto& [character, width] : Characters(text)) cells += width;
+  return cells;
+}
 
 size_t CountUtf8Characters(std::string_view text) {
   return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
@@ -63,16 +106,26 @@ size_t LastUtf8CharacterLength(std::string_view text) {
 }
 
 std::string TakeCells(std::string_view text, size_t cells) {
-  size_t i = 0;
-  size_t taken = 0;
-  while (i < text.size()) {
-    if ((static_cast<unsigned char>(text[i]) & 0xc0) != 0x80) {
-      if (taken == cells) break;
-      ++taken;
-    }
-    ++i;
+  size_t bytes = 0;
+  size_t used = 0;
+  for (const auto& [character, width] : Characters(text)) {
+    if (used + width > cells) break;
+    used += width;
+    bytes += character.size();
   }
-  return std::string(text.substr(0, i));
+  return std::string(text.substr(0, bytes));
+}
+
+std::string TakeLastCells(std::string_view text, size_t cells) {
+  auto characters = Characters(text);
+  size_t bytes = 0;
+  size_t used = 0;
+  for (auto it = characters.rbegin(); it != characters.rend(); ++it) {
+    if (used + it->second > cells) break;
+    used += it->second;
+    bytes += it->first.size();
+  }
+  return std::string(text.substr(text.size() - bytes));
 }
 
 std::string EscapeForTerminal(std::string_view text) {
@@ -113,13 +166,8 @@ std::string EscapeForTerminal(std::string_view text) {
 }
 
 std::string ElideMiddle(std::string_view text, size_t cells) {
-  const size_t count = CountUtf8Characters(text);
-  if (count <= cells) return std::string(text);
+  if (CellsOf(text) <= cells) return std::string(text);
   if (cells <= 3) return TakeCells(text, cells);
   const size_t kept = cells - 3;
-  const size_t tail = kept / 2;
-  const size_t head = kept - tail;
-  std::string start = TakeCells(text, head);
-  std::string skipped = TakeCells(text, count - tail);
-  return start + "..." + std::string(text.substr(skipped.size()));
+  return TakeCells(text, kept - kept / 2) + "..." + TakeLastCells(text, kept / 2);
 }

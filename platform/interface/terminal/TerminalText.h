@@ -1,8 +1,9 @@
 // Text as it may be written to a terminal: outside text made harmless, and
 // measured and shortened in character cells.
 //
-// Plain logic: no terminal calls. A terminal counts every character as one
-// cell here (the dialog's own text is ASCII; names may be anything).
+// Plain logic: no terminal calls. A character takes the cells wcwidth() gives
+// it in UTF-8 (two for most CJK characters, none for a combining mark),
+// whatever the process's own locale is.
 #pragma once
 
 #include <cstddef>
@@ -13,8 +14,12 @@
 size_t CountUtf8Characters(std::string_view text);
 // The byte length of the last UTF-8 character of text (0 when empty).
 size_t LastUtf8CharacterLength(std::string_view text);
-// The first `cells` characters of text.
+// The cells text takes on a terminal.
+size_t CellsOf(std::string_view text);
+// The longest start of text that takes at most `cells` cells.
 std::string TakeCells(std::string_view text, size_t cells);
+// The longest end of text that takes at most `cells` cells.
+std::string TakeLastCells(std::string_view text, size_t cells);
 
 // Text that may come from outside (a file name in a title, a label or an
 // alert), with everything that could drive the terminal written as `ls -b`

@@ -115,6 +115,17 @@ void Collect(BView* parent, std::vector<TerminalItem>& items, std::vector<BView*
   }
 }
 
+const char* AlertKindWord(alert_type type) {
+  switch (type) {
+    case B_INFO_ALERT: return "Note";
+    case B_IDEA_ALERT: return "Tip";
+    case B_WARNING_ALERT: return "Warning";
+    case B_STOP_ALERT: return "Error";
+    case B_EMPTY_ALERT: break;
+  }
+  return "";
+}
+
 int IndexOf(const Screen& screen, BView* view) {
   for (size_t i = 0; i < screen.views.size(); ++i) {
     if (screen.views[i] == view) return static_cast<int>(i);
@@ -290,7 +301,7 @@ std::unique_ptr<WindowPeer> TerminalWindowSystem::CreatePeer(BWindow* window) {
 }
 
 float TerminalWindowSystem::StringWidth(const BFont&, std::string_view text) {
-  return terminal_metrics::kCellWidth * static_cast<float>(CountUtf8Characters(text));
+  return terminal_metrics::kCellWidth * static_cast<float>(CellsOf(text));
 }
 
 font_height TerminalWindowSystem::FontHeight(const BFont&) {
@@ -301,7 +312,7 @@ void TerminalWindowSystem::GetPreferredSize(const BView* view, float* width, flo
   using namespace terminal_metrics;
   float w = view->Frame().Width();
   float h = view->Frame().Height();
-  auto labelCells = [](const BControl* control) { return CountUtf8Characters(control->Label()); };
+  auto labelCells = [](const BControl* control) { return CellsOf(control->Label()); };
   if (auto* button = dynamic_cast<const BButton*>(view)) {
     w = kCellWidth * static_cast<float>(labelCells(button) + kButtonDecorationCells);
     h = kLineHeight;
@@ -332,7 +343,7 @@ void TerminalWindowSystem::Remove(Screen* screen, const std::string* answer) {
   std::unique_lock lock(fLock);
   fChanged.wait(lock, [&] { return screen->busy == 0; });
   std::erase(fScreens, screen);
-  if (fDrawn == screen && answer) {
+  if (fDrawn == screen && answer && !fDevice->Dumb()) {
     // An answered alert stays on screen, the cursor below it, so that what
     // happened can still be read.
     DrawLines(screen->dialog.RenderAnswered(fDevice->Columns() - 1, *answer), true);
@@ -352,16 +363,16 @@ void TerminalWindowSystem::Changed() { fDevice->Wake(kWakeChanged); }
 namespace {
 
 // The cells a drawn line takes: its characters less the attribute sequences.
-int CellsOf(const std::string& line) {
-  int cells = 0;
+int CellsOfLine(const std::string& line) {
+  std::string text;
   for (size_t i = 0; i < line.size(); ++i) {
     if (line[i] == '\x1b') {
       while (i < line.size() && line[i] != 'm') ++i;
-    } else if ((static_cast<unsigned char>(line[i]) & 0xc0) != 0x80) {
-      ++cells;
+    } else {
+      text += line[i];
     }
   }
-  return cells;
+  return static_cast<int>(CellsOf(text));
 }
 
 }  // namespace
@@ -369,6 +380,17 @@ int CellsOf(const std::string& line) {
 // Writes lines over the dialog drawn last, from its first line on, and
 // clears whatever a taller earlier drawing left below.
 void TerminalWindowSystem::DrawLines(const std::vector<std::string>& lines, bool keep) {
+  if (fDevice->Dumb()) {
+    // No way up: a new drawing goes below the last one, and only when it
+    // shows something else.
+    if (lines.empty() || lines == fDumbLines) return;
+    std::string out = fDumbLines.empty() ? "\r" : "\r\n\r\n";
+    for (size_t i = 0; i < lines.size(); ++i) out += lines[i] + (i + 1 < lines.size() ? "\r\n" : "");
+    fDevice->Write(out);
+    fDevice->SetDrawnLines(static_cast<int>(lines.size()), 0);
+    fDumbLines = lines;
+    return;
+  }
   std::string out = "\r";
   const int up = fDevice->RowsAboveCursor();
   if (up > 0) out += "\x1b[" + std::to_string(up) + "A";
@@ -376,7 +398,7 @@ void TerminalWindowSystem::DrawLines(const std::vector<std::string>& lines, bool
   for (size_t i = 0; i < lines.size(); ++i) {
     out += "\x1b[2K";
     out += lines[i];
-    cells = std::max(cells, CellsOf(lines[i]));
+    cells = std::max(cells, CellsOfLine(lines[i]));
     if (i + 1 < lines.size() || keep) out += "\r\n";
   }
   out += "\x1b[J";
@@ -388,12 +410,27 @@ void TerminalWindowSystem::DrawLines(const std::vector<std::string>& lines, bool
 void TerminalWindowSystem::Draw(Screen& screen) {
   // One column stays free, so that the last cell never leaves the cursor
   // waiting to wrap.
-  DrawLines(screen.dialog.Render(fDevice->Columns() - 1, !fDevice->Dumb()), false);
+  const int columns = fDevice->Columns() - 1;
+  if (fDevice->Dumb()) {
+    // Every key would draw the dialog anew: the fields show no count there.
+    TerminalDialog quiet = screen.dialog;
+    for (auto& item : quiet.Items()) item.characters = 0;
+    DrawLines(quiet.Render(columns, false), false);
+  } else {
+    DrawLines(screen.dialog.Render(columns), false);
+  }
   fDrawn = &screen;
 }
 
 void TerminalWindowSystem::Erase() {
-  DrawLines({}, false);
+  if (fDevice->Dumb()) {
+    // What was drawn stays; the next text begins on a line of its own.
+    if (fDevice->DrawnLines() > 0) fDevice->Write("\r\n");
+    fDevice->SetDrawnLines(0, 0);
+    fDumbLines.clear();
+  } else {
+    DrawLines({}, false);
+  }
   fDrawn = nullptr;
 }
 
@@ -411,7 +448,11 @@ int32 TerminalWindowSystem::RunAlert(const BAlert& alert) {
     button.label = label;
     items.push_back(std::move(button));
   }
-  screen.dialog = TerminalDialog(TerminalDialog::Style::Alert, alert.Title(), std::move(items));
+  // The word stands where a window shows the alert's icon: before the title.
+  std::string title = alert.Title();
+  const char* kind = AlertKindWord(alert.Type());
+  if (*kind) title = title.empty() ? kind : std::string(kind) + " - " + title;
+  screen.dialog = TerminalDialog(TerminalDialog::Style::Alert, title, std::move(items));
   const auto lastButton = static_cast<int32>(labels.size()) - 1;
 
   if (!Push(&screen)) return lastButton;

@@ -11,6 +11,17 @@
 // request, the same as a window's close box: the passphrase window treats it
 // as Cancel.
 //
+// A window with a status bar (a running job) is one line redrawn in place;
+// Escape or Ctrl-C is its close request. A window is erased when it closes;
+// an answered alert stays on screen, with the answer in its bottom edge and
+// the cursor below it, so that a person can still read what happened. After
+// a resize the dialog is drawn again from its first row, counting the rows a
+// re-wrapping terminal has made of lines wider than it now is.
+//
+// With TERM=dumb, which cannot move the cursor up, nothing is redrawn in
+// place: a drawing that shows something new goes below the last one, and
+// fields show no count of what was typed.
+//
 // While a dialog is shown the terminal is in raw mode; its own mode comes
 // back when the last dialog closes, at exit and on fatal signals (see
 // TerminalDevice). Typed characters are never echoed: a masked field shows
@@ -67,6 +78,7 @@ class TerminalWindowSystem : public WindowSystem {
   std::condition_variable fChanged;
   std::vector<Screen*> fScreens;  // the last one is shown and gets the keys
   Screen* fDrawn = nullptr;
+  std::vector<std::string> fDumbLines;  // TERM=dumb: the drawing last written
   bool fStopping = false;
   std::thread fThread;
 };
