@@ -22,6 +22,7 @@
 #include "platform/storage/FaultInjection.h"
 #include "platform/storage/FindDirectory.h"
 #include "platform/storage/MoveToTrash.h"
+#include "platform/storage/TemporaryFile.h"
 #include "tests/storage/TrashFiles.h"
 #include "tests/support/TempHome.h"
 
@@ -446,6 +447,22 @@ TEST_F(OtherVolumeTrashTest, FilesGoToTheTrashOfTheirOwnVolume) {
   WriteAll(mountPoint + "/three.txt", "3");
   ASSERT_EQ(TrashOnOwnVolume(mountPoint + "/three.txt", &files), B_OK);
   EXPECT_EQ(files, mountPoint + "/.Trash-" + uid + "/files");
+}
+
+TEST_F(OtherVolumeTrashTest, AnOutputOnAnotherVolumeDisplacesIntoThatVolumesTrash) {
+  WriteAll(mountPoint + "/doc", "older");
+  BDirectory folder(mountPoint.c_str());
+  TemporaryFile output;
+  ASSERT_EQ(output.SetTo(&folder, 0600), B_OK);
+  ASSERT_EQ(output.File().Write("newer", 5), 5);
+  BPath displaced;
+  ASSERT_EQ(output.Publish("doc", &displaced), B_OK);
+  const std::string root = mountPoint + "/.Trash-" + std::to_string(::getuid());
+  EXPECT_EQ(std::string(displaced.Path()), root + "/files/doc");
+  EXPECT_EQ(ReadAll(mountPoint + "/doc"), "newer");
+  EXPECT_EQ(ReadAll(root + "/files/doc"), "older");
+  EXPECT_EQ(ParseInfo(root + "/info/doc.trashinfo")["Path"], mountPoint + "/doc");
+  EXPECT_EQ(Names(mountPoint), (std::set<std::string>{"doc", ".Trash-" + std::to_string(::getuid())}));
 }
 
 }  // namespace
