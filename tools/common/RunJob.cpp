@@ -4,11 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <exception>
 #include <fstream>
-#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -17,15 +14,15 @@
 #include "cipher/Rc4State.h"
 #include "passphrase/JobProgress.h"
 #include "passphrase/PasswordWindow.h"
+#include "passphrase/ProgressWindow.h"
 #include "platform/app/QuitSignal.h"
 #include "platform/interface/BAlert.h"
+#include "platform/interface/WindowSystem.h"
 #include "platform/storage/BDirectory.h"
 #include "platform/storage/BEntry.h"
 #include "platform/storage/BFile.h"
 #include "platform/storage/BNodeInfo.h"
 #include "platform/storage/BPath.h"
-#include "platform/storage/BVolume.h"
-#include "platform/storage/FindDirectory.h"
 #include "platform/storage/Mime.h"
 #include "platform/storage/MoveToTrash.h"
 #include "platform/storage/StorageDefs.h"
@@ -124,7 +121,6 @@ class KeyPages {
   SecretBuffer fMemory;
   CipherKey* fKey;
 };
-
 
 // The output's name for the input's entry (a link's output is named after the link).
 std::optional<Failure> OutputNameFor(const JobKind& kind, const entry_ref& file, std::string* outputName) {
@@ -296,8 +292,15 @@ std::optional<Failure> Transformation::WriteOutput() {
     ssize_t n = output.File().Write(fKey->iv, kIvLength);
     if (n < 0) return Failure{writing, static_cast<status_t>(n)};
   }
-  JobProgress progress;  // nothing watches it yet
-  StreamResult stream = RunCipherStream(fInput, output.File(), fKey->rc4, progress);
+  JobProgress progress;
+  progress.SetTotal(static_cast<uint64_t>(fInputIdentity.size));
+  StreamResult stream{StreamEnd::kNotStarted, B_OK};
+  {
+    // Shown only when the stream runs longer than about half a second.
+    ProgressWindow window(fKind.progressVerb, fFile.name.c_str(), progress);
+    stream = RunCipherStream(fInput, output.File(), fKey->rc4, progress);
+    progress.Finish();
+  }
   switch (stream.end) {
     case StreamEnd::kComplete: break;
     case StreamEnd::kReadFailed: return Failure{"reading it failed", stream.status};
@@ -378,6 +381,7 @@ JobResult GuardedJob(const JobKind& kind, const entry_ref& dir, const entry_ref&
   bool trash = false;
   settings.ReadBool(kind.settingsKey, &trash, false);
 
+  SetPasswordWindowFile(file.name.c_str());
   char* passphrase = CreatePasswordWindow(&trash);
   fPasswordWindow->Lock();
   fPasswordWindow->Quit();
@@ -385,7 +389,10 @@ JobResult GuardedJob(const JobKind& kind, const entry_ref& dir, const entry_ref&
     ReleasePassphrase(passphrase);
     return JobResult::kInterrupted;
   }
-  if (passphrase == nullptr) return JobResult::kCancelled;
+  // With no display and no terminal nobody could answer: the job was not done,
+  // and the line on standard error says why.
+  if (passphrase == nullptr)
+    return CurrentWindowSystem().Name() == "none" ? JobResult::kFailed : JobResult::kCancelled;
   PauseAt("asked");
 
   Transformation transformation(kind, dir, file);
