@@ -26,7 +26,10 @@ InProcessJobResult RunJobInProcess(const std::function<void()>& job, std::string
   std::thread door(job);
   result.windowShown = system.WaitForWindow(kWindowTitle, kWindowWait);
   if (result.windowShown) {
-    if (!passphrase.empty()) system.Type(passphrase);
+    if (!passphrase.empty()) {
+      system.Type(passphrase);
+      system.Type(passphrase, "fRepeatControl");  // the encrypt window asks twice
+    }
     if (toggleTrash) system.Toggle("trash");
     result.trashTicked = system.Value("trash").value_or(0) != 0;
     system.Click("okay");
