@@ -29,8 +29,9 @@ TEST_F(ToolTerminalTest, EncryptAndDecryptAskOnTheTerminal) {
   ASSERT_TRUE(encrypt);
   ASSERT_TRUE(encrypt->WaitFor("Passphrase Entry")) << encrypt->Output();
   ASSERT_TRUE(encrypt->WaitFor("[ ] Move Original File to Trash After Encryption")) << encrypt->Output();
-  // The passphrase, Tab to the box, Space ticks it, Enter is Okay.
-  ASSERT_TRUE(encrypt->Write("Tq7Lw\t \r"));
+  // The passphrase twice, Tab to the box, Space ticks it, Enter is Okay.
+  ASSERT_TRUE(encrypt->WaitFor("Repeat passphrase:")) << encrypt->Output();
+  ASSERT_TRUE(encrypt->Write("Tq7Lw\tTq7Lw\t \r"));
   EXPECT_EQ(encrypt->WaitForExit(), 0) << encrypt->Output();
   EXPECT_EQ(encrypt->Output().find("Tq7Lw"), std::string::npos);  // never drawn
   EXPECT_EQ(Entries(work_), (std::vector<std::string>{"diary.txt.cs1"}));
@@ -75,7 +76,7 @@ TEST_F(ToolTerminalTest, AnInputThatVanishesWhileThePassphraseIsAskedFor) {
   ASSERT_TRUE(encrypt->WaitFor("Passphrase Entry")) << encrypt->Output();
   fs::remove(work_ / "fleeting");
   size_t mark = encrypt->Output().size();
-  ASSERT_TRUE(encrypt->Write("pw\t \r"));
+  ASSERT_TRUE(encrypt->Write("pw\tpw\t \r"));
   ASSERT_TRUE(encrypt->WaitFor("No such file", mark)) << encrypt->Output();
   ASSERT_TRUE(encrypt->Write("\r"));
   EXPECT_EQ(encrypt->WaitForExit(), 1) << encrypt->Output();

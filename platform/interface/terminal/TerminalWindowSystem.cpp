@@ -234,7 +234,11 @@ class TerminalWindowPeer : public WindowPeer {
             items[i].isDefault = static_cast<BButton*>(fScreen.views[i])->IsDefault();
           }
         }
-        if (view->IsFocus()) fScreen.dialog.SetFocus(index);
+        // The focus is the terminal's own while keys move it; when the
+        // program changes the view that has the kit's focus (a field it
+        // cleared after a mismatch), the terminal's focus goes there too.
+        BView* kitFocus = fWindow->CurrentFocus();
+        if (kitFocus && ControlOf(kitFocus) == fScreen.views[index]) fScreen.dialog.SetFocus(index);
         fScreen.stale = true;
       }
     }
