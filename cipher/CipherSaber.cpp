@@ -59,8 +59,3 @@ int32_t MakeKey(const char* passphrase, const uint8_t iv[kIvLength + 1],
   key[keyLength] = 0;
   return static_cast<int32_t>(keyLength);
 }
-
-void ReadIv(const uint8_t* container, uint8_t iv[kIvLength + 1]) {
-  std::memcpy(iv, container, kIvLength);
-  iv[kIvLength] = 0;
-}

@@ -34,7 +34,3 @@ bool MakeIvFrom(RandomBytesSource source, uint8_t iv[kIvLength + 1]);
 // case `key` is left untouched.
 int32_t MakeKey(const char* passphrase, const uint8_t iv[kIvLength + 1],
                 uint8_t key[kKeyBufferSize]);
-
-// Copies the IV from the first kIvLength bytes of a container into `iv` and
-// terminates it. The caller has checked that the container holds them.
-void ReadIv(const uint8_t* container, uint8_t iv[kIvLength + 1]);

@@ -10,8 +10,9 @@ class Rc4State {
   Rc4State() = default;
   // Wipes the permutation and the indices.
   ~Rc4State();
-  Rc4State(const Rc4State&) = default;
-  Rc4State& operator=(const Rc4State&) = default;
+  // Key material: a copy would be one more place to wipe.
+  Rc4State(const Rc4State&) = delete;
+  Rc4State& operator=(const Rc4State&) = delete;
 
   // Runs the published key schedule: round k adds key[k mod length]. The key is
   // 1..255 bytes; a length below 1 adds no key bytes (callers never pass one).

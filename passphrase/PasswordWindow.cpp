@@ -11,6 +11,7 @@
 #include "passphrase/PasswordTexts.h"
 #include "platform/app/BApplication.h"
 #include "platform/app/BMessage.h"
+#include "platform/app/QuitSignal.h"
 #include "platform/interface/BBox.h"
 #include "platform/interface/BButton.h"
 #include "platform/interface/BCheckBox.h"
@@ -23,6 +24,7 @@ PasswordWindow* fPasswordWindow = nullptr;
 
 namespace {
 constexpr auto kPollInterval = std::chrono::milliseconds(30);  // between looks at fDone
+constexpr const char* kTitle = "Passphrase Entry";
 
 // Wakes the waiting thread as soon as the dialog is answered; it still looks
 // at fDone every kPollInterval. One dialog runs at a time.
@@ -35,8 +37,6 @@ void SignalAnswered() {
   { std::lock_guard lock(gAnswerMutex); }
   gAnswered.notify_all();
 }
-
-constexpr const char* kTitle = "Passphrase Entry";
 
 std::mutex gFileLock;
 std::string gFileLeaf;
@@ -191,13 +191,15 @@ char* CreatePasswordWindow(bool* trash) {
   window->fTrashCheckBox->SetValue(trash != nullptr && *trash ? 1 : 0);
   window->Unlock();
 
+  // A quit signal (Ctrl-C, a logout) answers the window as a cancel would.
   {
     std::unique_lock lock(gAnswerMutex);
-    while (window->fDone == 0) gAnswered.wait_for(lock, kPollInterval);
+    while (window->fDone == 0 && quit_signal_received() == 0) gAnswered.wait_for(lock, kPollInterval);
   }
+  const bool interrupted = window->fDone == 0;
 
   window->Lock();
-  char* passphrase = PasswordResult(window->fAccepted, window->fPasswordControl->Text(),
+  char* passphrase = PasswordResult(window->fAccepted && !interrupted, window->fPasswordControl->Text(),
                                     window->fTrashCheckBox->Value(), trash);
   window->Unlock();
   return passphrase;

@@ -26,64 +26,86 @@ void CopyCut(char* buffer, size_t size, const char* text) {
 
 std::string FontAttributeName(const char* prefix, const char* key) { return std::string(prefix) + key; }
 
+// A status the store does not act on: writes report nothing to their caller,
+// and a settings folder that could not be found or made shows when it fails
+// to open in the next step, which is checked.
+template <typename Status>
+void NotActedOn(Status) {}
+
 }  // namespace
 
 PrefsClass::PrefsClass(const char* subdirectory, const char* name) {
   BPath path;
-  find_directory(B_USER_SETTINGS_DIRECTORY, &path, true, nullptr);
+  NotActedOn(find_directory(B_USER_SETTINGS_DIRECTORY, &path, true, nullptr));
   BDirectory settingsDirectory(path.Path());
-  path.Append(OrEmpty(subdirectory), false);
+  NotActedOn(path.Append(OrEmpty(subdirectory), false));
   BDirectory directory(path.Path());
   bool creationFailed = false;
   if (directory.InitCheck() != B_OK) {
     fFirstTime = true;
     creationFailed = settingsDirectory.CreateDirectory(OrEmpty(subdirectory), &directory) != B_OK;
   }
-  path.Append(OrEmpty(name), false);
+  NotActedOn(path.Append(OrEmpty(name), false));
   if (!creationFailed) OpenOrCreate(path, &directory, OrEmpty(name));
   fEntry.SetTo(path.Path(), false);
 }
 
 PrefsClass::PrefsClass(const char* subdirectory, const char* folder, const char* name) {
   BPath path;
-  find_directory(B_USER_SETTINGS_DIRECTORY, &path, true, nullptr);
+  NotActedOn(find_directory(B_USER_SETTINGS_DIRECTORY, &path, true, nullptr));
   BDirectory settingsDirectory(path.Path());
-  path.Append(OrEmpty(subdirectory), false);
+  NotActedOn(path.Append(OrEmpty(subdirectory), false));
   BDirectory directory(path.Path());
+  bool creationFailed = false;
   if (directory.InitCheck() != B_OK) {
     fFirstTime = true;
-    settingsDirectory.CreateDirectory(OrEmpty(subdirectory), &directory);
+    creationFailed = settingsDirectory.CreateDirectory(OrEmpty(subdirectory), &directory) != B_OK;
   }
-  path.Append(OrEmpty(folder), false);
+  NotActedOn(path.Append(OrEmpty(folder), false));
   BDirectory folderDirectory(path.Path());
-  if (folderDirectory.InitCheck() != B_OK) {
+  if (!creationFailed && folderDirectory.InitCheck() != B_OK) {
     fFirstTime = true;
-    directory.CreateDirectory(OrEmpty(folder), &folderDirectory);
+    creationFailed = directory.CreateDirectory(OrEmpty(folder), &folderDirectory) != B_OK;
   }
-  path.Append(OrEmpty(name), false);
-  OpenOrCreate(path, &folderDirectory, OrEmpty(name));
+  NotActedOn(path.Append(OrEmpty(name), false));
+  // A folder that could not be made leaves nowhere to keep the file.
+  if (!creationFailed) OpenOrCreate(path, &folderDirectory, OrEmpty(name));
   fEntry.SetTo(path.Path(), false);
 }
 
 void PrefsClass::OpenOrCreate(const BPath& path, BDirectory* directory, const char* name) {
-  if (SetTo(path.Path(), B_READ_WRITE) == B_OK || directory->CreateFile(name, this, false) == B_OK)
-    fUsingDefaults = false;
+  // Never through a symbolic link: a link where the file should be (to a
+  // file, or dangling) leaves the store in defaults mode, and neither the
+  // link nor what it names is touched. The creation is exclusive, which
+  // also refuses a dangling link.
+  status_t status = SetTo(path.Path(), B_READ_WRITE | B_NO_TRAVERSE);
+  if (status == B_ENTRY_NOT_FOUND) {
+    status = directory->CreateFile(name, this, true);
+    if (status == B_FILE_EXISTS) status = SetTo(path.Path(), B_READ_WRITE | B_NO_TRAVERSE);  // another store's
+  }
+  // Only a regular file holds settings (not a FIFO or device put there).
+  if (status == B_OK && !IsFile()) {
+    Unset();
+    status = B_BAD_TYPE;
+  }
+  if (status == B_OK) fUsingDefaults = false;
 }
 
 void PrefsClass::Clear() {
   // Defaults mode makes no file operation at all, so a folder or file that
   // merely sits where the settings file should be is never removed.
   if (fUsingDefaults) return;
-  fEntry.Remove();
+  NotActedOn(fEntry.Remove());
   BPath path;
-  fEntry.GetPath(&path);
+  if (fEntry.GetPath(&path) != B_OK) return;
   BDirectory none;
-  none.CreateFile(path.Path(), this, false);
+  // Exclusive, so a link put there in the meantime is not followed.
+  NotActedOn(none.CreateFile(path.Path(), this, true));
 }
 
 void PrefsClass::WriteFixed(const char* key, type_code type, const void* value, size_t size) {
   if (fUsingDefaults) return;
-  WriteAttr(key, type, 0, value, size);
+  NotActedOn(WriteAttr(key, type, 0, value, size));
 }
 
 bool PrefsClass::ReadFixed(const char* key, type_code type, void* value, size_t size) {
@@ -193,8 +215,8 @@ status_t PrefsClass::ReadData(const char* key, void* data, int32 length) {
 
 void PrefsClass::WriteString(const char* key, const char* value) {
   if (fUsingDefaults || !value) return;
-  RemoveAttr(key);
-  WriteAttr(key, B_STRING_TYPE, 0, value, std::strlen(value) + 1);
+  NotActedOn(RemoveAttr(key));  // missing already when nothing was stored
+  NotActedOn(WriteAttr(key, B_STRING_TYPE, 0, value, std::strlen(value) + 1));
 }
 
 status_t PrefsClass::ReadString(const char* key, BString& value, const char* defaultValue) {
@@ -237,7 +259,7 @@ void PrefsClass::WriteMessage(const char* key, BMessage* message) {
   if (size <= 0) return;
   std::vector<char> buffer(static_cast<size_t>(size));
   if (message->Flatten(buffer.data(), size) != B_OK) return;
-  WriteAttr(key, B_RAW_TYPE, 0, buffer.data(), buffer.size());
+  NotActedOn(WriteAttr(key, B_RAW_TYPE, 0, buffer.data(), buffer.size()));
 }
 
 status_t PrefsClass::ReadMessage(const char* key, BMessage** message) {

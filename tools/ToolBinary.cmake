@@ -9,47 +9,9 @@
 # the dynamic symbol table down to process_refs (and glibc's stdio marker).
 #
 # Both the interpreter and the start file are taken from the toolchain at
-# configure time, never written down here.
+# configure time (cmake/Toolchain.cmake), never written down here.
+include(${PROJECT_SOURCE_DIR}/cmake/Toolchain.cmake)
 
-function(_vaultpair_probe_toolchain)
-  get_property(done GLOBAL PROPERTY VAULTPAIR_TOOL_PROBED)
-  if(done)
-    return()
-  endif()
-  set(probe_dir ${CMAKE_BINARY_DIR}/tool-probe)
-  file(MAKE_DIRECTORY ${probe_dir})
-  file(WRITE ${probe_dir}/probe.c "int main(void) { return 0; }\n")
-  execute_process(COMMAND ${CMAKE_C_COMPILER} ${probe_dir}/probe.c -o ${probe_dir}/probe
-                  RESULT_VARIABLE rc ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "Cannot link a trivial C program to find the dynamic loader: ${err}")
-  endif()
-  find_program(VAULTPAIR_READELF NAMES ${CMAKE_READELF} readelf REQUIRED)
-  execute_process(COMMAND ${VAULTPAIR_READELF} -l ${probe_dir}/probe OUTPUT_VARIABLE headers)
-  if(NOT headers MATCHES "Requesting program interpreter: ([^]\n]+)\\]")
-    message(FATAL_ERROR "A trivially linked program names no program interpreter")
-  endif()
-  set(interpreter ${CMAKE_MATCH_1})
-
-  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=Scrt1.o
-                  OUTPUT_VARIABLE start_file OUTPUT_STRIP_TRAILING_WHITESPACE)
-  if(NOT IS_ABSOLUTE "${start_file}" OR NOT EXISTS "${start_file}")
-    message(FATAL_ERROR "The compiler knows no Scrt1.o (got '${start_file}')")
-  endif()
-
-  set(interp_source ${CMAKE_BINARY_DIR}/tool-probe/ToolInterpreter.c)
-  file(WRITE ${interp_source}.new
-       "/* Generated: the dynamic loader that runs this file as a program. */\n"
-       "const char vaultpair_program_interpreter[]\n"
-       "    __attribute__((section(\".interp\"), used, visibility(\"hidden\"))) = \"${interpreter}\";\n")
-  file(COPY_FILE ${interp_source}.new ${interp_source} ONLY_IF_DIFFERENT)
-  message(STATUS "Tools run as programs through ${interpreter}, entered by ${start_file}")
-
-  set_property(GLOBAL PROPERTY VAULTPAIR_TOOL_PROBED TRUE)
-  set_property(GLOBAL PROPERTY VAULTPAIR_TOOL_INTERPRETER ${interpreter})
-  set_property(GLOBAL PROPERTY VAULTPAIR_TOOL_START_FILE ${start_file})
-  set_property(GLOBAL PROPERTY VAULTPAIR_TOOL_INTERP_SOURCE ${interp_source})
-endfunction()
 
 # The tool files are shared objects that are also programs: installed without
 # the execute bit (Debian's default for shared objects) they would no longer run.
@@ -59,7 +21,7 @@ set(VAULTPAIR_TOOL_VERSION_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/ToolExports.map CACH
 
 function(vaultpair_add_tool target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "OUTPUT_NAME" "SOURCES;LIBRARIES")
-  _vaultpair_probe_toolchain()
+  vaultpair_probe_toolchain()
   get_property(start_file GLOBAL PROPERTY VAULTPAIR_TOOL_START_FILE)
   get_property(interp_source GLOBAL PROPERTY VAULTPAIR_TOOL_INTERP_SOURCE)
 

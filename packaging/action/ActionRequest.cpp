@@ -15,12 +15,6 @@ bool NamesAnEntry(const std::string& path)
            !ignored;
 }
 
-bool IsDirectory(const std::string& path)
-{
-    std::error_code ignored;
-    return std::filesystem::is_directory(path, ignored);
-}
-
 std::string Absolute(const std::string& path, const std::string& workingFolder)
 {
     if (!path.empty() && path.front() == '/')
@@ -30,16 +24,16 @@ std::string Absolute(const std::string& path, const std::string& workingFolder)
     return workingFolder + "/" + path;
 }
 
-// Lexical parent, so a selected symbolic link yields the folder that holds the link.
-std::string ParentOf(const std::string& path)
+bool NamedAsContainer(const std::string& path)
 {
-    std::string trimmed = path;
-    while (trimmed.size() > 1 && trimmed.back() == '/')
-        trimmed.pop_back();
-    const auto slash = trimmed.rfind('/');
-    if (slash == std::string::npos || slash == 0)
-        return "/";
-    return trimmed.substr(0, slash);
+    const auto slash = path.rfind('/');
+    const std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (leaf.size() <= 4)
+        return false;
+    std::string suffix = leaf.substr(leaf.size() - 4);
+    for (auto& c : suffix)
+        c = static_cast<char>(g_ascii_tolower(c));
+    return suffix == ".cs1";
 }
 
 // GLib does the URI unescaping; it also refuses non-local and malformed URIs.
@@ -85,7 +79,6 @@ std::optional<ActionRequest> ActionRequest::Parse(const std::vector<std::string>
     ActionRequest request;
     request.tool = args[0];
 
-    std::optional<std::string> folderOption;
     std::optional<std::string> selectionVariable;
     std::size_t index = 1;
     for (; index < args.size(); ++index) {
@@ -99,7 +92,9 @@ std::optional<ActionRequest> ActionRequest::Parse(const std::vector<std::string>
                 error = arg + " needs a value";
                 return std::nullopt;
             }
-            (arg == "--folder" ? folderOption : selectionVariable) = args[++index];
+            ++index;
+            if (arg == "--selection-env")
+                selectionVariable = args[index];
             continue;
         }
         if (arg.size() > 1 && arg.front() == '-') {
@@ -127,13 +122,11 @@ std::optional<ActionRequest> ActionRequest::Parse(const std::vector<std::string>
             request.files = allExist ? lines : std::vector<std::string>{};
     }
 
-    if (folderOption && IsDirectory(Absolute(*folderOption, workingFolder)))
-        request.folder = Absolute(*folderOption, workingFolder);
-    else if (selectionVariable)
-        request.folder = workingFolder;
-    else if (!request.files.empty())
-        request.folder = ParentOf(request.files.front());
-    else
-        request.folder = workingFolder;
+    if (request.tool == "decrypt") {
+        std::vector<std::string> containers;
+        for (const auto& file : request.files)
+            (NamedAsContainer(file) ? containers : request.skipped).push_back(file);
+        request.files = containers;
+    }
     return request;
 }

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-// What one file-manager action asks the add-on host to do: run `tool` on the
-// selected `files` (absolute paths) with `folder`, the folder of the window
-// the user acted in.
+// What one file-manager action asks for: run `tool` on each of the selected
+// `files` (absolute paths), one after the other, each output going next to
+// its file.
 //
 // The command line the action files use:
 //   vaultpair-action TOOL [--folder DIR] [--selection-env VAR] [--] ITEM...
@@ -16,8 +16,11 @@
 // variable, one absolute path a line, as the script-running file managers
 // set it; the ITEMs are used instead when a line names nothing (a file name
 // that itself holds a newline cannot survive the one-path-a-line form).
-// The folder is --folder when it names a directory, else the working folder
-// for scripts (--selection-env), else the folder of the first selected file.
+// --folder (the window's folder, which older action files pass) is accepted
+// and not used: the output belongs next to the file the user picked.
+// For decrypt, a selected file whose name does not end in ".cs1" (any case)
+// is not a container: it goes to `skipped`, as the script-running file
+// managers offer a script for every selection.
 class ActionRequest {
 public:
     using Environment = std::function<std::optional<std::string>(const std::string& name)>;
@@ -28,6 +31,6 @@ public:
                                               const Environment& environment, std::string& error);
 
     std::string tool;  // "encrypt" or "decrypt"
-    std::string folder;
     std::vector<std::string> files;
+    std::vector<std::string> skipped;
 };

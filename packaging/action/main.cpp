@@ -1,9 +1,15 @@
 // vaultpair-action: the one command every file-manager action runs. It turns
-// what the file manager hands over (paths, URIs, a selection variable, a
-// folder) into the add-on host's argument list and replaces itself with the
-// host, so no shell ever sees a file name.
+// what the file manager hands over (paths, URIs, a selection variable) into
+// one run of the tool per selected file, one after the other, each with its
+// own window, its output next to its file. Cancel in one window stops the
+// rest. The file names go to the tool as arguments, so no shell sees them.
+//
+// Exit status: the tool's 3 (cancelled) or 128+N (a signal) when that stopped
+// the series; otherwise 1 when a file failed, else 0. 2 on a usage error.
 #include "packaging/action/ActionRequest.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +22,42 @@
 #error "VAULTPAIR_TOOLS_FROM_ACTION: the tools' folder relative to this program's folder"
 #endif
 
+extern char** environ;
+
+namespace {
+
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitCancelled = 3;
+
+// Runs the tool on one file through its application door, which puts the
+// output next to the file, and waits for it: its exit status, or 128+N for a
+// signal.
+int RunTool(const std::string& tool, const std::string& file)
+{
+    std::vector<std::string> storage{tool, "--", file};
+    std::vector<char*> argv;
+    for (auto& arg : storage)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int failure = posix_spawn(&pid, tool.c_str(), nullptr, nullptr, argv.data(), environ);
+    if (failure != 0) {
+        std::cerr << "vaultpair-action: cannot start " << tool << ": " << std::strerror(failure) << "\n";
+        return kExitFailed;
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            std::cerr << "vaultpair-action: lost " << tool << ": " << std::strerror(errno) << "\n";
+            return kExitFailed;
+        }
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -23,7 +65,7 @@ int main(int argc, char** argv)
     const std::string workingFolder = std::filesystem::current_path(failure).string();
     if (failure) {
         std::cerr << "vaultpair-action: cannot read the working folder: " << failure.message() << "\n";
-        return 1;
+        return kExitFailed;
     }
     std::string error;
     const auto request = ActionRequest::Parse(
@@ -35,9 +77,11 @@ int main(int argc, char** argv)
         error);
     if (!request) {
         std::cerr << "vaultpair-action: " << error << "\n"
-                  << "usage: vaultpair-action encrypt|decrypt [--folder DIR] [--selection-env VAR] [--] FILE...\n";
-        return 2;
+                  << "usage: vaultpair-action encrypt|decrypt [--selection-env VAR] [--] FILE...\n";
+        return kExitUsage;
     }
+    for (const auto& file : request->skipped)
+        std::cerr << "vaultpair-action: skipped " << file << ": not a .cs1 container\n";
     // Nothing selected (or a folder that is not local): nothing to do.
     if (request->files.empty())
         return 0;
@@ -46,19 +90,18 @@ int main(int argc, char** argv)
     const auto self = std::filesystem::read_symlink("/proc/self/exe", failure);
     if (failure) {
         std::cerr << "vaultpair-action: cannot find its own location: " << failure.message() << "\n";
-        return 1;
+        return kExitFailed;
     }
-    const auto here = self.parent_path();
-    const std::string host = (here / "vaultpair-addon-host").string();
-    const std::string tool = (here / VAULTPAIR_TOOLS_FROM_ACTION / request->tool).lexically_normal().string();
+    const std::string tool =
+        (self.parent_path() / VAULTPAIR_TOOLS_FROM_ACTION / request->tool).lexically_normal().string();
 
-    std::vector<char*> hostArgs;
-    std::vector<std::string> storage{host, tool, request->folder};
-    storage.insert(storage.end(), request->files.begin(), request->files.end());
-    for (auto& arg : storage)
-        hostArgs.push_back(arg.data());
-    hostArgs.push_back(nullptr);
-    execv(host.c_str(), hostArgs.data());
-    std::cerr << "vaultpair-action: cannot start " << host << ": " << std::strerror(errno) << "\n";
-    return 127;
+    int result = 0;
+    for (const auto& file : request->files) {
+        const int status = RunTool(tool, file);
+        if (status == kExitCancelled || status > 128)
+            return status;
+        if (status != 0)
+            result = kExitFailed;
+    }
+    return result;
 }

@@ -19,8 +19,13 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "encrypt and decrypt single files with a p
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Two small desktop tools. encrypt turns a file into a passphrase-protected
 CipherSaber-1 container (RC4 with a 10-byte initialisation vector) named
 after it with .cs1 appended; decrypt turns the container back into the file.
-Each asks for the passphrase in a small window and can move the input to
-the Trash afterwards.
+Each asks for the passphrase in a small window, or in the terminal without
+a display, and can move the input to the Trash afterwards.
+
+Warning: RC4 is a broken cipher and the format has no integrity check, so a
+changed container decrypts to changed bytes without any warning. Use these
+tools to exchange files with other CipherSaber-1 programs or to keep casual
+eyes off a file; for anything that matters use gpg --symmetric or age.
 
 The package registers the .cs1 file type, so such files show their icon and
 open with decrypt, and adds the actions Encrypt with passphrase and Decrypt

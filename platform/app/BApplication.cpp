@@ -80,13 +80,17 @@ void BApplication::StartLaunch() {
     if (name.empty()) name = "application";
     std::vector<std::string> arguments(all.begin() + (all.empty() ? 0 : 1), all.end());
     LaunchRequest request = ParseLaunchArguments(arguments, WorkingDirectory());
+    LaunchHelp help = CurrentLaunchHelp();
+    auto printUsage = [&](FILE* to) { std::fprintf(to, "Usage: %s %s\n", name.c_str(), help.usage.c_str()); };
     switch (request.action) {
       case LaunchRequest::Action::kHelp:
-        std::printf("Usage: %s [FILE]...\n"
-                    "Asks for a passphrase and handles the first FILE (a path or a file:// URI).\n"
+        printUsage(stdout);
+        std::printf("%s\n"
+                    "Options:\n"
                     "  --help     show this help and exit\n"
-                    "  --version  show the version and exit\n",
-                    name.c_str());
+                    "  --version  show the version and exit\n"
+                    "%s",
+                    help.text.c_str(), help.epilogue.empty() ? "" : ("\n" + help.epilogue).c_str());
         std::fflush(stdout);
         std::exit(0);
       case LaunchRequest::Action::kVersion:
@@ -95,12 +99,22 @@ void BApplication::StartLaunch() {
         std::exit(0);
       case LaunchRequest::Action::kBadUsage:
         for (const auto& problem : request.problems) std::fprintf(stderr, "%s: %s\n", name.c_str(), problem.c_str());
+        printUsage(stderr);
         std::fprintf(stderr, "Try '%s --help'.\n", name.c_str());
         std::exit(2);
       case LaunchRequest::Action::kRun:
         break;
     }
     for (const auto& problem : request.problems) std::fprintf(stderr, "%s: %s\n", name.c_str(), problem.c_str());
+    if (help.needsFile && request.refs.empty()) {
+      std::fprintf(stderr, "%s: no file given\n", name.c_str());
+      printUsage(stderr);
+      std::fprintf(stderr, "Try '%s --help'.\n", name.c_str());
+      std::exit(2);
+    }
+    if (help.needsFile && request.refs.size() > 1)
+      std::fprintf(stderr, "%s: one file per run: handling the first, ignoring %zu more\n", name.c_str(),
+                   request.refs.size() - 1);
     if (!request.refs.empty()) {
       BMessage refs(B_REFS_RECEIVED);
       for (const auto& ref : request.refs) refs.AddRef("refs", &ref);

@@ -1,6 +1,7 @@
 #include "platform/app/LaunchArguments.h"
 
-#include <cctype>
+#include <glib.h>
+
 #include <climits>
 #include <cstdlib>
 #include <fstream>
@@ -13,31 +14,6 @@ std::mutex gLaunchLock;
 std::optional<std::vector<std::string>> gOverride;
 bool gTaken = false;
 std::function<std::string()> gVersionProvider;
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::optional<std::string> PercentDecode(std::string_view text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      out += text[i];
-      continue;
-    }
-    if (i + 2 >= text.size()) return std::nullopt;
-    int high = HexValue(text[i + 1]), low = HexValue(text[i + 2]);
-    if (high < 0 || low < 0) return std::nullopt;
-    char decoded = static_cast<char>(high * 16 + low);
-    if (decoded == '\0') return std::nullopt;  // a path cannot hold a zero byte
-    out += decoded;
-    i += 2;
-  }
-  return out;
-}
 
 // Removes ".", empty components and resolves ".." lexically; path is absolute.
 std::string NormaliseLexically(const std::string& path) {
@@ -76,17 +52,17 @@ std::optional<std::string> PathFromArgument(std::string_view argument) {
     if (argument.empty()) return std::nullopt;
     return std::string(argument);
   }
-  std::string schemeName(argument.substr(0, scheme));
-  for (auto& c : schemeName) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (schemeName != "file") return std::nullopt;
-  std::string_view rest = argument.substr(scheme + 3);
-  size_t pathStart = rest.find('/');
-  if (pathStart == std::string_view::npos) return std::nullopt;
-  std::string_view host = rest.substr(0, pathStart);
-  if (!host.empty() && host != "localhost") return std::nullopt;
-  std::string_view path = rest.substr(pathStart);
-  path = path.substr(0, path.find_first_of("?#"));
-  return PercentDecode(path);
+  // GLib decodes the URI, as the file-manager actions do; it refuses other
+  // schemes, bad escapes, escaped zero bytes and slashes, and fragments.
+  std::string uri(argument);
+  gchar* host = nullptr;
+  gchar* path = g_filename_from_uri(uri.c_str(), &host, nullptr);
+  const bool local = host == nullptr || *host == '\0' || g_ascii_strcasecmp(host, "localhost") == 0;
+  std::optional<std::string> result;
+  if (path != nullptr && local) result = path;
+  g_free(path);
+  g_free(host);
+  return result;
 }
 
 entry_ref EntryRefFromPath(const std::string& path, const std::string& cwd) {
@@ -180,4 +156,11 @@ std::string ApplicationVersion() {
   if (provider) return provider();
   if (&ApplicationVersionFromResources != nullptr) return ApplicationVersionFromResources();
   return "1.0.0";
+}
+
+LaunchHelp CurrentLaunchHelp() {
+  if (&ApplicationLaunchHelp != nullptr) return ApplicationLaunchHelp();
+  LaunchHelp help;
+  help.text = "Handles the first FILE (a path or a file:// URI).\n";
+  return help;
 }

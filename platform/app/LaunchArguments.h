@@ -53,3 +53,18 @@ void SetApplicationVersionProvider(std::function<std::string()> provider);
 std::string ApplicationVersion();
 // Weak: a program may define it (e.g. from its version resource).
 [[gnu::weak]] std::string ApplicationVersionFromResources();
+
+// What a program says of its command line. By default a launch without file
+// arguments runs and waits to be asked to quit; a program that needs a file
+// instead ends such a launch with its usage on standard error and status 2,
+// since on Linux nothing can hand it files later.
+struct LaunchHelp {
+  std::string usage = "[FILE]...";  // after the program's name on the usage line
+  std::string text;                 // what --help prints after the usage line
+  std::string epilogue;             // and after the options
+  bool needsFile = false;
+};
+// Weak, like the version: a program may define it.
+[[gnu::weak]] LaunchHelp ApplicationLaunchHelp();
+// The program's LaunchHelp, or the default one.
+LaunchHelp CurrentLaunchHelp();

@@ -28,26 +28,26 @@ class BDirectory : public BNode {
   status_t SetTo(const BDirectory* directory, const char* path);
   void Unset();
 
-  status_t GetEntry(BEntry* entry) const;
+  [[nodiscard]] status_t GetEntry(BEntry* entry) const;
   // The entry for a path relative to this directory.
-  status_t FindEntry(const char* path, BEntry* entry, bool traverse = false) const;
+  [[nodiscard]] status_t FindEntry(const char* path, BEntry* entry, bool traverse = false) const;
 
   // Creates the file at path (relative to this directory, or absolute, which
   // also works on an unset BDirectory) with 0666 less the umask, or empties an
   // existing one (failIfExists: B_FILE_EXISTS instead), and opens `file` on it
   // read-write. On failure `file` is left unset.
-  status_t CreateFile(const char* path, BFile* file, bool failIfExists = false);
+  [[nodiscard]] status_t CreateFile(const char* path, BFile* file, bool failIfExists = false);
   // Creates a directory with 0777 less the umask (directories the system
   // makes for the user, such as the XDG ones, get 0700 from find_directory)
   // and opens `directory` on it when given.
-  status_t CreateDirectory(const char* path, BDirectory* directory);
+  [[nodiscard]] status_t CreateDirectory(const char* path, BDirectory* directory);
 
   // Safe output: creates a new file in this directory whose name is `prefix`
   // followed by random characters, with O_EXCL (never an existing file) and
   // the given mode (less the umask), opened read-write in `file`; `entry`
   // (optional) names it. Write it, Sync() it, then BEntry::MoveTo it over the
   // final name; remove it on failure.
-  status_t CreateUniqueFile(const char* prefix, mode_t mode, BFile* file, BEntry* entry);
+  [[nodiscard]] status_t CreateUniqueFile(const char* prefix, mode_t mode, BFile* file, BEntry* entry);
 
  private:
   friend class BEntry;

@@ -150,8 +150,10 @@ status_t BEntry::MoveTo(BDirectory* directory, const char* path, bool clobber) {
   if (sys::Lstat(fPath.c_str(), &st) != 0) return LastError();
   if (storage_internal::IsTrashFilesDirectory(
           targetDirectory, storage_internal::MountPointForPath(fPath, st.st_dev), &trashRoot)) {
-    status_t status = storage_internal::MoveToTrash(fPath, trashRoot, leaf, clobber);
-    if (status == B_OK) fPath = JoinPath(JoinPath(trashRoot, "files"), leaf);
+    // The same step as move_to_trash, into this Trash.
+    std::string trashed;
+    status_t status = storage_internal::TrashEntry(fPath, fPath, trashRoot, &trashed);
+    if (status == B_OK) fPath = trashed;
     return status;
   }
   if (directory && directory->InitCheck() != B_OK && name[0] != '/') return directory->InitCheck();

@@ -33,20 +33,20 @@ class BEntry : public BStatable {
   // A path relative to the directory (or absolute).
   status_t SetTo(const BDirectory* directory, const char* path, bool traverse = false);
   void Unset();
-  status_t InitCheck() const { return fStatus; }
+  [[nodiscard]] status_t InitCheck() const { return fStatus; }
 
   bool Exists() const;
   // The entry's own status: a link answers for itself (lstat).
-  status_t GetStat(struct stat* st) const override;
+  [[nodiscard]] status_t GetStat(struct stat* st) const override;
   // The volume that holds the entry, with the mount point it is reached by.
-  status_t GetVolume(BVolume* volume) const override;
+  [[nodiscard]] status_t GetVolume(BVolume* volume) const override;
 
-  status_t GetRef(entry_ref* ref) const;
-  status_t GetPath(BPath* path) const;
+  [[nodiscard]] status_t GetRef(entry_ref* ref) const;
+  [[nodiscard]] status_t GetPath(BPath* path) const;
   // The last component, into a buffer of B_FILE_NAME_LENGTH bytes.
-  status_t GetName(char* buffer) const;
-  status_t GetParent(BEntry* parent) const;
-  status_t GetParent(BDirectory* parent) const;
+  [[nodiscard]] status_t GetName(char* buffer) const;
+  [[nodiscard]] status_t GetParent(BEntry* parent) const;
+  [[nodiscard]] status_t GetParent(BDirectory* parent) const;
 
   // Moves the entry into `directory` (null: its own directory) under `path`
   // (null: its own name; a relative path is taken in the directory, an
@@ -57,18 +57,19 @@ class BEntry : public BStatable {
   // an existing namesake gives B_FILE_EXISTS (atomically, no window).
   //
   // When the directory is a Trash "files" folder, the move is a move to the
-  // Trash: info/NAME.trashinfo (original path, deletion time) is written
-  // beside it first, a namesake and its info are replaced with clobber, and
-  // the info is put back as it was when the move fails. A Trash folder is
-  // recognised as what find_directory(B_TRASH_DIRECTORY) gives for the home
-  // trash or for the entry's own volume, whether or not it exists yet: a
-  // BDirectory set to a missing Trash folder still carries its path, and the
-  // folder (with its info/ sibling) is created then.
+  // Trash, made as move_to_trash makes it (MoveToTrash.h) into that Trash:
+  // under the entry's own name, or a free variant of it, with its info file
+  // (a name passed does not apply, nor does clobber: nothing in the Trash is
+  // ever replaced). A Trash
+  // folder is recognised as what find_directory(B_TRASH_DIRECTORY) gives for
+  // the home trash or for the entry's own volume, whether or not it exists
+  // yet: a BDirectory set to a missing Trash folder still carries its path,
+  // and the folder (with its info/ sibling) is created then.
   //
   // On success the entry names the new place.
-  status_t MoveTo(BDirectory* directory, const char* path = nullptr, bool clobber = false);
+  [[nodiscard]] status_t MoveTo(BDirectory* directory, const char* path = nullptr, bool clobber = false);
   // Renames within the entry's directory (or to a path relative to it).
-  status_t Rename(const char* path, bool clobber = false);
+  [[nodiscard]] status_t Rename(const char* path, bool clobber = false);
   // Deletes the entry: unlink(2), or rmdir(2) for a directory.
   status_t Remove();
 
@@ -87,4 +88,4 @@ class BEntry : public BStatable {
 
 // The reference for a path: the directory part normalised, a final link not
 // followed. The directory must exist; the entry need not.
-status_t get_ref_for_path(const char* path, entry_ref* ref);
+[[nodiscard]] status_t get_ref_for_path(const char* path, entry_ref* ref);

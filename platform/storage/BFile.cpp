@@ -27,6 +27,7 @@ int OpenFlags(uint32 openMode) {
   if ((openMode & B_CREATE_FILE) && (openMode & B_FAIL_IF_EXISTS)) flags |= O_EXCL;
   if (openMode & B_ERASE_FILE) flags |= O_TRUNC;
   if (openMode & B_OPEN_AT_END) flags |= O_APPEND;
+  if (openMode & B_NO_TRAVERSE) flags |= O_NOFOLLOW;
   return flags;
 }
 
@@ -60,7 +61,18 @@ status_t BFile::OpenAt(int directoryFd, const char* path, uint32 openMode) {
     return B_BAD_VALUE;
   }
   Unset();
-  int fd = sys::OpenAt(directoryFd, path, OpenFlags(openMode), 0666);
+  // Never blocks on a FIFO or a device that took the file's place; the
+  // descriptor is made blocking again once open.
+  int fd = sys::OpenAt(directoryFd, path, OpenFlags(openMode) | O_NONBLOCK | O_NOCTTY, 0666);
+  if (fd >= 0) {
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+      status_t error = LastError();
+      sys::Close(fd);
+      Adopt(-1, error);
+      return error;
+    }
+  }
   return AdoptFile(fd, openMode);
 }
 
@@ -101,74 +113,66 @@ bool BFile::IsWritable() const {
   return InitCheck() == B_OK && (fOpenMode & B_ACCESS_MODE_MASK) != B_READ_ONLY;
 }
 
-ssize_t BFile::Read(void* buffer, size_t size) {
-  if (InitCheck() != B_OK) return InitCheck();
-  if ((!buffer && size > 0) || size > SSIZE_MAX) return B_BAD_VALUE;
-  char* bytes = static_cast<char*>(buffer);
+namespace {
+
+// The one loop behind Read, Write, ReadAt and WriteAt: carries on over short
+// counts and EINTR until `size` bytes are done, the file ends (a count of 0
+// while reading) or a call fails. `step` does one call for (offset into the
+// buffer, bytes left).
+template <typename Step>
+ssize_t Transfer(size_t size, bool writing, Step step) {
   size_t done = 0;
   while (done < size) {
-    ssize_t count = sys::Read(Descriptor(), bytes + done, size - done);
+    ssize_t count = step(done, size - done);
     if (count < 0) {
       if (errno == EINTR) continue;
       return LastError();
     }
-    if (count == 0) break;
+    if (count == 0) {
+      if (writing) return B_IO_ERROR;  // no progress and no reason: do not spin
+      break;
+    }
     done += static_cast<size_t>(count);
   }
   return static_cast<ssize_t>(done);
+}
+
+}  // namespace
+
+ssize_t BFile::Read(void* buffer, size_t size) {
+  if (InitCheck() != B_OK) return InitCheck();
+  if ((!buffer && size > 0) || size > SSIZE_MAX) return B_BAD_VALUE;
+  char* bytes = static_cast<char*>(buffer);
+  return Transfer(size, false, [&](size_t done, size_t left) {
+    return sys::Read(Descriptor(), bytes + done, left);
+  });
 }
 
 ssize_t BFile::Write(const void* buffer, size_t size) {
   if (InitCheck() != B_OK) return InitCheck();
   if ((!buffer && size > 0) || size > SSIZE_MAX) return B_BAD_VALUE;
   const char* bytes = static_cast<const char*>(buffer);
-  size_t done = 0;
-  while (done < size) {
-    ssize_t count = sys::Write(Descriptor(), bytes + done, size - done);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return LastError();
-    }
-    if (count == 0) return B_IO_ERROR;  // no progress and no reason: do not spin
-    done += static_cast<size_t>(count);
-  }
-  return static_cast<ssize_t>(done);
+  return Transfer(size, true, [&](size_t done, size_t left) {
+    return sys::Write(Descriptor(), bytes + done, left);
+  });
 }
 
 ssize_t BFile::ReadAt(off_t location, void* buffer, size_t size) {
   if (InitCheck() != B_OK) return InitCheck();
   if ((!buffer && size > 0) || size > SSIZE_MAX || location < 0) return B_BAD_VALUE;
   char* bytes = static_cast<char*>(buffer);
-  size_t done = 0;
-  while (done < size) {
-    ssize_t count = sys::ReadAt(Descriptor(), bytes + done, size - done,
-                                location + static_cast<off_t>(done));
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return LastError();
-    }
-    if (count == 0) break;
-    done += static_cast<size_t>(count);
-  }
-  return static_cast<ssize_t>(done);
+  return Transfer(size, false, [&](size_t done, size_t left) {
+    return sys::ReadAt(Descriptor(), bytes + done, left, location + static_cast<off_t>(done));
+  });
 }
 
 ssize_t BFile::WriteAt(off_t location, const void* buffer, size_t size) {
   if (InitCheck() != B_OK) return InitCheck();
   if ((!buffer && size > 0) || size > SSIZE_MAX || location < 0) return B_BAD_VALUE;
   const char* bytes = static_cast<const char*>(buffer);
-  size_t done = 0;
-  while (done < size) {
-    ssize_t count = sys::WriteAt(Descriptor(), bytes + done, size - done,
-                                 location + static_cast<off_t>(done));
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return LastError();
-    }
-    if (count == 0) return B_IO_ERROR;
-    done += static_cast<size_t>(count);
-  }
-  return static_cast<ssize_t>(done);
+  return Transfer(size, true, [&](size_t done, size_t left) {
+    return sys::WriteAt(Descriptor(), bytes + done, left, location + static_cast<off_t>(done));
+  });
 }
 
 off_t BFile::Seek(off_t offset, uint32 seekMode) {

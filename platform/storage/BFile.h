@@ -36,7 +36,12 @@ class BFile : public BNode {
   // Opens the file with an open mode of StorageDefs.h. Without B_CREATE_FILE
   // only an existing file opens; B_ERASE_FILE empties it; B_CREATE_FILE |
   // B_FAIL_IF_EXISTS creates it or fails with B_FILE_EXISTS. A directory
-  // gives B_IS_A_DIRECTORY. Created files get 0666 less the umask.
+  // gives B_IS_A_DIRECTORY. Created files get 0666 less the umask. Opening
+  // never blocks: a FIFO or a device swapped in for the file opens at once
+  // (O_NONBLOCK | O_NOCTTY, cleared again on the open descriptor), and
+  // GetStat() and IsFile() then answer for what was actually opened (fstat),
+  // so a caller checks the kind of file on the descriptor it reads, not on a
+  // path that can change in between.
   status_t SetTo(const entry_ref* ref, uint32 openMode);
   status_t SetTo(const char* path, uint32 openMode);
   status_t SetTo(const BEntry* entry, uint32 openMode);
@@ -47,18 +52,18 @@ class BFile : public BNode {
   bool IsReadable() const;
   bool IsWritable() const;
 
-  ssize_t Read(void* buffer, size_t size);
-  ssize_t Write(const void* buffer, size_t size);
-  ssize_t ReadAt(off_t location, void* buffer, size_t size);
+  [[nodiscard]] ssize_t Read(void* buffer, size_t size);
+  [[nodiscard]] ssize_t Write(const void* buffer, size_t size);
+  [[nodiscard]] ssize_t ReadAt(off_t location, void* buffer, size_t size);
   // With B_OPEN_AT_END the system appends whatever the location (pwrite(2)).
-  ssize_t WriteAt(off_t location, const void* buffer, size_t size);
+  [[nodiscard]] ssize_t WriteAt(off_t location, const void* buffer, size_t size);
 
   // seekMode is SEEK_SET, SEEK_CUR or SEEK_END; returns the new position or
   // a negative status.
-  off_t Seek(off_t offset, uint32 seekMode);
-  off_t Position() const;
+  [[nodiscard]] off_t Seek(off_t offset, uint32 seekMode);
+  [[nodiscard]] off_t Position() const;
 
-  status_t SetSize(off_t size);
+  [[nodiscard]] status_t SetSize(off_t size);
   // Starts writing [offset, offset + length) to the device without waiting,
   // so that a later Sync() has less left to wait for. Only a hint: it fails
   // silently where the file system cannot do it.
@@ -66,6 +71,7 @@ class BFile : public BNode {
 
  private:
   friend class BDirectory;
+  friend class TemporaryFile;
   // Takes ownership of a descriptor opened with the given mode.
   status_t AdoptFile(int fd, uint32 openMode);
   status_t OpenAt(int directoryFd, const char* path, uint32 openMode);

@@ -47,14 +47,14 @@ class BNode : public BStatable {
   status_t SetTo(const BEntry* entry);
   void Unset();
   // B_OK while a node is open; B_NO_INIT before any SetTo; else why it failed.
-  status_t InitCheck() const { return fStatus; }
+  [[nodiscard]] status_t InitCheck() const { return fStatus; }
 
-  status_t GetStat(struct stat* st) const override;
-  status_t SetPermissions(mode_t permissions);
+  [[nodiscard]] status_t GetStat(struct stat* st) const override;
+  [[nodiscard]] status_t SetPermissions(mode_t permissions);
   // Flushes the node to the device (fsync(2)): a file's data and metadata, a
   // directory's entries (so that a file renamed into it keeps its name after
   // a crash).
-  status_t Sync();
+  [[nodiscard]] status_t Sync();
 
   // Copies the value's bytes from `offset` on into buffer and returns their
   // count. Fails with B_ENTRY_NOT_FOUND when there is no such attribute,
@@ -62,25 +62,26 @@ class BNode : public BStatable {
   // B_BAD_DATA when it is too short to hold a type code, and
   // B_BUFFER_OVERFLOW (copying nothing) when more than `length` bytes follow
   // `offset`: a longer value is never cut down to look like a complete one.
-  ssize_t ReadAttr(const char* name, type_code type, off_t offset, void* buffer,
+  [[nodiscard]] ssize_t ReadAttr(const char* name, type_code type, off_t offset, void* buffer,
                    size_t length) const;
   // Replaces the attribute with `type` and the bytes: at offset 0 the value
   // becomes exactly these bytes; at a larger offset the earlier bytes before
   // it are kept (zero-filled where missing). One setxattr call, so readers see
   // the old or the new value, never a mix. Returns length or a status.
-  ssize_t WriteAttr(const char* name, type_code type, off_t offset, const void* buffer,
+  [[nodiscard]] ssize_t WriteAttr(const char* name, type_code type, off_t offset, const void* buffer,
                     size_t length);
-  status_t RemoveAttr(const char* name);
-  status_t GetAttrInfo(const char* name, attr_info* info) const;
+  [[nodiscard]] status_t RemoveAttr(const char* name);
+  [[nodiscard]] status_t GetAttrInfo(const char* name, attr_info* info) const;
   // The attribute names one at a time into a buffer of B_ATTR_NAME_LENGTH
   // bytes; B_ENTRY_NOT_FOUND after the last.
-  status_t GetNextAttrName(char* buffer);
-  status_t RewindAttrs();
+  [[nodiscard]] status_t GetNextAttrName(char* buffer);
+  [[nodiscard]] status_t RewindAttrs();
 
  protected:
   friend class BDirectory;
   friend class BFile;
   friend class BNodeInfo;
+  friend class TemporaryFile;
   // Takes ownership of fd (closing any earlier one); fd < 0 records error.
   void Adopt(int fd, status_t error);
   int Descriptor() const { return fFd; }

@@ -14,14 +14,14 @@ class BNodeInfo {
 
   // Borrows the node, which must stay open while this object is used.
   status_t SetTo(BNode* node);
-  status_t InitCheck() const { return fStatus; }
+  [[nodiscard]] status_t InitCheck() const { return fStatus; }
 
   // Copies the type into a buffer of B_MIME_TYPE_LENGTH bytes;
   // B_ENTRY_NOT_FOUND when the node has none, B_BAD_DATA when the stored
   // type does not fit.
-  status_t GetType(char* type) const;
+  [[nodiscard]] status_t GetType(char* type) const;
   // Sets the type; null or "" removes it.
-  status_t SetType(const char* type);
+  [[nodiscard]] status_t SetType(const char* type);
 
  private:
   BNode* fNode = nullptr;

@@ -26,17 +26,17 @@ class BPath {
   status_t SetTo(const BEntry* entry);
   status_t SetTo(const entry_ref* ref);
   void Unset();
-  status_t InitCheck() const { return fStatus; }
+  [[nodiscard]] status_t InitCheck() const { return fStatus; }
 
   // Adds one or more components; null or "" changes nothing; an absolute
   // component is B_BAD_VALUE.
-  status_t Append(const char* path, bool normalize = false);
+  [[nodiscard]] status_t Append(const char* path, bool normalize = false);
   // The path, or null while unset.
   const char* Path() const { return fStatus == B_OK ? fPath.c_str() : nullptr; }
   // The last component ("" for "/"), or null while unset.
   const char* Leaf() const;
   // The path one level up; B_ENTRY_NOT_FOUND for "/". `parent` may be this.
-  status_t GetParent(BPath* parent) const;
+  [[nodiscard]] status_t GetParent(BPath* parent) const;
 
   friend bool operator==(const BPath& a, const BPath& b) {
     return a.fStatus == b.fStatus && a.fPath == b.fPath;

@@ -16,18 +16,18 @@ class BStatable {
  public:
   virtual ~BStatable() = default;
 
-  virtual status_t GetStat(struct stat* st) const = 0;
+  [[nodiscard]] virtual status_t GetStat(struct stat* st) const = 0;
 
   bool IsFile() const;
   bool IsDirectory() const;
   bool IsSymLink() const;
 
-  status_t GetSize(off_t* size) const;
-  status_t GetModificationTime(time_t* mtime) const;
-  status_t GetPermissions(mode_t* permissions) const;  // the 07777 bits
-  status_t GetOwner(uid_t* owner) const;
+  [[nodiscard]] status_t GetSize(off_t* size) const;
+  [[nodiscard]] status_t GetModificationTime(time_t* mtime) const;
+  [[nodiscard]] status_t GetPermissions(mode_t* permissions) const;  // the 07777 bits
+  [[nodiscard]] status_t GetOwner(uid_t* owner) const;
   // The volume (device) that holds it.
-  virtual status_t GetVolume(BVolume* volume) const;
+  [[nodiscard]] virtual status_t GetVolume(BVolume* volume) const;
 
  protected:
   BStatable() = default;

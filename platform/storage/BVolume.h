@@ -23,12 +23,12 @@ class BVolume {
 
   status_t SetTo(dev_t device);
   void Unset();
-  status_t InitCheck() const { return fStatus; }
+  [[nodiscard]] status_t InitCheck() const { return fStatus; }
 
   dev_t Device() const { return fDevice; }
   // The directory the file system is mounted on (the freedesktop "topdir").
-  status_t GetMountPoint(BPath* path) const;
-  status_t GetRootDirectory(BDirectory* directory) const;
+  [[nodiscard]] status_t GetMountPoint(BPath* path) const;
+  [[nodiscard]] status_t GetRootDirectory(BDirectory* directory) const;
 
   friend bool operator==(const BVolume& a, const BVolume& b) {
     return a.fStatus == B_OK && b.fStatus == B_OK && a.fDevice == b.fDevice;

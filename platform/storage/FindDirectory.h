@@ -21,5 +21,5 @@ enum directory_which {
 // when that fails; without, the path is given whether or not it exists.
 // XDG variables holding a relative path are ignored. An unknown `which` is
 // B_BAD_VALUE.
-status_t find_directory(directory_which which, BPath* path, bool create = false,
+[[nodiscard]] status_t find_directory(directory_which which, BPath* path, bool create = false,
                         BVolume* volume = nullptr);

@@ -68,6 +68,29 @@ status_t Update(const std::string& path, int recursive, int force) {
 
 }  // namespace
 
+status_t update_mime_info(BFile* file, const char* leafName) {
+  if (file == nullptr || leafName == nullptr) return B_BAD_VALUE;
+  if (file->InitCheck() != B_OK) return file->InitCheck();
+  char data[kSniffSize];
+  ssize_t got = file->ReadAt(0, data, sizeof data);
+  if (got < 0) return static_cast<status_t>(got);
+  std::string type = GuessType(leafName, data, static_cast<size_t>(got));
+  return TypeNode(file, type.c_str(), 1);
+}
+
+bool has_recognised_content_type(const void* bytes, size_t size) {
+  if (bytes == nullptr || size == 0) return false;
+  gboolean uncertain = TRUE;
+  GString_ptr contentType(g_content_type_guess(nullptr, static_cast<const guchar*>(bytes), size, &uncertain));
+  if (!contentType || uncertain) return false;
+  GString_ptr mimeType(g_content_type_get_mime_type(contentType.get()));
+  if (!mimeType) return false;
+  // Text types are found by a sniff for text, or by a rule of a byte or two
+  // (a leading '%' reads as MATLAB) that bytes of no real text also meet.
+  std::string type = mimeType.get();
+  return type.rfind("text/", 0) != 0 && type != "application/octet-stream" && type != "application/x-zerosize";
+}
+
 status_t update_mime_info(const char* path, int recursive, int /*synchronous*/, int force) {
   if (!path || !*path) return B_BAD_VALUE;
   return Update(path, recursive, force);

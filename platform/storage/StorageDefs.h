@@ -17,3 +17,4 @@ constexpr uint32 B_CREATE_FILE = 0x0200;     // create the file when it is missi
 constexpr uint32 B_ERASE_FILE = 0x0400;      // empty it on opening
 constexpr uint32 B_FAIL_IF_EXISTS = 0x0800;  // with B_CREATE_FILE: refuse an existing file
 constexpr uint32 B_OPEN_AT_END = 0x1000;     // every write appends
+constexpr uint32 B_NO_TRAVERSE = 0x2000;     // a final symbolic link fails to open (O_NOFOLLOW)

@@ -1,5 +1,7 @@
 #include "platform/storage/StorageInternal.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -7,8 +9,13 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstring>
+#include <atomic>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <vector>
 
@@ -153,6 +160,121 @@ std::string MountPointForDevice(dev_t device) {
     if (first.empty()) first = mount.mountPoint;
   }
   return first;
+}
+
+namespace {
+
+// The part of path below directory ("" or starting with "/"), and the reverse.
+std::string Below(const std::string& path, const std::string& directory) {
+  return directory == "/" ? path : path.substr(directory.size());
+}
+
+std::string Above(const std::string& base, const std::string& rest) {
+  if (base == "/") return rest.empty() ? "/" : rest;
+  return base + rest;
+}
+
+// The mount of the device that path lies under, with the longest mount point.
+const Mount* HoldingMount(const std::vector<Mount>& mounts, const std::string& path, dev_t device) {
+  const Mount* best = nullptr;
+  for (const Mount& mount : mounts) {
+    if (mount.device == device && IsUnder(path, mount.mountPoint) &&
+        (!best || mount.mountPoint.size() >= best->mountPoint.size())) {
+      best = &mount;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+bool PathThroughMountOf(const std::string& path, dev_t device, const std::string& viaPath,
+                        std::string* result) {
+  const std::vector<Mount> mounts = ReadMounts();
+  const Mount* from = HoldingMount(mounts, path, device);
+  const Mount* via = HoldingMount(mounts, viaPath, device);
+  if (!from || !via || from->mountPoint == via->mountPoint) return false;
+  // The path inside the file system, then the same place under the other mount.
+  const std::string inside = Above(from->root, Below(path, from->mountPoint));
+  if (!IsUnder(inside, via->root)) return false;
+  *result = Above(via->mountPoint, Below(inside, via->root));
+  return *result != path;
+}
+
+std::string RandomName(std::string_view prefix, int length) {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static std::atomic<uint64> counter{0};
+  thread_local std::mt19937_64 generator([] {
+    std::random_device device;
+    return (static_cast<uint64>(device()) << 32) ^ device();
+  }());
+  // The pid and a counter keep forked copies of one generator apart.
+  std::mt19937_64 mixed(generator() ^ (static_cast<uint64>(::getpid()) << 20) ^ counter.fetch_add(1));
+  std::string name(prefix);
+  for (int i = 0; i < length; ++i) name += kAlphabet[mixed() % (sizeof kAlphabet - 1)];
+  return name;
+}
+
+status_t CreateTemporary(int directoryFd, int accessFlags, mode_t mode, int* fd, std::string* hiddenName) {
+  hiddenName->clear();
+  *fd = sys::OpenAt(directoryFd, ".", O_TMPFILE | accessFlags, mode & 07777);
+  if (*fd < 0) {
+    // Only a file system without unnamed files takes the hidden-name way.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return LastError();
+    RemoveStaleTemporaries(directoryFd);
+    for (int attempt = 0; attempt < 100 && *fd < 0; ++attempt) {
+      *hiddenName = RandomName(kTemporaryPrefix, 10);
+      *fd = sys::OpenAt(directoryFd, hiddenName->c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | accessFlags,
+                        mode & 07777);
+      if (*fd < 0 && errno != EEXIST) break;
+    }
+    if (*fd < 0) {
+      status_t error = errno == EEXIST ? B_FILE_EXISTS : LastError();
+      hiddenName->clear();
+      return error;
+    }
+  }
+  // Exactly the mode asked for: the umask neither widens nor narrows it.
+  if (sys::Fchmod(*fd, mode & 07777) != 0) {
+    status_t error = LastError();
+    sys::Close(*fd);
+    *fd = -1;
+    if (!hiddenName->empty()) sys::UnlinkAt(directoryFd, hiddenName->c_str(), 0);
+    hiddenName->clear();
+    return error;
+  }
+  return B_OK;
+}
+
+status_t LinkUnnamed(int fd, int directoryFd, const char* name) {
+  // linkat(AT_EMPTY_PATH) needs CAP_DAC_READ_SEARCH; the /proc form does not.
+  char procPath[64];
+  std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", fd);
+  int result = sys::LinkAt(AT_FDCWD, procPath, directoryFd, name, AT_SYMLINK_FOLLOW);
+  if (result != 0 && errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0)
+    result = sys::LinkAt(fd, "", directoryFd, name, AT_EMPTY_PATH);
+  if (result == 0) return B_OK;
+  return errno == EEXIST ? B_FILE_EXISTS : LastError();
+}
+
+void RemoveStaleTemporaries(int directoryFd) {
+  int listFd = sys::OpenAt(directoryFd, ".", O_RDONLY | O_DIRECTORY);
+  if (listFd < 0) return;
+  DIR* directory = ::fdopendir(listFd);
+  if (!directory) {
+    sys::Close(listFd);
+    return;
+  }
+  const time_t cutoff = ::time(nullptr) - 24 * 60 * 60;
+  const size_t prefixLength = sizeof kTemporaryPrefix - 1;
+  while (struct dirent* child = ::readdir(directory)) {
+    if (std::strncmp(child->d_name, kTemporaryPrefix, prefixLength) != 0) continue;
+    struct stat st;
+    if (sys::FstatAt(directoryFd, child->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISREG(st.st_mode) && st.st_uid == ::getuid() && st.st_mtime < cutoff)
+      sys::UnlinkAt(directoryFd, child->d_name, 0);
+  }
+  ::closedir(directory);
 }
 
 std::string HomeDirectory() {

@@ -39,6 +39,32 @@ std::string XdgDirectory(const char* variable, const char* fallbackUnderHome);
 // directories keep their mode. B_OK when the path is a directory afterwards.
 status_t MakeDirectories(const std::string& path, mode_t mode);
 
+// The other path by which the entry at path (on device) is reached through
+// the mount that holds viaPath, when both mounts show the same file system
+// (a bind mount). False when there is none or it is the same path.
+bool PathThroughMountOf(const std::string& path, dev_t device, const std::string& viaPath,
+                        std::string* result);
+
+// Names of the files the storage kit writes before they are complete, where
+// the file system cannot make unnamed ones.
+constexpr char kTemporaryPrefix[] = ".vaultpair-";
+// prefix followed by `length` random letters and digits.
+std::string RandomName(std::string_view prefix, int length);
+
+// A new file in the folder that has no name until LinkUnnamed gives it one
+// (O_TMPFILE), opened with accessFlags (O_RDWR or O_WRONLY) and exactly
+// `mode` (the umask does not apply). Where the file system has no unnamed
+// files it is made under a hidden name, kTemporaryPrefix + random (O_EXCL),
+// set in *hiddenName; this user's own stale ones are removed first. An empty
+// *hiddenName means an unnamed file.
+status_t CreateTemporary(int directoryFd, int accessFlags, mode_t mode, int* fd, std::string* hiddenName);
+// Gives the unnamed file fd the name in the folder; B_FILE_EXISTS when the
+// name is taken, which is never replaced.
+status_t LinkUnnamed(int fd, int directoryFd, const char* name);
+// Removes this user's own regular files named kTemporaryPrefix* whose last
+// change is more than a day old: what a killed run left behind.
+void RemoveStaleTemporaries(int directoryFd);
+
 }  // namespace storage_internal
 
 namespace storage_internal {

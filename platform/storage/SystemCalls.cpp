@@ -271,6 +271,19 @@ int Link(const char* from, const char* to) {
   return ::link(from, to);
 }
 
+int LinkAt(int fromDirectoryFd, const char* from, int toDirectoryFd, const char* to, int flags) {
+  VP_INJECT(Link);
+  return ::linkat(fromDirectoryFd, from, toDirectoryFd, to, flags);
+}
+
+int UnlinkAt(int directoryFd, const char* path, int flags) {
+  if (flags & AT_REMOVEDIR)
+    VP_INJECT(Rmdir);
+  else
+    VP_INJECT(Unlink);
+  return ::unlinkat(directoryFd, path, flags);
+}
+
 int Stat(const char* path, struct stat* st) {
   VP_INJECT(Stat);
   return ::stat(path, st);
@@ -284,6 +297,11 @@ int Lstat(const char* path, struct stat* st) {
 int Fstat(int fd, struct stat* st) {
   VP_INJECT(Stat);
   return ::fstat(fd, st);
+}
+
+int FstatAt(int directoryFd, const char* path, struct stat* st, int flags) {
+  VP_INJECT(Stat);
+  return ::fstatat(directoryFd, path, st, flags);
 }
 
 ssize_t FGetXattr(int fd, const char* name, void* value, size_t size) {

@@ -17,6 +17,8 @@
 
 // The kinds of call a fault can be armed for. pread/pwrite count as Read and
 // Write; stat, lstat and fstat as Stat; unlink as Unlink and rmdir as Rmdir.
+// The unnamed-file open (O_TMPFILE) is an Open, naming it (linkat) a Link,
+// the exchange of two names a Rename, and flushing a folder an Fsync.
 enum class SystemCallKind {
   Open,
   Read,
@@ -58,9 +60,14 @@ int Rmdir(const char* path);
 int Mkdir(const char* path, mode_t mode);
 int MkdirAt(int directoryFd, const char* path, mode_t mode);
 int Link(const char* from, const char* to);
+// linkat(2); counted as Link. Gives an unnamed (O_TMPFILE) file its name.
+int LinkAt(int fromDirectoryFd, const char* from, int toDirectoryFd, const char* to, int flags);
+// unlinkat(2); counted as Unlink (Rmdir with AT_REMOVEDIR).
+int UnlinkAt(int directoryFd, const char* path, int flags);
 int Stat(const char* path, struct stat* st);
 int Lstat(const char* path, struct stat* st);
 int Fstat(int fd, struct stat* st);
+int FstatAt(int directoryFd, const char* path, struct stat* st, int flags);
 ssize_t FGetXattr(int fd, const char* name, void* value, size_t size);
 int FSetXattr(int fd, const char* name, const void* value, size_t size, int flags);
 int FRemoveXattr(int fd, const char* name);

@@ -8,11 +8,15 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <optional>
+#include <climits>
+#include <string_view>
+#include <vector>
 
 #include "platform/storage/BDirectory.h"
 #include "platform/storage/BEntry.h"
 #include "platform/storage/BFile.h"
+#include "platform/storage/BPath.h"
+#include "platform/storage/MoveToTrash.h"
 #include "platform/storage/StorageInternal.h"
 #include "platform/storage/SystemCalls.h"
 
@@ -21,7 +25,6 @@ namespace storage_internal {
 namespace {
 
 constexpr char kInfoSuffix[] = ".trashinfo";
-constexpr size_t kMaxInfoSize = 1 << 20;
 
 bool IsOwnRealDirectory(const std::string& path) {
   struct stat st;
@@ -42,53 +45,6 @@ std::string LocalTimestamp() {
   char text[32];
   ::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
   return text;
-}
-
-// The whole content of a small file, or nothing when it is missing or unreadable.
-std::optional<std::string> ReadSmallFile(const std::string& path) {
-  BFile file(path.c_str(), B_READ_ONLY);
-  off_t size = 0;
-  if (file.InitCheck() != B_OK || file.GetSize(&size) != B_OK || size < 0 ||
-      static_cast<size_t>(size) > kMaxInfoSize) {
-    return std::nullopt;
-  }
-  std::string content(static_cast<size_t>(size), '\0');
-  ssize_t got = file.Read(content.data(), content.size());
-  if (got < 0) return std::nullopt;
-  content.resize(static_cast<size_t>(got));
-  return content;
-}
-
-// Writes content to a new temporary file in infoDirectory, synced; sets *tempName.
-status_t WriteTemporary(const std::string& infoDirectory, const std::string& content,
-                        std::string* tempName) {
-  BDirectory directory(infoDirectory.c_str());
-  if (directory.InitCheck() != B_OK) return directory.InitCheck();
-  BFile file;
-  BEntry entry;
-  // The name does not end in .trashinfo, so readers of the Trash skip it.
-  status_t status = directory.CreateUniqueFile(".trashinfo-", 0600, &file, &entry);
-  if (status != B_OK) return status;
-  ssize_t written = file.Write(content.data(), content.size());
-  status = written < 0 ? static_cast<status_t>(written) : file.Sync();
-  char name[B_FILE_NAME_LENGTH];
-  entry.GetName(name);
-  *tempName = JoinPath(infoDirectory, name);
-  if (status != B_OK) sys::Unlink(tempName->c_str());
-  return status;
-}
-
-// Puts content in place at path by a temporary file and a rename.
-status_t ReplaceFile(const std::string& directory, const std::string& path, const std::string& content,
-                     unsigned int renameFlags) {
-  std::string tempName;
-  status_t status = WriteTemporary(directory, content, &tempName);
-  if (status != B_OK) return status;
-  if (sys::RenameAt(AT_FDCWD, tempName.c_str(), AT_FDCWD, path.c_str(), renameFlags) != 0) {
-    status = LastError();
-    sys::Unlink(tempName.c_str());
-  }
-  return status;
 }
 
 }  // namespace
@@ -182,12 +138,121 @@ std::string EscapeTrashPath(const std::string& path) {
   return result;
 }
 
-status_t MoveToTrash(const std::string& sourcePath, const std::string& root, const std::string& name,
-                     bool clobber) {
-  if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
-    return B_BAD_VALUE;
-  struct stat source;
-  if (sys::Lstat(sourcePath.c_str(), &source) != 0) return LastError();
+std::string TrashName(const std::string& leaf, int attempt) {
+  // The extension is the last dot's part, when short and not the whole name.
+  size_t dot = leaf.rfind('.');
+  bool hasExtension = dot != std::string::npos && dot > 0 && leaf.size() - dot >= 2 && leaf.size() - dot <= 32;
+  std::string stem = hasExtension ? leaf.substr(0, dot) : leaf;
+  const std::string extension = hasExtension ? leaf.substr(dot) : "";
+  std::string tag;
+  if (attempt >= kNumberedAttempts)
+    tag = RandomName(".", 8);
+  else if (attempt > 0)
+    tag = "." + std::to_string(attempt + 1);
+  const size_t limit = NAME_MAX - (sizeof kInfoSuffix - 1);
+  const size_t room = limit - tag.size() - extension.size();
+  if (stem.size() > room) {
+    size_t cut = room;
+    // Never keep the first bytes of a character without the rest.
+    while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
+    stem.resize(cut > 0 ? cut : room);  // no character boundary at all: not UTF-8
+  }
+  return stem + tag + extension;
+}
+
+namespace {
+
+// The info file of one move, complete and flushed before it is given a name:
+// unnamed where the file system allows, else under a hidden name that Trash
+// readers skip (it does not end in .trashinfo). Claim links it exclusively to
+// info/NAME.trashinfo; Release removes that name again. An unnamed file can
+// be linked only once, so after a release the next claim writes a fresh one.
+class InfoFile {
+ public:
+  explicit InfoFile(int infoFd) : fInfoFd(infoFd) {}
+  ~InfoFile() { Close(); }
+  InfoFile(const InfoFile&) = delete;
+  InfoFile& operator=(const InfoFile&) = delete;
+
+  status_t Write(const std::string& content) {
+    Close();
+    fContent = content;
+    status_t status = CreateTemporary(fInfoFd, O_RDWR, 0600, &fFd, &fHiddenName);
+    if (status != B_OK) return status;
+    for (size_t done = 0; done < content.size();) {
+      ssize_t count = sys::Write(fFd, content.data() + done, content.size() - done);
+      if (count < 0 && errno == EINTR) continue;
+      if (count <= 0) return count < 0 ? LastError() : B_IO_ERROR;
+      done += static_cast<size_t>(count);
+    }
+    return sys::Fsync(fFd) == 0 ? B_OK : LastError();
+  }
+
+  status_t Claim(const std::string& name) {
+    if (fSpent) {
+      status_t status = Write(fContent);
+      if (status != B_OK) return status;
+    }
+    if (fHiddenName.empty()) {
+      status_t status = LinkUnnamed(fFd, fInfoFd, name.c_str());
+      fSpent = status == B_OK;
+      return status;
+    }
+    if (sys::LinkAt(fInfoFd, fHiddenName.c_str(), fInfoFd, name.c_str(), 0) == 0) return B_OK;
+    return errno == EEXIST ? B_FILE_EXISTS : LastError();
+  }
+
+  void Release(const std::string& name) { sys::UnlinkAt(fInfoFd, name.c_str(), 0); }
+
+ private:
+  void Close() {
+    if (fFd >= 0) sys::Close(fFd);
+    if (!fHiddenName.empty()) sys::UnlinkAt(fInfoFd, fHiddenName.c_str(), 0);
+    fFd = -1;
+    fHiddenName.clear();
+    fSpent = false;
+  }
+
+  int fInfoFd;
+  int fFd = -1;
+  std::string fHiddenName;
+  std::string fContent;
+  bool fSpent = false;  // the unnamed file has had its one link
+};
+
+// A descriptor closed when it goes out of scope.
+struct Descriptor {
+  int fd = -1;
+  ~Descriptor() {
+    if (fd >= 0) sys::Close(fd);
+  }
+};
+
+// Renames without replacing anything; where the file system lacks
+// RENAME_NOREPLACE, a link refuses a namesake just as atomically (files only).
+int RenameNoReplace(const char* from, int toDirectoryFd, const char* to) {
+  if (sys::RenameAt(AT_FDCWD, from, toDirectoryFd, to, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL) return -1;
+  struct stat st;
+  if (sys::Lstat(from, &st) != 0) return -1;
+  if (S_ISDIR(st.st_mode)) {
+    errno = EINVAL;
+    return -1;
+  }
+  if (sys::LinkAt(AT_FDCWD, from, toDirectoryFd, to, 0) != 0) return -1;
+  if (sys::Unlink(from) != 0) {
+    int error = errno;
+    sys::UnlinkAt(toDirectoryFd, to, 0);
+    errno = error;
+    return -1;
+  }
+  return 0;
+}
+
+// Moves the entry into the Trash at root. B_CROSS_DEVICE_LINK when it lies on
+// another file system or mount, with nothing left behind.
+status_t TrashInto(const std::string& root, const std::string& sourcePath, const std::string& originalPath,
+                   std::string* trashedAs) {
   status_t status = CreateTrash(root);
   if (status != B_OK) return status;
   const std::string filesDirectory = JoinPath(root, "files");
@@ -198,35 +263,134 @@ status_t MoveToTrash(const std::string& sourcePath, const std::string& root, con
       !(IsOwnRealDirectory(root) && IsOwnRealDirectory(filesDirectory) && IsOwnRealDirectory(infoDirectory))) {
     return B_PERMISSION_DENIED;
   }
-  struct stat files;
-  if (sys::Stat(filesDirectory.c_str(), &files) != 0) return LastError();
-  // Checked first so that nothing is written for a move that cannot work.
-  if (files.st_dev != source.st_dev) return B_CROSS_DEVICE_LINK;
+  Descriptor files, info;
+  files.fd = sys::Open(filesDirectory.c_str(), O_RDONLY | O_DIRECTORY);
+  if (files.fd < 0) return LastError();
+  info.fd = sys::Open(infoDirectory.c_str(), O_RDONLY | O_DIRECTORY);
+  if (info.fd < 0) return LastError();
 
-  const std::string target = JoinPath(filesDirectory, name);
-  const std::string infoPath = JoinPath(infoDirectory, name + kInfoSuffix);
-  if (name.size() + sizeof kInfoSuffix - 1 > NAME_MAX) return B_NAME_TOO_LONG;
-  struct stat existing;
-  if (!clobber && ::lstat(target.c_str(), &existing) == 0) return B_FILE_EXISTS;
-
-  std::optional<std::string> oldInfo = ReadSmallFile(infoPath);
-  const std::string info = "[Trash Info]\nPath=" + EscapeTrashPath(sourcePath) +
-                           "\nDeletionDate=" + LocalTimestamp() + "\n";
-  // The info goes in first: a crash between the two renames leaves an info
-  // file without its entry, which readers of the Trash ignore, and never an
-  // entry that cannot be restored.
-  status = ReplaceFile(infoDirectory, infoPath, info, clobber ? 0 : RENAME_NOREPLACE);
+  InfoFile infoFile(info.fd);
+  status = infoFile.Write("[Trash Info]\nPath=" + EscapeTrashPath(originalPath) +
+                          "\nDeletionDate=" + LocalTimestamp() + "\n");
   if (status != B_OK) return status;
-  if (sys::RenameAt(AT_FDCWD, sourcePath.c_str(), AT_FDCWD, target.c_str(),
-                    clobber ? 0 : RENAME_NOREPLACE) != 0) {
-    status = LastError();
-    if (oldInfo)
-      ReplaceFile(infoDirectory, infoPath, *oldInfo, 0);
-    else
-      sys::Unlink(infoPath.c_str());
-    return status;
+
+  const std::string leaf = LeafPart(originalPath);
+  std::string name;
+  for (int attempt = 0;; ++attempt) {
+    if (attempt >= kNumberedAttempts + 100) return B_FILE_EXISTS;
+    name = TrashName(leaf, attempt);
+    // The info first: a crash after it leaves an info without its entry,
+    // which readers of the Trash ignore, never an entry that cannot be restored.
+    status = infoFile.Claim(name + kInfoSuffix);
+    if (status == B_FILE_EXISTS) continue;
+    if (status != B_OK) return status;
+    if (RenameNoReplace(sourcePath.c_str(), files.fd, name.c_str()) == 0) break;
+    status = errno == EEXIST || errno == ENOTEMPTY ? B_FILE_EXISTS : LastError();
+    infoFile.Release(name + kInfoSuffix);
+    if (status != B_FILE_EXISTS) return status;  // an entry without its info, or a namesake: next name
   }
+
+  // The move counts once both folders are on the disk; else it is undone.
+  if (sys::Fsync(files.fd) != 0 || sys::Fsync(info.fd) != 0) {
+    status = LastError();
+    if (sys::RenameAt(files.fd, name.c_str(), AT_FDCWD, sourcePath.c_str(), RENAME_NOREPLACE) == 0) {
+      infoFile.Release(name + kInfoSuffix);
+      return status;
+    }
+    // It cannot go back: it is in the Trash, restorable, which is where it was sent.
+  }
+  *trashedAs = JoinPath(filesDirectory, name);
   return B_OK;
 }
 
+}  // namespace
+
+status_t TrashEntry(const std::string& sourcePath, const std::string& originalPath, const std::string& root,
+                    std::string* trashedAs) {
+  const std::string leaf = LeafPart(originalPath);
+  if (leaf.empty() || leaf == "." || leaf == "..") return B_BAD_VALUE;
+  struct stat source;
+  if (sys::Lstat(sourcePath.c_str(), &source) != 0) return LastError();
+  if (!root.empty()) return TrashInto(root, sourcePath, originalPath, trashedAs);
+
+  // The home Trash takes whatever can be renamed into it: the rename itself
+  // tells, since devices alone do not (overlays, bind mounts).
+  const std::string home = HomeTrashRoot();
+  status_t status = TrashInto(home, sourcePath, originalPath, trashedAs);
+  if (status != B_CROSS_DEVICE_LINK) return status;
+  // The home's file system reached through another mount (a bind mount): the
+  // same entry by the home Trash's own mount.
+  std::string alternative;
+  struct stat other;
+  if (PathThroughMountOf(sourcePath, source.st_dev, home, &alternative) &&
+      sys::Lstat(alternative.c_str(), &other) == 0 && other.st_dev == source.st_dev &&
+      other.st_ino == source.st_ino) {
+    status = TrashInto(home, alternative, originalPath, trashedAs);
+    if (status != B_CROSS_DEVICE_LINK) return status;
+  }
+  // A volume's own Trash only for another mount than the home Trash's: on
+  // that one a failing rename is a failure, not a reason to look elsewhere.
+  const std::string mountPoint = MountPointForPath(sourcePath, source.st_dev);
+  struct stat homeTrash;
+  if (sys::Stat(home.c_str(), &homeTrash) == 0 && MountPointForPath(home, homeTrash.st_dev) == mountPoint) {
+    return B_CROSS_DEVICE_LINK;
+  }
+  std::string volumeRoot;
+  status = VolumeTrashRoot(mountPoint, true, &volumeRoot);
+  if (status != B_OK) return status;
+  return TrashInto(volumeRoot, sourcePath, originalPath, trashedAs);
+}
+
 }  // namespace storage_internal
+
+status_t move_to_trash(const BEntry* entry, BPath* trashedAs) {
+  if (!entry) return B_BAD_VALUE;
+  BPath path;
+  status_t status = entry->GetPath(&path);
+  if (status != B_OK) return status;
+  if (std::string_view(path.Path()) == "/") return B_BAD_VALUE;
+  std::string trashed;
+  status = storage_internal::TrashEntry(path.Path(), path.Path(), "", &trashed);
+  if (trashedAs) {
+    if (status == B_OK)
+      trashedAs->SetTo(trashed.c_str());
+    else
+      trashedAs->Unset();
+  }
+  return status;
+}
+
+bool is_in_trash(const char* path) {
+  using namespace storage_internal;
+  if (!path || !*path) return false;
+  // The existing part of the path resolved, and the rest taken as written.
+  std::string current;
+  std::string text = path;
+  std::vector<std::string> rest;
+  while (NormalizeEntryPath(text.c_str(), true, &current) != B_OK) {
+    std::string parent = DirectoryPart(text);
+    if (parent == text || parent == ".") return false;
+    rest.push_back(LeafPart(text));
+    text = parent;
+  }
+  for (auto it = rest.rbegin(); it != rest.rend(); ++it) {
+    if (*it == "..")
+      current = DirectoryPart(current);
+    else if (!it->empty() && *it != ".")
+      current = JoinPath(current, *it);
+  }
+  const std::string homeFiles = JoinPath(HomeTrashRoot(), "files");
+  for (;;) {
+    if (LeafPart(current) == "files") {
+      const std::string root = DirectoryPart(current);
+      const std::string rootLeaf = LeafPart(root);
+      bool digits = !rootLeaf.empty() && rootLeaf.find_first_not_of("0123456789") == std::string::npos;
+      if (SameDirectory(current, homeFiles) || rootLeaf.rfind(".Trash-", 0) == 0 ||
+          (digits && LeafPart(DirectoryPart(root)) == ".Trash")) {
+        return true;
+      }
+    }
+    if (current == "/") return false;
+    current = DirectoryPart(current);
+  }
+}

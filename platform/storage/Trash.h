@@ -1,5 +1,5 @@
 // The freedesktop Trash: where it is, and moving an entry into it.
-// Internal to platform/storage; callers use find_directory and BEntry::MoveTo.
+// Internal to platform/storage; callers use find_directory and move_to_trash.
 #pragma once
 
 #include <sys/types.h>
@@ -29,9 +29,21 @@ status_t CreateTrash(const std::string& root);
 bool IsTrashFilesDirectory(const std::string& directoryPath, const std::string& mountPoint,
                            std::string* root);
 
-// Moves the entry at sourcePath to root/files/name with its info file.
-status_t MoveToTrash(const std::string& sourcePath, const std::string& root, const std::string& name,
-                     bool clobber);
+// The one step that moves an entry into a Trash. The entry at sourcePath goes
+// in as the file originalPath (whose leaf names it, and which Path= records);
+// the two differ when an output displaces an older file that waits under a
+// hidden name. With root empty the Trash is chosen as move_to_trash says;
+// else it is that root, and an entry it cannot take gives
+// B_CROSS_DEVICE_LINK. Sets *trashedAs to the path in files/.
+status_t TrashEntry(const std::string& sourcePath, const std::string& originalPath, const std::string& root,
+                    std::string* trashedAs);
+
+// The name in files/ for leaf at a given attempt: 0 is the leaf itself, 1 and
+// on "stem.N.ext" with N = attempt + 1, and from kNumberedAttempts on a
+// random "stem.XXXXXXXX.ext"; shortened so that it takes ".trashinfo" within
+// NAME_MAX bytes, cut at a UTF-8 character boundary.
+constexpr int kNumberedAttempts = 1000;
+std::string TrashName(const std::string& leaf, int attempt);
 
 // The Path= value: every byte but the RFC 2396 unreserved ones and "/" as %XX.
 std::string EscapeTrashPath(const std::string& path);

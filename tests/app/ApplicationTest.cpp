@@ -16,6 +16,7 @@
 #include "platform/app/BApplication.h"
 #include "platform/app/BMessage.h"
 #include "platform/app/LaunchArguments.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -48,17 +49,10 @@ class TestApplication : public BApplication {
   std::atomic<bool> releaseRefs{false};
 };
 
-std::string MakeTempDir() {
-  char templ[] = "/tmp/app-test-XXXXXX";
-  const char* dir = ::mkdtemp(templ);
-  EXPECT_NE(dir, nullptr);
-  char resolved[PATH_MAX];
-  EXPECT_NE(::realpath(dir, resolved), nullptr);
-  return resolved;
-}
 
 TEST(ApplicationTest, FileArgumentsArriveAsOneRefsMessageOnTheRunThread) {
-  std::string dir = MakeTempDir();
+  TempFolder folder("app-test");
+  const std::string dir = folder.Path();
   OverrideLaunchArguments({"/usr/bin/tool", dir + "/first file", "file://" + dir + "/second%20file"});
   TestApplication app;
   EXPECT_EQ(be_app, &app);
@@ -70,7 +64,6 @@ TEST(ApplicationTest, FileArgumentsArriveAsOneRefsMessageOnTheRunThread) {
   EXPECT_EQ(app.refs[0], entry_ref(dir, "first file"));
   EXPECT_EQ(app.refs[1], entry_ref(dir, "second file"));
   EXPECT_FALSE(app.IsLocked()) << "Quit() took the lock over";
-  ::rmdir(dir.c_str());
 }
 
 TEST(ApplicationTest, OnlyTheFirstApplicationTakesTheArguments) {
@@ -156,16 +149,11 @@ TEST(ApplicationTest, QuitRequestWaitsWhileRefsReceivedRuns) {
   EXPECT_EQ(app.refsCalls, 1);
 }
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // --help, --version and a bad option end the process; each runs in a child.
 TEST(ApplicationDeathTest, HelpVersionAndBadOptions) {
-  std::string dir = MakeTempDir();
+  TempFolder folder("app-test");
+  const std::string dir = folder.Path();
   std::string out = dir + "/stdout";
   auto launch = [&](std::vector<std::string> arguments) {
     std::freopen(out.c_str(), "w", stdout);
@@ -173,20 +161,18 @@ TEST(ApplicationDeathTest, HelpVersionAndBadOptions) {
     TestApplication app;
   };
   EXPECT_EXIT(launch({"/opt/bin/encrypt", "--version"}), ::testing::ExitedWithCode(0), "");
-  EXPECT_EQ(ReadAll(out), "encrypt 1.0.0\n");
+  EXPECT_EQ(ReadFile(out), "encrypt 1.0.0\n");
 
   SetApplicationVersionProvider([] { return std::string("2.3.4"); });
   EXPECT_EXIT(launch({"decrypt", "a", "--version"}), ::testing::ExitedWithCode(0), "");
-  EXPECT_EQ(ReadAll(out), "decrypt 2.3.4\n");
+  EXPECT_EQ(ReadFile(out), "decrypt 2.3.4\n");
   SetApplicationVersionProvider(nullptr);
 
   EXPECT_EXIT(launch({"decrypt", "--help"}), ::testing::ExitedWithCode(0), "");
-  EXPECT_EQ(ReadAll(out).rfind("Usage: decrypt [FILE]...\n", 0), 0u);
+  EXPECT_EQ(ReadFile(out).rfind("Usage: decrypt [FILE]...\n", 0), 0u);
 
   EXPECT_EXIT(launch({"decrypt", "--frobnicate"}), ::testing::ExitedWithCode(2),
               "decrypt: unknown option '--frobnicate'");
-  ::unlink(out.c_str());
-  ::rmdir(dir.c_str());
 }
 
 TEST(SnoozeTest, SleepsAtLeastTheGivenTime) {

@@ -40,6 +40,7 @@ TEST_F(LaunchArgumentsTest, PathsAndUrisBecomeRefsInOrder) {
       {"file://" + root + "/docs/my%20report%2Bv2.txt", {cwd, "my report+v2.txt"}},
       {"file://localhost" + root + "/docs/a%25b", {cwd, "a%b"}},
       {"FILE://" + root + "/docs/upper", {cwd, "upper"}},
+      {"file://LOCALHOST" + root + "/docs/loud", {cwd, "loud"}},
       // A final link is named, not followed; a link in the folder part is.
       {"link", {cwd, "link"}},
       {"linkdir/inside", {root + "/other", "inside"}},
@@ -60,7 +61,8 @@ TEST_F(LaunchArgumentsTest, PathsAndUrisBecomeRefsInOrder) {
 
 TEST_F(LaunchArgumentsTest, ForeignOrMalformedUrisAreReportedAndSkipped) {
   for (const char* bad : {"http://example.org/file", "file://otherhost/etc/passwd", "file:///bad%2", "file:///x%zz",
-                          "file:///nul%00byte", "sftp://host/x"}) {
+                          "file:///nul%00byte", "sftp://host/x", "file:///a%2Fb", "file:///a#b",
+                          "file://example.org/x"}) {
     EXPECT_EQ(PathFromArgument(bad), std::nullopt) << bad;
   }
   LaunchRequest request = ParseLaunchArguments({"http://example.org/x", "kept"}, root);

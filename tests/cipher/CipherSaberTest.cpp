@@ -2,6 +2,7 @@
 // the container that the tools write and read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -45,8 +46,8 @@ Bytes Encrypt(const std::string& passphrase, const uint8_t iv[kIvLength + 1], By
 
 // What the decrypt job does with a container of at least kContainerHeaderSize bytes.
 Bytes Decrypt(const std::string& passphrase, const Bytes& container) {
-  uint8_t iv[kIvLength + 1];
-  ReadIv(container.data(), iv);
+  uint8_t iv[kIvLength + 1] = {};
+  std::copy_n(container.begin(), kIvLength, iv);
   uint8_t key[kKeyBufferSize];
   const int32_t length = MakeKey(passphrase.c_str(), iv, key);
   EXPECT_GT(length, 0);

@@ -171,7 +171,11 @@ TEST(Rc4PropertyTest, SecondStateWithTheSameKeyRestoresTheBuffer) {
     Key(encrypt, key);
     Key(decrypt, key);
     encrypt.Crypt(data.data(), static_cast<int32_t>(data.size()));
-    EXPECT_NE(data, plain) << "length " << length;
+    // A keystream of all zeros leaves the bytes as they were: one key in 256
+    // for a single byte, so only the longer buffers must come out changed.
+    if (length >= 8) {
+      EXPECT_NE(data, plain) << "length " << length;
+    }
     decrypt.Crypt(data.data(), static_cast<int32_t>(data.size()));
     EXPECT_EQ(data, plain) << "length " << length;
   }

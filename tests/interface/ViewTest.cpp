@@ -11,13 +11,14 @@
 #include "platform/interface/BView.h"
 #include "platform/interface/BWindow.h"
 #include "platform/interface/scripted/ScriptedWindowSystem.h"
+#include "tests/support/ScriptedWindows.h"
 
 namespace {
 
 class ViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetWindowSystem(std::make_unique<ScriptedWindowSystem>());
+    InstallScriptedWindowSystem();
     window = new BWindow(BRect(0, 0, 100, 100), "views", B_TITLED_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, 0);
   }
   void TearDown() override {

@@ -20,6 +20,8 @@
 #include "platform/interface/BWindow.h"
 #include "platform/interface/WindowSystemFactories.h"
 #include "platform/interface/scripted/ScriptedWindowSystem.h"
+#include "tests/support/ScriptedWindows.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -93,11 +95,7 @@ bool Eventually(Condition condition) {
 
 class WindowTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    auto system = std::make_unique<ScriptedWindowSystem>();
-    scripted = system.get();
-    SetWindowSystem(std::move(system));
-  }
+  void SetUp() override { scripted = InstallScriptedWindowSystem(); }
   ScriptedWindowSystem* scripted = nullptr;
 };
 
@@ -168,17 +166,10 @@ TEST_F(WindowTest, AlertsAreRecordedAnsweredAndFreed) {
   EXPECT_EQ(alerts[2].answer, 1);
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 TEST(ScriptedScriptTest, ScriptDrivesTheWindowAndTheLogRecordsEvents) {
-  char templ[] = "/tmp/script-test-XXXXXX";
-  ASSERT_NE(::mkdtemp(templ), nullptr);
-  std::string log = std::string(templ) + "/log";
+  TempFolder folder("script-test");
+  std::string log = folder / "log";
   std::vector<std::string> script = {
       "# a comment, then a blank line",
       "",
@@ -227,7 +218,6 @@ TEST(ScriptedScriptTest, ScriptDrivesTheWindowAndTheLogRecordsEvents) {
             "checkbox check 0\n"
             "closed Test Window\n");
   EXPECT_EQ(ReadFile(log).find("secret"), std::string::npos);
-  std::filesystem::remove_all(templ);
 }
 
 TEST(HeadlessTest, EndsWindowsAsCloseRequestsAndAlertsAsTheirLastButtonSayingSoOnce) {

@@ -44,7 +44,7 @@ protected:
     std::string error;
 };
 
-TEST_F(ActionRequestTest, ExplicitFolderAndPathsOrUris)
+TEST_F(ActionRequestTest, PathsOrUrisWithTheFolderOlderActionFilesPass)
 {
     const std::string folder = root + "/window folder";
     struct Case {
@@ -60,28 +60,30 @@ TEST_F(ActionRequestTest, ExplicitFolderAndPathsOrUris)
         {{folder + "/plain.txt", folder + "/link"}, {folder + "/plain.txt", folder + "/link"}},
     };
     for (const auto& c : cases) {
-        std::vector<std::string> args{"decrypt", "--folder", folder, "--"};
+        std::vector<std::string> args{"encrypt", "--folder", folder, "--"};
         args.insert(args.end(), c.items.begin(), c.items.end());
         auto request = Parse(args, "/elsewhere");
         ASSERT_TRUE(request) << error;
-        EXPECT_EQ(request->tool, "decrypt");
-        EXPECT_EQ(request->folder, folder);
+        EXPECT_EQ(request->tool, "encrypt");
         EXPECT_EQ(request->files, c.files);
     }
 }
 
-TEST_F(ActionRequestTest, FolderFallsBackToTheFirstFilesFolder)
+TEST_F(ActionRequestTest, DecryptSkipsWhatIsNotNamedAsAContainer)
 {
     const std::string folder = root + "/window folder";
-    // No folder given (Dolphin), or one the file manager garbled while quoting it (Nemo).
-    for (auto args : {std::vector<std::string>{"encrypt", "--"},
-                      std::vector<std::string>{"encrypt", "--folder", root + "/window \\'folder", "--"}}) {
-        args.push_back(folder + "/link");
-        auto request = Parse(args, "/");
-        ASSERT_TRUE(request) << error;
-        EXPECT_EQ(request->folder, folder) << "a link's folder is the one holding the link";
-        EXPECT_EQ(request->files, std::vector<std::string>{folder + "/link"});
-    }
+    auto request = Parse({"decrypt", "--", folder + "/a.cs1", folder + "/plain.txt", folder + "/B.CS1",
+                          folder + "/.cs1", folder + "/c.cs1.txt"},
+                         "/");
+    ASSERT_TRUE(request) << error;
+    EXPECT_EQ(request->files, (std::vector<std::string>{folder + "/a.cs1", folder + "/B.CS1"}));
+    EXPECT_EQ(request->skipped,
+              (std::vector<std::string>{folder + "/plain.txt", folder + "/.cs1", folder + "/c.cs1.txt"}));
+    // Encrypt takes everything, containers included.
+    request = Parse({"encrypt", "--", folder + "/a.cs1", folder + "/plain.txt"}, "/");
+    ASSERT_TRUE(request) << error;
+    EXPECT_EQ(request->files.size(), 2u);
+    EXPECT_TRUE(request->skipped.empty());
 }
 
 TEST_F(ActionRequestTest, ScriptSelectionFromEnvironmentWithArgumentsAsFallback)
@@ -107,7 +109,6 @@ TEST_F(ActionRequestTest, ScriptSelectionFromEnvironmentWithArgumentsAsFallback)
         args.insert(args.end(), c.names.begin(), c.names.end());
         auto request = Parse(args, folder, {{variable, c.selection}});
         ASSERT_TRUE(request) << error;
-        EXPECT_EQ(request->folder, folder) << "scripts run in the window's folder";
         EXPECT_EQ(request->files, c.files) << c.selection;
     }
 }
@@ -117,7 +118,7 @@ TEST_F(ActionRequestTest, ScriptSelectionLineThatNamesAnotherFileIsNotTrusted)
     // "new\nline.txt" splits into ".../new" (which exists!) and "line.txt": the
     // relative second line shows the split, so the exact arguments are used.
     const std::string folder = root + "/window folder";
-    auto request = Parse({"decrypt", "--selection-env", "V", "--", "new\nline.txt"}, folder,
+    auto request = Parse({"encrypt", "--selection-env", "V", "--", "new\nline.txt"}, folder,
                          {{"V", folder + "/new\nline.txt\n"}});
     ASSERT_TRUE(request) << error;
     EXPECT_EQ(request->files, std::vector<std::string>{folder + "/new\nline.txt"});

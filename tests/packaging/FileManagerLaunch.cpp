@@ -1,10 +1,12 @@
 // vaultpair-fm-launch: runs an action file's command the way its file
 // manager does, so the tests exercise the real quoting and expansion rules.
 //   vaultpair-fm-launch desktop FILE [GROUP] -- PATH...   GIO launches the entry
-//                                                         (GROUP: a [Desktop Action X])
+//                                                         (GROUP: a [Desktop Action X]);
+//                                                         with %f, one process per path
 //   vaultpair-fm-launch nemo FILE FOLDER -- PATH...       Nemo's Exec expansion
 //   vaultpair-fm-launch thunar COMMAND -- PATH...         Thunar's custom-action expansion
-// Waits for the command and exits with its status.
+// Waits for the command (every process it started) and exits with its
+// status, the first non-zero one when there were several.
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 #include <sys/wait.h>
@@ -39,7 +41,7 @@ int SpawnAndWait(gchar** argv)
     return WaitFor(pid);
 }
 
-void KeepPid(GDesktopAppInfo*, GPid pid, gpointer data) { *static_cast<GPid*>(data) = pid; }
+void KeepPid(GDesktopAppInfo*, GPid pid, gpointer data) { static_cast<std::vector<GPid>*>(data)->push_back(pid); }
 
 int LaunchDesktop(const std::string& file, const std::string& group, const std::vector<std::string>& paths)
 {
@@ -66,11 +68,17 @@ int LaunchDesktop(const std::string& file, const std::string& group, const std::
     GList* uris = nullptr;
     for (const auto& path : paths)
         uris = g_list_append(uris, g_filename_to_uri(path.c_str(), nullptr, nullptr));
-    GPid pid = 0;
+    std::vector<GPid> pids;
     if (!g_desktop_app_info_launch_uris_as_manager(info, uris, nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
-                                                   KeepPid, &pid, &error))
+                                                   KeepPid, &pids, &error))
         return Fail(std::string("launch: ") + error->message);
-    return WaitFor(pid);
+    int result = 0;
+    for (GPid pid : pids) {
+        const int status = WaitFor(pid);
+        if (result == 0)
+            result = status;
+    }
+    return result;
 }
 
 // Nemo puts each path between the Quote= characters after escaping quotes in

@@ -1,103 +1,116 @@
 #!/bin/sh
-# Every file-manager action, run the way its file manager runs it, reaches the
-# add-on host with the tool, the window's folder and the selected file intact,
-# whatever the file is called. A stand-in host records what it gets.
+# Every file-manager action and desktop entry, run the way its file manager
+# runs it, starts the tool once per selected file, in order, with the file's
+# name intact whatever it is called, and stops at the first Cancel. Stand-in
+# tools record what they get.
 . "$(dirname "$0")/lib.sh"
 private_session
 
 prefix=$scratch/prefix
 install_into "$prefix"
-host=$prefix/libexec/vaultpair/vaultpair-addon-host
-rm -f "$host"
-cat >"$host" <<'HOST'
-#!/bin/sh
-for arg in "$@"; do printf '%s\0' "$arg"; done >"$VAULTPAIR_TEST_RECORD"
-HOST
-chmod 755 "$host"
 export VAULTPAIR_TEST_RECORD="$scratch/record"
+# A stand-in tool: records its arguments, one launch after the other, and
+# answers like a cancelled window for a file whose name starts with "cancel".
+for tool in encrypt decrypt; do
+    rm -f "$prefix/bin/$tool"
+    cat >"$prefix/bin/$tool" <<TOOL
+#!/bin/sh
+# One write of the whole line, so launches running at once do not mix their lines.
+{ printf '%s\0' "$tool" "\$@"; printf '\n'; } >"\$VAULTPAIR_TEST_RECORD.\$\$"
+cat "\$VAULTPAIR_TEST_RECORD.\$\$" >>"\$VAULTPAIR_TEST_RECORD"
+rm -f "\$VAULTPAIR_TEST_RECORD.\$\$"
+case \${2##*/} in cancel*) exit 3 ;; esac
+exit 0
+TOOL
+    chmod 755 "$prefix/bin/$tool"
+done
 
 window="$scratch/window folder"
-mkdir -p "$window/sub dir"
+mkdir -p "$window"
 newline='
 '
-names="plain|with space|it's \"quoted\" \$HOME \`x\`|-leading-dash|back\\slash|new${newline}line|ünïcödé"
+actions=$prefix/share/vaultpair/actions
+launch() { rm -f "$VAULTPAIR_TEST_RECORD"; run_action "$prefix" "$window" "$@"; }
 
-# expect TOOL FOLDER FILE LABEL: the host got exactly these arguments.
+# expect TOOL LABEL FILE...: the tool ran once per file, in this order.
 expect() {
-    printf '%s\0' "$prefix/bin/$1" "$2" "$3" >"$scratch/expected"
-    [ -e "$VAULTPAIR_TEST_RECORD" ] || fail "$4: the host was not started"
+    tool=$1 label=$2
+    shift 2
+    : >"$scratch/expected"
+    for file in "$@"; do { printf '%s\0' "$tool" -- "$file"; printf '\n'; } >>"$scratch/expected"; done
+    [ -e "$VAULTPAIR_TEST_RECORD" ] || fail "$label: the tool was not started"
     if ! cmp -s "$scratch/expected" "$VAULTPAIR_TEST_RECORD"; then
-        echo "expected: $(tr '\0' '|' <"$scratch/expected")" >&2
-        echo "received: $(tr '\0' '|' <"$VAULTPAIR_TEST_RECORD")" >&2
-        fail "$4"
+        echo "expected: $(tr '\0\n' '|;' <"$scratch/expected")" >&2
+        echo "received: $(tr '\0\n' '|;' <"$VAULTPAIR_TEST_RECORD")" >&2
+        fail "$label"
     fi
-    rm -f "$VAULTPAIR_TEST_RECORD"
 }
 
-{ echo '<actions>'; cat "$prefix/share/vaultpair/actions/thunar-uca.xml"; echo '</actions>'; } >"$scratch/uca.xml"
-thunar_command() {
-    xmllint --xpath "string(//action[unique-id='vaultpair-$1']/command)" "$scratch/uca.xml"
-}
-
+managers="nemo dolphin thunar nautilus caja"
 tools=encrypt
 [ "$HAVE_RESOURCE_FILES" = ON ] && tools="encrypt decrypt"
+suffix() { [ "$1" = decrypt ] && echo .txt.cs1 || echo .txt; }
+
+# Whatever a file is called, it reaches the tool unchanged.
+names="plain|with space|it's \"quoted\" \$HOME \`x\`|-leading-dash|back\\slash|new${newline}line|ünïcödé"
 old_ifs=$IFS
 IFS='|'
 for stem in $names; do
     IFS=$old_ifs
     for tool in $tools; do
-        name=$stem.txt
-        [ "$tool" = decrypt ] && name=$stem.txt.cs1
-        file=$window/$name
+        file=$window/$stem$(suffix "$tool")
         printf 'content' >"$file"
-        label="$tool '$name'"
-
-        "$FM_LAUNCH" nemo "$prefix/share/nemo/actions/vaultpair-$tool.nemo_action" "$window" -- "$file"
-        expect "$tool" "$window" "$file" "Nemo, $label"
-
-        "$FM_LAUNCH" desktop "$prefix/share/kio/servicemenus/vaultpair-$tool.desktop" "Desktop Action $tool" -- "$file"
-        expect "$tool" "$window" "$file" "Dolphin, $label"
-
-        "$FM_LAUNCH" thunar "$(thunar_command "$tool")" -- "$file"
-        expect "$tool" "$window" "$file" "Thunar, $label"
-
-        for manager in nautilus caja; do
-            variable=$(echo "$manager" | tr a-z A-Z)_SCRIPT_SELECTED_FILE_PATHS
-            (cd "$window" && env "$variable=$file$newline" "$prefix/share/vaultpair/actions/$manager-$tool" "$name")
-            expect "$tool" "$window" "$file" "$manager, $label"
+        for manager in $managers; do
+            launch "$manager" "$tool" "$file" || fail "$manager, $tool '$stem': the action failed"
+            expect "$tool" "$manager, $tool '$stem'" "$file"
         done
     done
     IFS='|'
 done
 IFS=$old_ifs
 
-# A window whose folder is not the file's own (a search, a tree view): the
-# host gets the window's folder where the file manager tells it.
-deep="$window/sub dir/inner.txt"
-printf 'content' >"$deep"
-"$FM_LAUNCH" nemo "$prefix/share/nemo/actions/vaultpair-encrypt.nemo_action" "$window" -- "$deep"
-expect encrypt "$window" "$deep" "Nemo, file below the window's folder"
-(cd "$window" && NAUTILUS_SCRIPT_SELECTED_FILE_PATHS="$deep$newline" "$prefix/share/vaultpair/actions/nautilus-encrypt" "sub dir/inner.txt")
-expect encrypt "$window" "$deep" "Nautilus, file below the window's folder"
+# Three files selected: three runs, one after the other, in order; a Cancel
+# at the second stops there with the tool's status 3.
+for tool in $tools; do
+    s=$(suffix "$tool")
+    one=$window/one$s two=$window/two$s three=$window/three$s cancel=$window/cancel$s
+    printf 'content' | tee "$one" "$two" "$three" >"$cancel"
+    for manager in $managers; do
+        launch "$manager" "$tool" "$one" "$two" "$three" || fail "$manager, $tool three files: the action failed"
+        expect "$tool" "$manager, $tool three files" "$one" "$two" "$three"
+        status=0
+        launch "$manager" "$tool" "$one" "$cancel" "$three" || status=$?
+        [ "$status" = 3 ] || fail "$manager, $tool: a Cancel at the second file ended with status $status, not 3"
+        expect "$tool" "$manager, $tool Cancel at the second" "$one" "$cancel"
+    done
+done
 
-# Nemo quotes the window's folder itself; one whose name holds quotes or
-# shell characters still gets through, or falls back to the file's folder.
-odd="$scratch/it's a \"window\" \$HOME \`x\` back\\slash"
-mkdir -p "$odd"
-printf 'content' >"$odd/file.txt"
-"$FM_LAUNCH" nemo "$prefix/share/nemo/actions/vaultpair-encrypt.nemo_action" "$odd" -- "$odd/file.txt"
-expect encrypt "$odd" "$odd/file.txt" "Nemo, a window folder with quotes in its name"
+# The desktop entries take one file each (%f): GIO starts one tool per file.
+for tool in $tools; do
+    s=$(suffix "$tool")
+    rm -f "$VAULTPAIR_TEST_RECORD"
+    "$FM_LAUNCH" desktop "$prefix/share/applications/vaultpair-$tool.desktop" -- \
+        "$window/one$s" "$window/two$s" "$window/three$s" || fail "the $tool desktop entry failed"
+    sort "$VAULTPAIR_TEST_RECORD" >"$scratch/got"
+    : >"$scratch/want"
+    for f in one two three; do { printf '%s\0' "$tool" "$window/$f$s"; printf '\n'; } >>"$scratch/want"; done
+    sort "$scratch/want" | cmp -s - "$scratch/got" || { tr "\0" "|" <"$scratch/got" >&2; fail "the $tool desktop entry did not start one tool per file"; }
+done
 
-# Several files selected: all reach the host in order (the tool takes the first).
-second="$window/plain.txt"
-(cd "$window" && NAUTILUS_SCRIPT_SELECTED_FILE_PATHS="$deep$newline$second$newline" \
-    "$prefix/share/vaultpair/actions/nautilus-encrypt" "sub dir/inner.txt" plain.txt)
-printf '%s\0' "$prefix/bin/encrypt" "$window" "$deep" "$second" >"$scratch/expected"
-cmp -s "$scratch/expected" "$VAULTPAIR_TEST_RECORD" || fail "Nautilus, two files"
+# The Nautilus and Caja scripts are offered for any selection: Decrypt
+# leaves out what is not a container, and says so.
+if [ "$HAVE_RESOURCE_FILES" = ON ]; then
+    for manager in nautilus caja; do
+        launch "$manager" decrypt "$window/one.txt.cs1" "$window/one.txt" "$window/two.txt.cs1" 2>"$scratch/err" ||
+            fail "$manager Decrypt with a file that is not a container"
+        expect decrypt "$manager Decrypt skips what is not a container" "$window/one.txt.cs1" "$window/two.txt.cs1"
+        grep -q "skipped $window/one.txt: not a .cs1 container" "$scratch/err" || fail "$manager: the skip was not reported"
+    done
+fi
+
+# Nothing selected in a folder that is not local: no tool, no error.
 rm -f "$VAULTPAIR_TEST_RECORD"
-
-# Nothing selected in a folder that is not local: no host, no error.
-(cd "$window" && env -u NAUTILUS_SCRIPT_SELECTED_FILE_PATHS "$prefix/share/vaultpair/actions/nautilus-encrypt") ||
+(cd "$window" && env -u NAUTILUS_SCRIPT_SELECTED_FILE_PATHS "$actions/nautilus-encrypt") ||
     fail "Nautilus with nothing selected failed"
-[ ! -e "$VAULTPAIR_TEST_RECORD" ] || fail "the host ran with nothing selected"
+[ ! -e "$VAULTPAIR_TEST_RECORD" ] || fail "the tool ran with nothing selected"
 echo "actions ok"

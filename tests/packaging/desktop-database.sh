@@ -2,7 +2,7 @@
 # With the installed share folder on XDG_DATA_DIRS and its caches built the
 # way the desktop packages' triggers build them: .cs1 files have our type and
 # icon and open with decrypt, encrypt claims no type, and the icons decode at
-# their sizes with the mini icon's frame transparent.
+# every size with transparent corners.
 . "$(dirname "$0")/lib.sh"
 [ "$HAVE_RESOURCE_FILES" = ON ] || skip "the tools' resources are not readable in this build"
 private_session
@@ -38,25 +38,34 @@ for type in application/octet-stream application/x-zerosize text/plain; do
     ! gio mime "$type" | grep -q vaultpair-encrypt || fail "encrypt was registered for $type"
 done
 
-# Icons: size, decodable, and where the pictures are transparent.
+# Icons: every size decodes at its size with transparent corners and the
+# picture opaque in the middle; the three pictures differ; the SVG is the
+# source the PNGs were rendered from.
 alpha() { convert "$1" -format "%[fx:p{$2,$3}.a]" info:; }
 hicolor=$share/icons/hicolor
 for name in apps/vaultpair-encrypt apps/vaultpair-decrypt mimetypes/application-x-ciphersaber-1; do
-    for size in 16 32 48; do
+    xmllint --noout "$hicolor/scalable/$name.svg" || fail "$name.svg does not parse"
+    for size in 16 24 32 48 64 128 256; do
         png=$hicolor/${size}x$size/$name.png
         [ "$(identify -format '%m %w %h' "$png")" = "PNG $size $size" ] || fail "$png is not a ${size}x$size PNG"
+        last=$((size - 1)) middle=$((size / 2))
+        for point in "0 0" "$last 0" "0 $last" "$last $last"; do
+            [ "$(alpha "$png" $point)" = 0 ] || fail "$png is not transparent at $point"
+        done
+        [ "$(alpha "$png" "$middle" "$((size * 3 / 4))")" = 1 ] || fail "$png is not opaque in its picture"
+        if command -v rsvg-convert >/dev/null; then
+            rsvg-convert -w "$size" -h "$size" "$hicolor/scalable/$name.svg" -o "$scratch/rendered.png"
+            differing=$(compare -metric AE -fuzz 5% "$png" "$scratch/rendered.png" null: 2>&1 || true)
+            [ "$differing" -le $((size * size / 50)) ] || fail "$png is not what its SVG renders ($differing pixels differ)"
+        fi
     done
-    mini=$hicolor/16x16/$name.png
-    # The frame: top row, two bottom rows, the outer columns.
-    for point in "0 0" "15 0" "7 0" "0 7" "15 7" "0 15" "15 15" "7 14" "7 15"; do
-        [ "$(alpha "$mini" $point)" = 0 ] || fail "$mini is not transparent at $point"
-    done
-    for point in "1 1" "14 1" "1 13" "14 13" "7 7"; do
-        [ "$(alpha "$mini" $point)" = 1 ] || fail "$mini is not opaque at $point"
-    done
-    large=$hicolor/32x32/$name.png
-    for point in "0 0" "31 0" "0 31" "31 31" "16 16"; do
-        [ "$(alpha "$large" $point)" = 1 ] || fail "$large is not opaque at $point"
+done
+for size in 16 256; do
+    for pair in "apps/vaultpair-encrypt apps/vaultpair-decrypt" "apps/vaultpair-encrypt mimetypes/application-x-ciphersaber-1" \
+                "apps/vaultpair-decrypt mimetypes/application-x-ciphersaber-1"; do
+        set -- $pair
+        differing=$(compare -metric AE -fuzz 5% "$hicolor/${size}x$size/$1.png" "$hicolor/${size}x$size/$2.png" null: 2>&1 || true)
+        [ "$differing" -gt $((size * size / 20)) ] || fail "$1 and $2 look alike at $size pixels"
     done
 done
 echo "desktop database ok"

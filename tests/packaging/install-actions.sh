@@ -77,6 +77,12 @@ cmp -s "$uca.before-vaultpair" "$scratch/original-uca.xml" || fail "no exact bac
 cp "$uca" "$scratch/merged"
 "$command" --merge-thunar >/dev/null || fail "second --merge-thunar"
 cmp -s "$uca" "$scratch/merged" || fail "a second merge changed uca.xml"
+# --remove takes out what the merge added, and only that.
+"$command" --remove >/dev/null || fail "--remove after --merge-thunar"
+cmp -s "$uca" "$scratch/original-uca.xml" || { diff "$scratch/original-uca.xml" "$uca" >&2; fail "--remove did not give back the user's uca.xml"; }
+cmp -s "$uca.before-vaultpair-removal" "$scratch/merged" || fail "no exact backup before the removal"
+"$command" --remove >/dev/null || fail "a second --remove"
+cmp -s "$uca" "$scratch/original-uca.xml" || fail "a second --remove changed uca.xml"
 
 # A uca.xml we cannot understand is left exactly as it is.
 printf 'not xml at all\n' >"$uca"

@@ -19,14 +19,12 @@ expected_files() {  # expected_files PREFIX: the files an install must hold
     tools_with_actions=encrypt
     if [ "$HAVE_RESOURCE_FILES" = ON ]; then
         tools_with_actions="encrypt decrypt"
-        for tool in encrypt decrypt; do
-            echo "$p/share/applications/vaultpair-$tool.desktop"
-            for size in 16 32 48; do echo "$p/share/icons/hicolor/${size}x$size/apps/vaultpair-$tool.png"; done
-        done
-        for size in 16 32 48; do
-            echo "$p/share/icons/hicolor/${size}x$size/mimetypes/application-x-ciphersaber-1.png"
-        done
+        for tool in encrypt decrypt; do echo "$p/share/applications/vaultpair-$tool.desktop"; done
     fi
+    for picture in apps/vaultpair-encrypt apps/vaultpair-decrypt mimetypes/application-x-ciphersaber-1; do
+        echo "$p/share/icons/hicolor/scalable/$picture.svg"
+        for size in 16 24 32 48 64 128 256; do echo "$p/share/icons/hicolor/${size}x$size/$picture.png"; done
+    done
     for tool in $tools_with_actions; do
         echo "$p/share/nemo/actions/vaultpair-$tool.nemo_action"
         echo "$p/share/kio/servicemenus/vaultpair-$tool.desktop"

@@ -13,16 +13,11 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/TempFolder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 struct Outcome {
   int status = -1;
@@ -32,12 +27,7 @@ struct Outcome {
 
 class PassphraseProcessTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char templ[] = "/tmp/passphrase-process-XXXXXX";
-    ASSERT_NE(::mkdtemp(templ), nullptr);
-    dir = templ;
-  }
-  void TearDown() override { fs::remove_all(dir); }
+  TempFolder folder{"passphrase-process"};
 
   void WriteScript(const std::string& text) { std::ofstream(dir / "script") << text; }
 
@@ -72,7 +62,7 @@ class PassphraseProcessTest : public ::testing::Test {
             {"VAULTPAIR_SCRIPT_LOG", (dir / "log").string()}};
   }
 
-  fs::path dir;
+  const fs::path dir = folder.Path();
 };
 
 TEST_F(PassphraseProcessTest, ScriptAnswersTheDialogAndTheLogRecordsIt) {

@@ -17,6 +17,7 @@
 #include "platform/interface/BTextControl.h"
 #include "platform/interface/WindowSystemFactories.h"
 #include "platform/interface/scripted/ScriptedWindowSystem.h"
+#include "tests/support/ScriptedWindows.h"
 
 namespace {
 
@@ -58,11 +59,7 @@ class Dialog {
 
 class PasswordWindowTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    auto system = std::make_unique<ScriptedWindowSystem>();
-    scripted = system.get();
-    SetWindowSystem(std::move(system));
-  }
+  void SetUp() override { scripted = InstallScriptedWindowSystem(); }
   ScriptedWindowSystem* scripted = nullptr;
 };
 

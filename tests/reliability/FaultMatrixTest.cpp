@@ -60,7 +60,7 @@ struct Kind {
 };
 constexpr Kind kKinds[] = {
     {"open", "EACCES"},    {"read", "EIO"},      {"write", "ENOSPC"},  {"fsync", "EIO"},
-    {"rename", "EXDEV"},   {"unlink", "EBUSY"},  {"mkdir", "EDQUOT"},  {"link", "EPERM"},
+    {"rename", "EIO"},     {"unlink", "EBUSY"},  {"mkdir", "EDQUOT"},  {"link", "EPERM"},
     {"stat", "EIO"},       {"ftruncate", "EIO"}, {"fchmod", "EPERM"},  {"getxattr", "EIO"},
     {"setxattr", "ENOSPC"}, {"removexattr", "EIO"}, {"listxattr", "EIO"},
 };
@@ -161,6 +161,7 @@ class FaultMatrixTest : public ToolFixture, public ::testing::WithParamInterface
         EXPECT_FALSE(run.flagStored) << "the choice was stored for a job that failed";
         break;
       case Outcome::kTrashFailed:
+        EXPECT_EQ(ReadFile(TrashFiles() / tool.output), "older output") << "the displaced output is lost";
         EXPECT_EQ(ReadFile(work_ / tool.input), Input(tool)) << "the input changed";
         EXPECT_TRUE(OutputComplete(tool)) << "the output is not complete";
         EXPECT_FALSE(fs::exists(trashed));
@@ -168,6 +169,7 @@ class FaultMatrixTest : public ToolFixture, public ::testing::WithParamInterface
         EXPECT_TRUE(run.flagStored) << "the job was done, yet its choice was not stored";
         break;
       case Outcome::kDone:
+        EXPECT_EQ(ReadFile(TrashFiles() / tool.output), "older output") << "the displaced output is lost";
         EXPECT_FALSE(fs::exists(work_ / tool.input));
         EXPECT_TRUE(OutputComplete(tool)) << "the output is not complete";
         EXPECT_EQ(ReadFile(trashed), Input(tool)) << "the input did not reach the Trash intact";
@@ -202,7 +204,8 @@ constexpr Step kSteps[] = {
     {"write the Trash info", "write", Outcome::kTrashFailed, "could not be moved to the Trash", true},
     {"flush the output's folder", "fsync", Outcome::kTrashFailed, "could not be moved to the Trash", true},
     {"flush the Trash info", "fsync", Outcome::kTrashFailed, "could not be moved to the Trash", true},
-    {"make the Trash folders", "mkdir", Outcome::kTrashFailed, "could not be moved to the Trash", true},
+    // The older output goes to the Trash first, as the new one takes its name.
+    {"make the Trash folders", "mkdir", Outcome::kFailed, "cannot be put in place", false},
     {"store the Trash choice", "setxattr", Outcome::kDone, "", false},
 };
 
@@ -234,11 +237,12 @@ TEST_P(FaultMatrixTest, NothingIsLostWhereverACallFails) {
     EXPECT_TRUE(reached) << tool.verb << ": no injected " << step.kind << " failure reached the step \""
                          << step.name << "\"";
   }
-  // Both renames of the Trash move (the info file into place, the entry into
-  // the Trash) fail without loss.
-  int trashRenames = 0;
-  for (const FaultRun& run : runs["rename"]) trashRenames += run.outcome == Outcome::kTrashFailed;
-  EXPECT_GE(trashRenames, 2) << tool.verb;
+  // Both steps of the input's Trash move (the info file linked into place,
+  // the entry renamed into the Trash) fail without loss.
+  int trashMoves = 0;
+  for (const char* kind : {"rename", "link"})
+    for (const FaultRun& run : runs[kind]) trashMoves += run.outcome == Outcome::kTrashFailed;
+  EXPECT_GE(trashMoves, 2) << tool.verb;
   // So do both flushes before it: the output's folder, then the info file.
   int trashFlushes = 0;
   for (const FaultRun& run : runs["fsync"]) trashFlushes += run.outcome == Outcome::kTrashFailed;

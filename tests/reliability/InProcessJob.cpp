@@ -5,6 +5,7 @@
 
 #include "platform/interface/WindowSystem.h"
 #include "platform/interface/scripted/ScriptedWindowSystem.h"
+#include "tests/support/ScriptedWindows.h"
 
 namespace {
 constexpr const char* kWindowTitle = "Passphrase Entry";
@@ -13,12 +14,7 @@ constexpr ScriptedWindowSystem::Timeout kWindowWait{30000};
 }  // namespace
 
 ScriptedWindowSystem& InProcessWindowSystem() {
-  static ScriptedWindowSystem* system = [] {
-    auto owned = std::make_unique<ScriptedWindowSystem>();
-    ScriptedWindowSystem* borrowed = owned.get();
-    SetWindowSystem(std::move(owned));
-    return borrowed;
-  }();
+  static ScriptedWindowSystem* system = InstallScriptedWindowSystem();
   return *system;
 }
 

@@ -28,6 +28,7 @@
 #include "platform/support/SecretBuffer.h"
 #include "tests/reliability/InProcessJob.h"
 #include "tests/reliability/ToolCheck.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/TempHome.h"
 #if defined(SECRETS_OF_ENCRYPT)
 #include "tools/encrypt/Encrypt.h"
@@ -122,12 +123,6 @@ std::vector<Hit> ScanOwnMemory(const std::vector<Needle>& needles) {
   return hits;
 }
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
 
 TEST(SecretsTest, NoCopyOfThePassphraseTheKeyOrTheCipherStateStaysInMemory) {
   TempHome home(TempHome::CreateXdgDirectories::Yes);
@@ -171,7 +166,7 @@ TEST(SecretsTest, NoCopyOfThePassphraseTheKeyOrTheCipherStateStaysInMemory) {
   ASSERT_TRUE(result.windowShown);
   ASSERT_EQ(result.alerts, 0u);
 
-  const std::string produced = ReadAll(work / output);
+  const std::string produced = ReadFile(work / output);
 #if defined(SECRETS_OF_ENCRYPT)
   ASSERT_EQ(tool_check::Decipher(produced, passphrase.Data()), plaintext);
   const std::string ivUsed = produced.substr(0, kIvLength);

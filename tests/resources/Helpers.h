@@ -15,14 +15,11 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/TempFolder.h"
+
 namespace resources_test {
 
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using ::ReadFile;
 
 inline void WriteFile(const std::string& path, const std::string& contents) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -30,23 +27,9 @@ inline void WriteFile(const std::string& path, const std::string& contents) {
 }
 
 // A fresh folder removed again when the object goes.
-class TemporaryFolder {
+class TemporaryFolder : public TempFolder {
  public:
-  TemporaryFolder() {
-    std::string pattern = testing::TempDir() + "resources-XXXXXX";
-    fPath = mkdtemp(pattern.data()) ? pattern : std::string();
-  }
-  ~TemporaryFolder() {
-    std::error_code ignored;
-    if (!fPath.empty()) std::filesystem::remove_all(fPath, ignored);
-  }
-  TemporaryFolder(const TemporaryFolder&) = delete;
-  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-  const std::string& Path() const { return fPath; }
-  std::string operator/(const std::string& name) const { return fPath + "/" + name; }
-
- private:
-  std::string fPath;
+  TemporaryFolder() : TempFolder("resources") {}
 };
 
 struct CommandResult {

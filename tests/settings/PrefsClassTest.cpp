@@ -364,11 +364,13 @@ TEST_F(PrefsClassTest, FontsUseTwoAttributesAndFallBackPartByPart) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    prefs.RemoveAttr("_pSizeLabel");
-    prefs.RemoveAttr("_pCodeLabel");
-    prefs.WriteFont("Label", stored);
-    if (!c.storeSize) prefs.RemoveAttr("_pSizeLabel");
-    if (!c.storeCode) prefs.RemoveAttr("_pCodeLabel");
+    prefs.WriteFont("Label", stored);  // both parts, replacing the last case's
+    if (!c.storeSize) {
+      ASSERT_EQ(prefs.RemoveAttr("_pSizeLabel"), B_OK);
+    }
+    if (!c.storeCode) {
+      ASSERT_EQ(prefs.RemoveAttr("_pCodeLabel"), B_OK);
+    }
     BFont font(99.0f, 0xFFFF);
     EXPECT_EQ(prefs.ReadFont("Label", &font, defaultFont), c.status);
     EXPECT_EQ(font.Size(), c.size);
@@ -412,6 +414,14 @@ TEST_F(PrefsClassTest, FailedWritesReportNothingAndLeaveNoValue) {
 std::map<std::string, std::string> Snapshot(const std::string& root) {
   std::map<std::string, std::string> entries;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_symlink()) {
+      entries[entry.path()] = "link to " + fs::read_symlink(entry.path()).string();
+      continue;
+    }
+    if (entry.is_fifo()) {
+      entries[entry.path()] = "fifo";
+      continue;
+    }
     std::string description = entry.is_directory() ? "dir" : "file " + std::to_string(entry.file_size());
     for (const std::string& name : raw_xattr::Names(entry.path()))
       description += " " + name + "=" + raw_xattr::Get(entry.path(), name).value_or("?");
@@ -460,6 +470,7 @@ TEST_F(PrefsClassTest, UnusableSettingsFileGivesDefaultsAndWritesNothing) {
     bool firstTime;
   };
   const std::string configFile = home.Path() + "/config-is-a-file";
+  const std::string elsewhere = home.Path() + "/elsewhere";
   const Case cases[] = {
       {"a directory named VaultPair", "",
        [&] { fs::create_directories(home.ConfigHome() + "/VaultPair"); }, false},
@@ -475,6 +486,26 @@ TEST_F(PrefsClassTest, UnusableSettingsFileGivesDefaultsAndWritesNothing) {
          ::setenv("XDG_CONFIG_HOME", (configFile + "/config").c_str(), 1);
        },
        true},
+      {"a link to another file", "",
+       [&] {
+         fs::create_directories(home.ConfigHome());
+         std::ofstream(elsewhere) << "someone's file";
+         ASSERT_TRUE(raw_xattr::Set(elsewhere, "user.kept", "as it was"));
+         fs::create_symlink(elsewhere, SettingsFile());
+       },
+       false},
+      {"a dangling link", "",
+       [&] {
+         fs::create_directories(home.ConfigHome());
+         fs::create_symlink(home.Path() + "/not-there", SettingsFile());
+       },
+       false},
+      {"a FIFO named VaultPair", "",
+       [&] {
+         fs::create_directories(home.ConfigHome());
+         ASSERT_EQ(::mkfifo(SettingsFile().c_str(), 0600), 0);
+       },
+       false},
       {"the subdirectory is a file", "Sub",
        [&] {
          fs::create_directories(home.ConfigHome());
@@ -486,6 +517,7 @@ TEST_F(PrefsClassTest, UnusableSettingsFileGivesDefaultsAndWritesNothing) {
     SCOPED_TRACE(c.what);
     fs::remove_all(home.ConfigHome());
     fs::remove(configFile);
+    fs::remove(elsewhere);
     ::setenv("XDG_CONFIG_HOME", home.ConfigHome().c_str(), 1);
     c.prepare();
     const auto before = Snapshot(home.Path());

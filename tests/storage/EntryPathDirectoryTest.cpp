@@ -11,6 +11,7 @@
 #include "platform/storage/BEntry.h"
 #include "platform/storage/BFile.h"
 #include "platform/storage/BPath.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/TempHome.h"
 
 namespace fs = std::filesystem;
@@ -19,10 +20,6 @@ namespace {
 
 void WriteAll(const std::string& path, const std::string& content) { std::ofstream(path) << content; }
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class StorageTest : public ::testing::Test {
  protected:
@@ -153,18 +150,18 @@ TEST_F(StorageTest, RenameMoveAndRemove) {
   BEntry entry(At("from/file").c_str());
   BDirectory to(At("to").c_str());
   EXPECT_EQ(entry.MoveTo(&to, nullptr, false), B_FILE_EXISTS);
-  EXPECT_EQ(ReadAll(At("to/file")), "theirs");
-  EXPECT_EQ(ReadAll(At("from/file")), "mine");
+  EXPECT_EQ(ReadFile(At("to/file")), "theirs");
+  EXPECT_EQ(ReadFile(At("from/file")), "mine");
   EXPECT_EQ(entry.MoveTo(&to, nullptr, true), B_OK);
-  EXPECT_EQ(ReadAll(At("to/file")), "mine");
+  EXPECT_EQ(ReadFile(At("to/file")), "mine");
   EXPECT_FALSE(fs::exists(At("from/file")));
   BPath moved(&entry);
   EXPECT_EQ(std::string(moved.Path()), fs::canonical(At("to")).string() + "/file");
 
   EXPECT_EQ(entry.Rename("renamed"), B_OK);
-  EXPECT_EQ(ReadAll(At("to/renamed")), "mine");
+  EXPECT_EQ(ReadFile(At("to/renamed")), "mine");
   EXPECT_EQ(entry.MoveTo(&to, "../from/back"), B_OK);
-  EXPECT_EQ(ReadAll(At("from/back")), "mine");
+  EXPECT_EQ(ReadFile(At("from/back")), "mine");
 
   EXPECT_EQ(entry.Remove(), B_OK);
   EXPECT_FALSE(fs::exists(At("from/back")));
@@ -179,7 +176,7 @@ TEST_F(StorageTest, RenameMoveAndRemove) {
   BDirectory missing(At("nowhere").c_str());  // a missing folder that is no Trash
   EXPECT_EQ(other.MoveTo(&missing), B_ENTRY_NOT_FOUND);
   EXPECT_FALSE(fs::exists(At("nowhere")));
-  EXPECT_EQ(ReadAll(At("to/other")), "mine");
+  EXPECT_EQ(ReadFile(At("to/other")), "mine");
 }
 
 TEST_F(StorageTest, DirectoryInitCheckIsOkExactlyForDirectories) {
@@ -211,9 +208,9 @@ TEST_F(StorageTest, CreateFileCreatesOrEmptiesAndOpensReadWrite) {
   EXPECT_EQ(file.Write("abc", 3), 3);
   EXPECT_EQ(directory.CreateFile("new", &file, true), B_FILE_EXISTS);
   EXPECT_EQ(file.InitCheck(), B_FILE_EXISTS);
-  EXPECT_EQ(ReadAll(At("new")), "abc");
+  EXPECT_EQ(ReadFile(At("new")), "abc");
   ASSERT_EQ(directory.CreateFile("new", &file, false), B_OK);
-  EXPECT_EQ(ReadAll(At("new")), "");
+  EXPECT_EQ(ReadFile(At("new")), "");
 
   // An absolute path works on a directory set to nothing.
   BDirectory none;
@@ -263,7 +260,7 @@ TEST_F(StorageTest, UniqueFilesAreNewWithTheGivenMode) {
   ASSERT_EQ(file.Write("new", 3), 3);
   ASSERT_EQ(file.Sync(), B_OK);
   ASSERT_EQ(entry.MoveTo(&directory, "final", true), B_OK);
-  EXPECT_EQ(ReadAll(At("final")), "new");
+  EXPECT_EQ(ReadFile(At("final")), "new");
   BDirectory none;
   EXPECT_EQ(none.CreateUniqueFile("x", 0600, &file, &entry), B_NO_INIT);
 }

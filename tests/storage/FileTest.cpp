@@ -15,16 +15,11 @@
 #include "platform/storage/BDirectory.h"
 #include "platform/storage/BEntry.h"
 #include "platform/storage/BVolume.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/TempHome.h"
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 void WriteAll(const std::string& path, const std::string& content) {
   std::ofstream(path, std::ios::binary) << content;
@@ -69,7 +64,7 @@ TEST_F(FileTest, OpenModesOnExistingAndMissingFiles) {
     BFile file(path.c_str(), c.mode);
     EXPECT_EQ(file.InitCheck(), c.status) << c.name;
     if (c.contentAfter)
-      EXPECT_EQ(ReadAll(path), c.contentAfter) << c.name;
+      EXPECT_EQ(ReadFile(path), c.contentAfter) << c.name;
     else
       EXPECT_FALSE(std::filesystem::exists(path)) << c.name;
   }
@@ -123,7 +118,7 @@ TEST_F(FileTest, OpenAtEndAppends) {
   BFile file(path.c_str(), B_WRITE_ONLY | B_OPEN_AT_END);
   ASSERT_EQ(file.InitCheck(), B_OK);
   EXPECT_EQ(file.Write("two\n", 4), 4);
-  EXPECT_EQ(ReadAll(path), "one\ntwo\n");
+  EXPECT_EQ(ReadFile(path), "one\ntwo\n");
   EXPECT_FALSE(file.IsReadable());
   EXPECT_TRUE(file.IsWritable());
 }
@@ -165,6 +160,39 @@ TEST_F(FileTest, StatableAnswersForTheNodeAndItsVolume) {
   time_t mtime = 0;
   EXPECT_EQ(file.GetModificationTime(&mtime), B_OK);
   EXPECT_EQ(mtime, st.st_mtime);
+}
+
+}  // namespace
+
+namespace {
+
+// A FIFO (or a terminal) put where a file was expected opens at once, blocking
+// again once open, and the open node says what it is. Were the open to block,
+// this test would hang until its timeout.
+TEST_F(FileTest, AFifoInPlaceOfTheFileOpensWithoutBlocking) {
+  const std::string fifo = PathOf("swapped");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // No reader for a writer: refused at once instead of waiting for one.
+  BFile writer(fifo.c_str(), B_WRITE_ONLY);
+  EXPECT_NE(writer.InitCheck(), B_OK);
+
+  FileWithDescriptor reader(fifo.c_str(), B_READ_ONLY);  // no writer: would wait for one
+  ASSERT_EQ(reader.InitCheck(), B_OK);
+  EXPECT_FALSE(reader.IsFile());
+  struct stat st;
+  ASSERT_EQ(reader.GetStat(&st), B_OK);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(::fcntl(reader.Fd(), F_GETFL) & O_NONBLOCK, 0);
+
+  // A terminal does not become the process's controlling terminal.
+  FileWithDescriptor terminal("/dev/ptmx", B_READ_WRITE);
+  if (terminal.InitCheck() == B_OK) {
+    EXPECT_FALSE(terminal.IsFile());
+    EXPECT_EQ(::fcntl(terminal.Fd(), F_GETFL) & O_NONBLOCK, 0);
+  }
+  FileWithDescriptor plain(PathOf("plain").c_str(), B_READ_WRITE | B_CREATE_FILE);
+  EXPECT_TRUE(plain.IsFile());
+  EXPECT_EQ(::fcntl(plain.Fd(), F_GETFL) & O_NONBLOCK, 0);
 }
 
 }  // namespace

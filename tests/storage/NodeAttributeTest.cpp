@@ -95,7 +95,7 @@ TEST_F(NodeAttributeTest, WritesReplaceTheValueAndTheType) {
 
 TEST_F(NodeAttributeTest, RemoveAndListAttributes) {
   ASSERT_TRUE(raw_xattr::Set(path, "user.mime_type", "text/plain"));
-  for (const char* name : {"one", "two", "three"}) node.WriteAttr(name, B_BOOL_TYPE, 0, "\1", 1);
+  for (const char* name : {"one", "two", "three"}) ASSERT_EQ(node.WriteAttr(name, B_BOOL_TYPE, 0, "\1", 1), 1);
   std::set<std::string> listed;
   char name[B_ATTR_NAME_LENGTH];
   while (node.GetNextAttrName(name) == B_OK) listed.insert(name);

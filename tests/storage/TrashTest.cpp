@@ -1,3 +1,5 @@
+#include <fcntl.h>
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -5,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -18,47 +21,15 @@
 #include "platform/storage/BVolume.h"
 #include "platform/storage/FaultInjection.h"
 #include "platform/storage/FindDirectory.h"
+#include "platform/storage/MoveToTrash.h"
+#include "tests/storage/TrashFiles.h"
 #include "tests/support/TempHome.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-void WriteAll(const std::string& path, const std::string& content) { std::ofstream(path) << content; }
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::set<std::string> Names(const std::string& directory) {
-  std::set<std::string> names;
-  std::error_code error;
-  for (const auto& child : fs::directory_iterator(directory, error)) names.insert(child.path().filename());
-  return names;
-}
-
-// The keys of a .trashinfo file; "" maps to its first line.
-std::map<std::string, std::string> ParseInfo(const std::string& path) {
-  std::map<std::string, std::string> keys;
-  std::ifstream in(path);
-  std::string line;
-  std::getline(in, line);
-  keys[""] = line;
-  while (std::getline(in, line)) {
-    size_t equals = line.find('=');
-    if (equals != std::string::npos) keys[line.substr(0, equals)] = line.substr(equals + 1);
-  }
-  return keys;
-}
-
-time_t ParseLocalTime(const std::string& text) {
-  struct tm local = {};
-  const char* end = ::strptime(text.c_str(), "%Y-%m-%dT%H:%M:%S", &local);
-  if (!end || *end) return -1;
-  local.tm_isdst = -1;
-  return ::mktime(&local);
-}
+using namespace trash_files;
 
 class TrashTest : public ::testing::Test {
  protected:
@@ -115,19 +86,19 @@ TEST_F(TrashTest, MovedFilesGetAWellFormedInfoFile) {
   EXPECT_EQ(fs::status(home.DataHome() + "/Trash").permissions(), fs::perms(0700));
 }
 
-TEST_F(TrashTest, NamesakeReplacesBothEntryAndInfo) {
+TEST_F(TrashTest, NamesakesFromTwoFoldersAreBothKeptAndRestorable) {
   fs::create_directory(At("first"));
   fs::create_directory(At("second"));
   WriteAll(At("first/dup.txt"), "one");
   WriteAll(At("second/dup.txt"), "two");
   ASSERT_EQ(Trash(At("first/dup.txt")), B_OK);
-  EXPECT_EQ(Trash(At("second/dup.txt"), /*clobber=*/false), B_FILE_EXISTS);
-  EXPECT_EQ(ReadAll(At("second/dup.txt")), "two");
-  ASSERT_EQ(Trash(At("second/dup.txt")), B_OK);
-  EXPECT_EQ(ReadAll(TrashFiles() + "/dup.txt"), "two");
-  EXPECT_EQ(ParseInfo(TrashInfo() + "/dup.txt.trashinfo")["Path"], At("second/dup.txt"));
-  EXPECT_EQ(Names(TrashFiles()), (std::set<std::string>{"dup.txt"}));
-  EXPECT_EQ(Names(TrashInfo()), (std::set<std::string>{"dup.txt.trashinfo"}));
+  ASSERT_EQ(Trash(At("second/dup.txt"), /*clobber=*/false), B_OK);
+  EXPECT_EQ(ReadAll(TrashFiles() + "/dup.txt"), "one");
+  EXPECT_EQ(ReadAll(TrashFiles() + "/dup.2.txt"), "two");
+  EXPECT_EQ(ParseInfo(TrashInfo() + "/dup.txt.trashinfo")["Path"], At("first/dup.txt"));
+  EXPECT_EQ(ParseInfo(TrashInfo() + "/dup.2.txt.trashinfo")["Path"], At("second/dup.txt"));
+  EXPECT_EQ(Names(TrashFiles()), (std::set<std::string>{"dup.txt", "dup.2.txt"}));
+  EXPECT_EQ(Names(TrashInfo()), (std::set<std::string>{"dup.txt.trashinfo", "dup.2.txt.trashinfo"}));
 }
 
 TEST_F(TrashTest, SymbolicLinksAreMovedThemselves) {
@@ -145,24 +116,30 @@ TEST_F(TrashTest, FailedMoveLeavesTheTrashAsItWas) {
   ASSERT_EQ(Trash(At("x")), B_OK);
   const std::string oldInfo = ReadAll(TrashInfo() + "/x.trashinfo");
 
-  // The first rename puts the new info in place, the second would move the entry.
+  // Each step of a second move of a namesake fails in turn: writing the
+  // info, claiming its name, moving the entry, flushing either folder.
+  struct Case {
+    SystemCallKind kind;
+    int error;
+    int skip;
+    status_t expected;
+  };
+  const Case cases[] = {
+      {SystemCallKind::Write, ENOSPC, 0, B_DEVICE_FULL}, {SystemCallKind::Fsync, EIO, 0, B_IO_ERROR},
+      {SystemCallKind::Link, EIO, 0, B_IO_ERROR},        {SystemCallKind::Rename, EIO, 0, B_IO_ERROR},
+      {SystemCallKind::Fsync, EIO, 1, B_IO_ERROR},       {SystemCallKind::Fsync, EIO, 2, B_IO_ERROR},
+  };
   WriteAll(At("x"), "new");
-  FaultInjection::FailNext(SystemCallKind::Rename, EIO, 1);
-  EXPECT_EQ(Trash(At("x")), B_IO_ERROR);
-  EXPECT_EQ(ReadAll(At("x")), "new");
-  EXPECT_EQ(ReadAll(TrashFiles() + "/x"), "old");
-  EXPECT_EQ(ReadAll(TrashInfo() + "/x.trashinfo"), oldInfo);
-
-  WriteAll(At("y"), "fresh");
-  FaultInjection::FailNext(SystemCallKind::Rename, EIO, 1);
-  EXPECT_EQ(Trash(At("y")), B_IO_ERROR);
-  EXPECT_EQ(ReadAll(At("y")), "fresh");
-
-  FaultInjection::FailNext(SystemCallKind::Write, ENOSPC);
-  EXPECT_EQ(Trash(At("y")), B_DEVICE_FULL);
-  EXPECT_EQ(ReadAll(At("y")), "fresh");
-  EXPECT_EQ(Names(TrashInfo()), (std::set<std::string>{"x.trashinfo"}));
-  EXPECT_EQ(Names(TrashFiles()), (std::set<std::string>{"x"}));
+  for (const Case& c : cases) {
+    FaultInjection::FailNext(c.kind, c.error, c.skip);
+    EXPECT_EQ(Trash(At("x")), c.expected) << static_cast<int>(c.kind) << " " << c.skip;
+    EXPECT_EQ(FaultInjection::Pending(), 0);
+    EXPECT_EQ(ReadAll(At("x")), "new");
+    EXPECT_EQ(ReadAll(TrashFiles() + "/x"), "old");
+    EXPECT_EQ(ReadAll(TrashInfo() + "/x.trashinfo"), oldInfo);
+    EXPECT_EQ(Names(TrashInfo()), (std::set<std::string>{"x.trashinfo"}));
+    EXPECT_EQ(Names(TrashFiles()), (std::set<std::string>{"x"}));
+  }
 }
 
 TEST_F(TrashTest, FolderThatOnlyLooksLikeATrashGetsAPlainMove) {
@@ -174,6 +151,192 @@ TEST_F(TrashTest, FolderThatOnlyLooksLikeATrashGetsAPlainMove) {
   ASSERT_EQ(entry.MoveTo(&files, nullptr, true), B_OK);
   EXPECT_TRUE(fs::exists(At("project/files/a")));
   EXPECT_TRUE(Names(At("project/info")).empty());
+}
+
+// move_to_trash, the call the tools make.
+class MoveToTrashTest : public TrashTest {
+ protected:
+  // Writes content to folder/name (folder made as needed) and trashes it.
+  std::string TrashNew(const std::string& folder, const std::string& name, const std::string& content) {
+    fs::create_directories(At(folder));
+    const std::string path = At(folder + "/" + name);
+    WriteAll(path, content);
+    BEntry entry(path.c_str(), false);
+    BPath trashedAs;
+    status_t status = move_to_trash(&entry, &trashedAs);
+    EXPECT_EQ(status, B_OK) << path;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << path;
+    return status == B_OK ? LeafPart(trashedAs.Path()) : "";
+  }
+
+  static std::string LeafPart(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+};
+
+TEST_F(MoveToTrashTest, NamesakesTakeNumberedNamesBeforeTheExtension) {
+  struct Case {
+    const char* name;
+    const char* second;
+    const char* third;
+  };
+  const Case cases[] = {
+      {"report.txt", "report.2.txt", "report.3.txt"},
+      {"notes", "notes.2", "notes.3"},
+      {".bashrc", ".bashrc.2", ".bashrc.3"},
+      {"archive.tar.gz", "archive.tar.2.gz", "archive.tar.3.gz"},
+      {"doc.cs1", "doc.2.cs1", "doc.3.cs1"},
+  };
+  for (const Case& c : cases) {
+    const std::string expected[] = {c.name, c.second, c.third};
+    for (int i = 0; i < 3; ++i) {
+      const std::string folder = "from" + std::to_string(i);
+      const std::string content = std::string(c.name) + " from " + folder;
+      time_t before = ::time(nullptr);
+      EXPECT_EQ(TrashNew(folder, c.name, content), expected[i]);
+      time_t after = ::time(nullptr);
+      EXPECT_EQ(ReadAll(TrashFiles() + "/" + expected[i]), content);
+      auto info = ParseInfo(TrashInfo() + "/" + expected[i] + ".trashinfo");
+      EXPECT_EQ(info[""], "[Trash Info]");
+      EXPECT_EQ(info["Path"], At(folder + "/" + c.name));
+      time_t deleted = ParseLocalTime(info["DeletionDate"]);
+      EXPECT_GE(deleted, before - 1);
+      EXPECT_LE(deleted, after + 1);
+    }
+  }
+  EXPECT_EQ(Names(TrashFiles()).size(), 3 * std::size(cases));
+  EXPECT_EQ(Names(TrashInfo()).size(), 3 * std::size(cases));  // and no temporaries
+}
+
+TEST_F(MoveToTrashTest, AnEntryWithoutInfoIsPassedOverAndLeftAlone) {
+  fs::create_directories(TrashFiles());
+  fs::create_directories(TrashInfo());
+  WriteAll(TrashFiles() + "/orphan", "someone else's");
+  WriteAll(TrashInfo() + "/claimed.trashinfo", "[Trash Info]\nPath=/elsewhere/claimed\n");
+  EXPECT_EQ(TrashNew("a", "orphan", "mine"), "orphan.2");
+  EXPECT_EQ(TrashNew("a", "claimed", "mine too"), "claimed.2");
+  EXPECT_EQ(ReadAll(TrashFiles() + "/orphan"), "someone else's");
+  EXPECT_EQ(ReadAll(TrashFiles() + "/orphan.2"), "mine");
+  EXPECT_EQ(ReadAll(TrashInfo() + "/claimed.trashinfo"), "[Trash Info]\nPath=/elsewhere/claimed\n");
+  EXPECT_EQ(Names(TrashInfo()),
+            (std::set<std::string>{"claimed.trashinfo", "orphan.2.trashinfo", "claimed.2.trashinfo"}));
+}
+
+TEST_F(MoveToTrashTest, NamesTooLongForTheirInfoAreShortened) {
+  // 250 bytes: the name fits its folder but not with ".trashinfo" after it.
+  const std::string ascii = std::string(246, 'a') + ".txt";
+  // Two-byte characters, placed so that a cut at 245 bytes would split one.
+  std::string wide = "b";
+  while (wide.size() < 246) wide += "\xC3\xA9";
+  wide += ".cs1";
+  for (const std::string& name : {ascii, wide}) {
+    std::string first = TrashNew("x", name, "1");
+    std::string second = TrashNew("y", name, "2");
+    for (const std::string& trashed : {first, second}) {
+      SCOPED_TRACE(trashed);
+      EXPECT_LE(trashed.size() + std::strlen(".trashinfo"), static_cast<size_t>(NAME_MAX));
+      EXPECT_EQ(trashed.compare(0, 200, name, 0, 200), 0);  // the start is kept
+      EXPECT_EQ(trashed.substr(trashed.size() - 4), name.substr(name.size() - 4));
+      EXPECT_TRUE(g_utf8_validate(trashed.data(), static_cast<gssize>(trashed.size()), nullptr));
+      EXPECT_TRUE(fs::exists(TrashInfo() + "/" + trashed + ".trashinfo"));
+    }
+    EXPECT_NE(first, second);
+    EXPECT_EQ(ReadAll(TrashFiles() + "/" + first), "1");
+    EXPECT_EQ(ReadAll(TrashFiles() + "/" + second), "2");
+    // The info keeps the whole original name, for restoring.
+    char* path = g_uri_unescape_string(ParseInfo(TrashInfo() + "/" + second + ".trashinfo")["Path"].c_str(),
+                                       nullptr);
+    EXPECT_EQ(std::string(path), At("y/" + name));
+    g_free(path);
+  }
+}
+
+TEST_F(MoveToTrashTest, WorksWhereTheFileSystemHasNoUnnamedFiles) {
+  fs::create_directories(TrashInfo());
+  // A stale info temporary of a killed run goes; a fresh one (another run's) stays.
+  WriteAll(TrashInfo() + "/.vaultpair-stale", "x");
+  WriteAll(TrashInfo() + "/.vaultpair-fresh", "x");
+  struct timespec old[2] = {{::time(nullptr) - 3 * 86400, 0}, {::time(nullptr) - 3 * 86400, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (TrashInfo() + "/.vaultpair-stale").c_str(), old, 0), 0);
+  // The opens: the files/ folder, the info/ folder, then the unnamed info.
+  FaultInjection::FailNext(SystemCallKind::Open, EOPNOTSUPP, 2);
+  EXPECT_EQ(TrashNew("a", "doc", "content"), "doc");
+  EXPECT_EQ(FaultInjection::Pending(), 0);
+  EXPECT_EQ(ParseInfo(TrashInfo() + "/doc.trashinfo")["Path"], At("a/doc"));
+  EXPECT_EQ(Names(TrashInfo()), (std::set<std::string>{"doc.trashinfo", ".vaultpair-fresh"}));
+}
+
+TEST_F(MoveToTrashTest, TellsWhatLiesInATrash) {
+  fs::create_directories(TrashFiles() + "/folder");
+  fs::create_directories(At("project/files"));
+  const std::string uid = std::to_string(::getuid());
+  struct Case {
+    std::string path;
+    bool inTrash;
+  };
+  const Case cases[] = {
+      {TrashFiles(), true},
+      {TrashFiles() + "/", true},
+      {TrashFiles() + "/folder", true},
+      {TrashFiles() + "/folder/not-yet-there/deeper", true},
+      {TrashFiles() + "/../files/folder", true},
+      {home.DataHome() + "/Trash", false},
+      {TrashInfo(), false},
+      {At("project/files"), false},
+      {At("project"), false},
+      {"/media/stick/.Trash-" + uid + "/files/x", true},
+      {"/media/stick/.Trash/" + uid + "/files", true},
+      {"/media/stick/.Trash/" + uid + "/info", false},
+      {"/media/stick/files", false},
+      {"/", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(is_in_trash(c.path.c_str()), c.inTrash) << c.path;
+  // Reached through a link, it is still the Trash.
+  fs::create_directory_symlink(TrashFiles(), At("shortcut"));
+  EXPECT_TRUE(is_in_trash(At("shortcut/folder").c_str()));
+  EXPECT_FALSE(is_in_trash(nullptr));
+}
+
+TEST_F(MoveToTrashTest, RefusesWhatItCannotMoveAndLeavesNoInfo) {
+  BEntry missing(At("missing").c_str());
+  BPath trashedAs("/somewhere");
+  EXPECT_EQ(move_to_trash(&missing, &trashedAs), B_ENTRY_NOT_FOUND);
+  EXPECT_EQ(trashedAs.InitCheck(), B_NO_INIT);
+  BEntry root("/");
+  EXPECT_EQ(move_to_trash(&root), B_BAD_VALUE);
+  EXPECT_EQ(move_to_trash(nullptr), B_BAD_VALUE);
+  EXPECT_TRUE(Names(TrashInfo()).empty());
+}
+
+TEST_F(MoveToTrashTest, ACrossDeviceFailureOnTheHomeMountLooksNowhereElse) {
+  fs::create_directories(TrashFiles());
+  WriteAll(At("doc"), "stays");
+  FaultInjection::FailNext(SystemCallKind::Rename, EXDEV);
+  BEntry entry(At("doc").c_str());
+  EXPECT_EQ(move_to_trash(&entry), B_CROSS_DEVICE_LINK);
+  EXPECT_EQ(ReadAll(At("doc")), "stays");
+  EXPECT_TRUE(Names(TrashInfo()).empty());
+  EXPECT_EQ(Names(home.Path()), (std::set<std::string>{".local", "doc"}));  // no .Trash-$uid beside it
+}
+
+// Needs a second mount of the home's file system: a bind mount (root only).
+TEST_F(MoveToTrashTest, BindMountOfTheHomeFileSystemUsesTheHomeTrash) {
+  if (::geteuid() != 0) GTEST_SKIP() << "bind mounts need root";
+  fs::create_directories(At("real"));
+  fs::create_directories(At("bound"));
+  fs::create_directories(TrashFiles());
+  if (::mount(At("real").c_str(), At("bound").c_str(), nullptr, MS_BIND, nullptr) != 0)
+    GTEST_SKIP() << "cannot bind-mount: " << std::strerror(errno);
+  WriteAll(At("bound/paper.txt"), "bound");
+  BEntry entry(At("bound/paper.txt").c_str());
+  BPath trashedAs;
+  status_t status = move_to_trash(&entry, &trashedAs);
+  ::umount2(At("bound").c_str(), MNT_DETACH);
+  ASSERT_EQ(status, B_OK);
+  EXPECT_EQ(std::string(trashedAs.Path()), TrashFiles() + "/paper.txt");
+  EXPECT_EQ(ReadAll(TrashFiles() + "/paper.txt"), "bound");
+  EXPECT_EQ(ParseInfo(TrashInfo() + "/paper.txt.trashinfo")["Path"], At("bound/paper.txt"));
+  EXPECT_FALSE(fs::exists(At("real/paper.txt")));
+  EXPECT_TRUE(Names(At("real")).empty());  // no volume trash made beside it
 }
 
 // Needs a second file system: a tmpfs mounted inside the home (root only).

@@ -69,6 +69,7 @@ ToolResult RunTool(const ToolRun& run) {
   close(outPipe[1]);
   close(errPipe[1]);
   signal(SIGPIPE, SIG_IGN);
+  if (run.started) run.started(child);
   size_t written = 0;
   if (run.input.empty()) {
     close(inPipe[1]);

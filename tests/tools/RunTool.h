@@ -2,7 +2,10 @@
 // status and everything it wrote to standard output and standard error.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -25,6 +28,9 @@ struct ToolRun {
   std::string input;             // fed to standard input, which then closes
   // A hang guard only: generous, never a measure of speed.
   std::chrono::seconds timeout{300};
+  // Called with the child's process id once it is started, before its output
+  // is read: for a test that signals it while it runs.
+  std::function<void(pid_t)> started;
 };
 
 ToolResult RunTool(const ToolRun& run);

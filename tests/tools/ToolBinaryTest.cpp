@@ -10,18 +10,13 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/TempFolder.h"
 #include "tests/tools/RunTool.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadWhole(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
 
 // The names in a file's dynamic symbol table that the file defines.
 std::set<std::string> DefinedDynamicSymbols(const std::string& file) {
@@ -65,7 +60,7 @@ TEST_F(ToolBinaryTest, LoadsAsAnAddonAndGetsTheSelection) {
   ToolResult run = RunHost({PROBE_TOOL, "folder", "folder/a.txt", work_.string() + "/b"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   std::string folder = fs::canonical(work_).string();
-  EXPECT_EQ(ReadWhole(work_ / "report"), "constructor ran\ncaught thrown on a thread\nthread own\n"
+  EXPECT_EQ(ReadFile(work_ / "report"), "constructor ran\ncaught thrown on a thread\nthread own\n"
                                          "dir " + folder + "/folder\nreserved null\n"
                                          "ref " + folder + "/folder/a.txt\nref " + folder + "/b\n");
 }
@@ -73,7 +68,7 @@ TEST_F(ToolBinaryTest, LoadsAsAnAddonAndGetsTheSelection) {
 TEST_F(ToolBinaryTest, NothingSelectedGivesAMessageWithoutRefs) {
   ToolResult run = RunHost({PROBE_TOOL, "folder"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  std::string report = ReadWhole(work_ / "report");
+  std::string report = ReadFile(work_ / "report");
   EXPECT_NE(report.find("\nno refs\n"), std::string::npos) << report;
 }
 

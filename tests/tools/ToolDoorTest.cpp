@@ -133,7 +133,7 @@ TEST_F(ToolDoorTest, DecryptReadsWhatOpenSslWrites) {
   std::string iv;
   for (int i = 0; i < 10; ++i) iv += static_cast<char>(1 + generator() % 255);
   std::string plain(100000, '\0');
-  for (char& byte : plain) byte = static_cast<char>(generator());
+  for (char& byte : plain) byte = static_cast<char>(generator() % 200);  // not uniform: no warning
 
   ToolResult openssl = OpenSslRc4("sixsix" + iv, plain);
   ASSERT_EQ(openssl.exitCode, 0) << openssl.err;

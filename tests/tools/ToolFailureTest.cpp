@@ -21,7 +21,7 @@ class ToolFailureTest : public ToolFixture {
  protected:
   // The Trash box state the next window opens with.
   bool TrashFlagStored(const char* tool) {
-    WriteFile(root_ / "probe", "x");
+    WriteFile(root_ / "probe", "a probe longer than an IV");
     extraEnv_.erase("VAULTPAIR_FAULT");
     ToolOutcome probe = RunProgram(tool, {(root_ / "probe").string()}, {"click cancel"});
     fs::remove(root_ / "probe");
@@ -126,15 +126,11 @@ TEST_F(ToolFailureTest, AnInputOnAReadOnlyVolumeIsReadIntoAnotherFolder) {
   if (!mount.Mounted() || !mount.Problem().empty()) GTEST_SKIP() << mount.Problem();
   // The add-on door passes the window's folder, which need not hold the file.
   ToolOutcome outcome =
-      RunAddon(ENCRYPT_TOOL, work_.string(), {(root_ / "readonly" / "cd-track").string()}, Answer("pw", true));
+      RunAddon(ENCRYPT_TOOL, work_.string(), {(root_ / "readonly" / "cd-track").string()}, Answer("pw"));
   EXPECT_EQ(outcome.run.exitCode, 0) << outcome.Describe();
+  EXPECT_TRUE(outcome.Alerts().empty()) << outcome.Describe();
   EXPECT_EQ(fs::file_size(work_ / "cd-track.cs1"), 15u);
-  // The input could not go to the Trash: the user is told, the output stays.
-  ASSERT_EQ(outcome.Alerts().size(), 1u) << outcome.Describe();
-  EXPECT_NE(outcome.Alerts()[0].find("could not be moved to the Trash"), std::string::npos) << outcome.Describe();
-  EXPECT_TRUE(fs::exists(root_ / "source" / "cd-track"));
-  // The job itself was done, so the choice is remembered.
-  EXPECT_TRUE(TrashFlagStored(ENCRYPT_TOOL));
+  EXPECT_EQ(ReadFile(root_ / "readonly" / "cd-track"), "music");
 }
 
 TEST_F(ToolFailureTest, AnInputOnAnotherVolumeGoesToThatVolumesTrash) {

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/TempFolder.h"
+
 namespace fs = std::filesystem;
 
 std::vector<std::string> ToolOutcome::Alerts() const {
@@ -86,6 +88,7 @@ ToolOutcome ToolFixture::Run(std::vector<std::string> argv, const std::vector<st
   toolRun.env["DISPLAY"] = "";
   toolRun.workingDirectory = work_.string();
   toolRun.timeout = timeout_;
+  toolRun.started = onStart_;
 
   ToolOutcome outcome;
   outcome.run = RunTool(toolRun);
@@ -100,12 +103,7 @@ void ToolFixture::WriteFile(const fs::path& path, const std::string& content) {
   ASSERT_TRUE(out.good()) << path;
 }
 
-std::string ToolFixture::ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
+std::string ToolFixture::ReadFile(const fs::path& path) { return ::ReadFile(path); }
 
 std::string ToolFixture::MimeType(const fs::path& path) {
   char value[256];

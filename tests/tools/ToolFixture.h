@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -58,6 +59,7 @@ class ToolFixture : public ::testing::Test {
   std::filesystem::path work_;   // the folder the files under test live in
   std::map<std::string, std::string> extraEnv_;  // added to each run
   std::chrono::seconds timeout_{300};             // a hang guard per run
+  std::function<void(pid_t)> onStart_;            // given each run's process id
 
  private:
   ToolOutcome Run(std::vector<std::string> argv, const std::vector<std::string>& script);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/reliability/ToolCheck.h"
 #include "tests/tools/ToolFixture.h"
 
 namespace fs = std::filesystem;
@@ -17,11 +18,22 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kEncryptDirectoryAlert =
-    "Only files can be encrypted. Use ZipOMatic (right ctrl-alt-Z) to create a zip file of the directory, "
-    "then use Veltrix's encryption tools.";
+    "Only files can be encrypted. To encrypt a folder, compress it into one archive first (in the file manager: "
+    "right-click the folder, then Compress...), then encrypt that file.";
 constexpr const char* kDecryptDirectoryAlert = "Only files can be decrypted!";
 
-std::string RandomBytes(size_t size, unsigned seed) {
+// Arbitrary content that is not uniform: all 256 byte values, each far more
+// or less often than the rest, as in real files. Uniform bytes decrypt with
+// the wrong-passphrase warning.
+std::string ArbitraryBytes(size_t size, unsigned seed) {
+  std::mt19937 generator(seed);
+  std::geometric_distribution<int> skewed(0.02);
+  std::string bytes(size, '\0');
+  for (char& byte : bytes) byte = static_cast<char>(skewed(generator) & 0xff);
+  return bytes;
+}
+
+std::string UniformBytes(size_t size, unsigned seed) {
   std::mt19937 generator(seed);
   std::string bytes(size, '\0');
   for (char& byte : bytes) byte = static_cast<char>(generator());
@@ -39,7 +51,7 @@ class ToolJobTest : public ToolFixture {
   // The state the Trash check box opened with, read off the next run's window,
   // which is then cancelled.
   std::string StoredTrashFlag(const char* tool) {
-    WriteFile(root_ / "probe", "x");
+    WriteFile(root_ / "probe", "a probe longer than an IV");
     ToolOutcome probe = RunProgram(tool, {(root_ / "probe").string()}, {"click cancel"});
     fs::remove(root_ / "probe");
     if (probe.Logged("checkbox trash 1")) return "ticked";
@@ -52,7 +64,7 @@ TEST_F(ToolJobTest, RoundTripOfAnySize) {
   // Empty, one byte, a mebibyte, and sizes around the chunk the tools stream in.
   for (size_t size : {size_t{0}, size_t{1}, size_t{1} << 20, (size_t{1} << 20) + 1, (size_t{3} << 20) - 1}) {
     SCOPED_TRACE("size " + std::to_string(size));
-    std::string plain = RandomBytes(size, static_cast<unsigned>(size));
+    std::string plain = ArbitraryBytes(size, static_cast<unsigned>(size));
     fs::path input = work_ / "data.bin";
     WriteFile(input, plain);
 
@@ -63,7 +75,7 @@ TEST_F(ToolJobTest, RoundTripOfAnySize) {
     std::string sealed = ReadFile(container);
     ASSERT_EQ(sealed.size(), size + 10);
     EXPECT_EQ(MimeType(container), "application/x-CipherSaber-1");
-    if (size > 0) {
+    if (size >= 16) {  // a byte or two of ciphertext may equal the plaintext by chance
       EXPECT_NE(sealed.substr(10), plain);
     }
 
@@ -149,20 +161,47 @@ TEST_F(ToolJobTest, ALinkAtTheOutputNameIsReplacedNotWrittenThrough) {
   EXPECT_EQ(ReadFile(root_ / "elsewhere" / "precious"), "not to be overwritten");
 }
 
-TEST_F(ToolJobTest, AWrongPassphraseGivesWrongBytesOfTheRightLength) {
-  std::string plain = RandomBytes(4096, 7);
-  WriteFile(work_ / "secret", plain);
-  ASSERT_EQ(Encrypt(work_ / "secret", Answer("right!")).run.exitCode, 0);
-  fs::remove(work_ / "secret");
+TEST_F(ToolJobTest, AWrongPassphraseIsWarnedOfAndKeepsTheContainer) {
+  // A fixed IV: the bytes the wrong passphrase gives are then known to warn
+  // (about one key in 1,200 gives bytes that escape the test).
+  std::string plain = ArbitraryBytes(4096, 7);
+  const std::string container = tool_check::Encipher(plain, "right!", "fixed-IV!!");
+  WriteFile(work_ / "secret.cs1", container);
 
+  // The Trash box ticked: a wrong passphrase still writes its bytes, but the
+  // container stays, the box is remembered, and a warning says why.
   ToolOutcome outcome = Decrypt(work_ / "secret.cs1", Answer("wrong!", true));
   ASSERT_EQ(outcome.run.exitCode, 0) << outcome.Describe();
-  EXPECT_TRUE(outcome.Alerts().empty());
+  ASSERT_EQ(outcome.Alerts().size(), 1u) << outcome.Describe();
+  EXPECT_NE(outcome.Alerts()[0].find("looks like random bytes: the passphrase may be wrong"), std::string::npos);
+  EXPECT_NE(outcome.Alerts()[0].find("\"secret.cs1\" was kept"), std::string::npos);
   std::string garbled = ReadFile(work_ / "secret");
   EXPECT_EQ(garbled.size(), plain.size());
   EXPECT_NE(garbled, plain);
-  // Not detected, so the container goes to the Trash as for the right one.
+  EXPECT_EQ(ReadFile(work_ / "secret.cs1"), container);
+  EXPECT_FALSE(fs::exists(TrashFiles() / "secret.cs1"));
+  EXPECT_EQ(StoredTrashFlag(DECRYPT_TOOL), "ticked");
+
+  // The right one then goes through without a word, and takes the container.
+  outcome = Decrypt(work_ / "secret.cs1", Answer("right!"));
+  ASSERT_EQ(outcome.run.exitCode, 0) << outcome.Describe();
+  EXPECT_TRUE(outcome.Alerts().empty()) << outcome.Describe();
+  EXPECT_EQ(ReadFile(work_ / "secret"), plain);
   EXPECT_TRUE(fs::exists(TrashFiles() / "secret.cs1"));
+}
+
+TEST_F(ToolJobTest, UniformPlaintextIsWarnedOfButDecrypted) {
+  // The warning cannot tell a file of random bytes from a wrong passphrase;
+  // it says "may", and nothing is lost either way.
+  std::string plain = UniformBytes(100000, 11);
+  WriteFile(work_ / "noise", plain);
+  ASSERT_EQ(Encrypt(work_ / "noise", Answer("pw")).run.exitCode, 0);
+  fs::remove(work_ / "noise");
+  ToolOutcome outcome = Decrypt(work_ / "noise.cs1", Answer("pw", true));
+  ASSERT_EQ(outcome.run.exitCode, 0) << outcome.Describe();
+  EXPECT_EQ(outcome.Alerts().size(), 1u) << outcome.Describe();
+  EXPECT_EQ(ReadFile(work_ / "noise"), plain);
+  EXPECT_TRUE(fs::exists(work_ / "noise.cs1"));
 }
 
 TEST_F(ToolJobTest, TickedTrashTakesTheInputAndIsRemembered) {
@@ -175,8 +214,10 @@ TEST_F(ToolJobTest, TickedTrashTakesTheInputAndIsRemembered) {
   ASSERT_EQ(outcome.run.exitCode, 0) << outcome.Describe();
   EXPECT_TRUE(outcome.Logged("checkbox trash 0")) << outcome.Describe();
   EXPECT_EQ(Entries(work_), (std::vector<std::string>{"letter.cs1"}));
-  EXPECT_EQ(ReadFile(TrashFiles() / "letter"), "Dear Ann");  // the namesake replaced
-  std::string info = ReadFile(TrashInfo() / "letter.trashinfo");
+  // The namesake trashed earlier stays; this one takes a free name.
+  EXPECT_EQ(ReadFile(TrashFiles() / "letter"), "an older letter");
+  EXPECT_EQ(ReadFile(TrashFiles() / "letter.2"), "Dear Ann");
+  std::string info = ReadFile(TrashInfo() / "letter.2.trashinfo");
   EXPECT_NE(info.find("Path=" + fs::canonical(work_).string() + "/letter\n"), std::string::npos) << info;
   EXPECT_EQ(StoredTrashFlag(ENCRYPT_TOOL), "ticked");
   // Each tool keeps its own flag in the shared settings file.
@@ -209,7 +250,7 @@ TEST_F(ToolJobTest, NoPassphraseLeavesEverythingAsItWas) {
       {"type secret", "toggle trash", "close"},
       {"toggle trash", "click okay"},  // an empty passphrase
   };
-  WriteFile(work_ / "keep", "keep me");
+  WriteFile(work_ / "keep", "keep me, please");
   for (const auto& script : noAnswers) {
     for (const char* tool : {ENCRYPT_TOOL, DECRYPT_TOOL}) {
       SCOPED_TRACE(std::string(tool) + " " + script.back());
@@ -218,7 +259,7 @@ TEST_F(ToolJobTest, NoPassphraseLeavesEverythingAsItWas) {
       EXPECT_EQ(outcome.Windows(), 1) << outcome.Describe();
       EXPECT_TRUE(outcome.Alerts().empty()) << outcome.Describe();
       EXPECT_EQ(Entries(work_), (std::vector<std::string>{"keep"}));
-      EXPECT_EQ(ReadFile(work_ / "keep"), "keep me");
+      EXPECT_EQ(ReadFile(work_ / "keep"), "keep me, please");
       EXPECT_FALSE(fs::exists(data_ / "Trash" / "files" / "keep"));
     }
   }
@@ -316,23 +357,29 @@ TEST_F(ToolJobTest, ANameTooLongForTheFileSystemIsRefused) {
   EXPECT_TRUE(fs::exists(work_ / (fitting + ".cs1")));
 }
 
-TEST_F(ToolJobTest, OutputsGetTheModeOfANewFileAndNoLooserThanTheContainer) {
-  ::umask(022);  // the tools inherit it
-  WriteFile(work_ / "private", "mine");
-  fs::permissions(work_ / "private", fs::perms::owner_read | fs::perms::owner_write);
-  ASSERT_TRUE(Encrypt(work_ / "private", Answer("pw")).Alerts().empty());
-  // Ciphertext is a normal new file.
-  EXPECT_EQ(fs::status(work_ / "private.cs1").permissions(), static_cast<fs::perms>(0644));
-
-  fs::permissions(work_ / "private.cs1", fs::perms::owner_read | fs::perms::owner_write);
-  fs::remove(work_ / "private");
-  ASSERT_TRUE(Decrypt(work_ / "private.cs1", Answer("pw")).Alerts().empty());
-  // The plaintext of a container only its owner may read is just as private.
-  EXPECT_EQ(fs::status(work_ / "private").permissions(), static_cast<fs::perms>(0600));
-
-  fs::permissions(work_ / "private.cs1", static_cast<fs::perms>(0666));
-  ASSERT_TRUE(Decrypt(work_ / "private.cs1", Answer("pw")).Alerts().empty());
-  EXPECT_EQ(fs::status(work_ / "private").permissions(), static_cast<fs::perms>(0644));  // the umask still counts
+TEST_F(ToolJobTest, ModesNeverWidenThroughARoundTrip) {
+  // The container takes the input's read and write bits, the plaintext the
+  // container's; the umask still counts and execute bits are never given.
+  struct Case {
+    mode_t input;
+    mode_t umask;
+    mode_t container;
+  };
+  for (const Case& c : {Case{0600, 022, 0600}, Case{0640, 022, 0640}, Case{0666, 022, 0644},
+                        Case{0644, 077, 0600}, Case{0755, 022, 0644}}) {
+    SCOPED_TRACE("input " + std::to_string(c.input) + " umask " + std::to_string(c.umask));
+    ::umask(c.umask);  // the tools inherit it
+    WriteFile(work_ / "private", "mine, and mine alone");
+    fs::permissions(work_ / "private", static_cast<fs::perms>(c.input));
+    ASSERT_TRUE(Encrypt(work_ / "private", Answer("pw")).Alerts().empty());
+    EXPECT_EQ(fs::status(work_ / "private.cs1").permissions(), static_cast<fs::perms>(c.container));
+    fs::remove(work_ / "private");
+    ASSERT_TRUE(Decrypt(work_ / "private.cs1", Answer("pw")).Alerts().empty());
+    EXPECT_EQ(fs::status(work_ / "private").permissions(), static_cast<fs::perms>(c.container));
+    fs::remove(work_ / "private");
+    fs::remove(work_ / "private.cs1");
+  }
+  ::umask(022);
 }
 
 TEST_F(ToolJobTest, AReadOnlySourceCanBeEncrypted) {

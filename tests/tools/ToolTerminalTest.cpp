@@ -2,6 +2,8 @@
 // on the controlling terminal, here a pseudo-terminal the test types into.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -59,12 +61,15 @@ TEST_F(ToolTerminalTest, AlertsAreShownAndDismissed) {
   WriteFile(work_ / "stub.cs1", "short");
   auto tooShort = Start(DECRYPT_TOOL, work_ / "stub.cs1");
   ASSERT_TRUE(tooShort);
-  ASSERT_TRUE(tooShort->WaitFor("Passphrase Entry")) << tooShort->Output();
-  size_t mark = tooShort->Output().size();
-  ASSERT_TRUE(tooShort->Write("pw\r"));
-  ASSERT_TRUE(tooShort->WaitFor("CipherSaber-1", mark)) << tooShort->Output();
+  // Refused before any passphrase is asked for, with a line that stays on
+  // the terminal after the alert.
+  ASSERT_TRUE(tooShort->WaitFor("[Okay]")) << tooShort->Output();
   ASSERT_TRUE(tooShort->Write("\r"));
   EXPECT_EQ(tooShort->WaitForExit(), 1) << tooShort->Output();
+  EXPECT_NE(tooShort->Output().find("decrypt: Could not decrypt \"stub.cs1\": it is not a CipherSaber-1 file"),
+            std::string::npos)
+      << tooShort->Output();
+  EXPECT_EQ(tooShort->Output().find("Passphrase Entry"), std::string::npos) << tooShort->Output();
   EXPECT_EQ(Entries(work_), (std::vector<std::string>{"folder", "stub.cs1"}));
 }
 
@@ -78,6 +83,7 @@ TEST_F(ToolTerminalTest, AnInputThatVanishesWhileThePassphraseIsAskedFor) {
   size_t mark = encrypt->Output().size();
   ASSERT_TRUE(encrypt->Write("pw\tpw\t \r"));
   ASSERT_TRUE(encrypt->WaitFor("No such file", mark)) << encrypt->Output();
+  ASSERT_TRUE(encrypt->WaitFor("[Okay]", mark)) << encrypt->Output();  // the line on stderr comes first
   ASSERT_TRUE(encrypt->Write("\r"));
   EXPECT_EQ(encrypt->WaitForExit(), 1) << encrypt->Output();
   EXPECT_EQ(Entries(work_), (std::vector<std::string>{"fleeting.cs1"}));
@@ -107,6 +113,21 @@ TEST_F(ToolTerminalTest, AHostileNameCannotDriveTheTerminal) {
   }
   EXPECT_NE(out.find("\\033]52;c;aGFja2Vk\\a\\033[2J\\302\\23331m\\377.cs1"), std::string::npos) << out;
   EXPECT_EQ(Entries(work_), (std::vector<std::string>{hostile}));
+}
+
+TEST_F(ToolTerminalTest, AQuitSignalWhileThePassphraseIsAskedForCancelsIt) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    WriteFile(work_ / "draft", "a draft of something");
+    auto encrypt = Start(ENCRYPT_TOOL, work_ / "draft");
+    ASSERT_TRUE(encrypt);
+    ASSERT_TRUE(encrypt->WaitFor("Passphrase Entry")) << encrypt->Output();
+    ASSERT_TRUE(encrypt->Write("half a pass"));
+    ASSERT_TRUE(encrypt->Signal(signal));
+    EXPECT_EQ(encrypt->WaitForExit(), 128 + signal) << encrypt->Output();
+    EXPECT_EQ(Entries(work_), (std::vector<std::string>{"draft"}));
+    EXPECT_EQ(ReadFile(work_ / "draft"), "a draft of something");
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "tools/decrypt/DecryptApplication.h"
 
+#include "platform/app/QuitSignal.h"
 #include "tools/common/ContainingFolder.h"
 #include "tools/decrypt/Decrypt.h"
 
@@ -8,7 +9,8 @@ DecryptApplication::DecryptApplication() : BApplication("application/x-vnd.veltr
 void DecryptApplication::RefsReceived(BMessage* message) {
   entry_ref file;
   message->FindRef("refs", &file);  // the first file only
-  fExitStatus = ExitStatusFor(Decrypt(ContainingFolder(file), file), 0);
+  JobResult result = Decrypt(ContainingFolder(file), file);
+  fExitStatus = ExitStatusFor(result, quit_signal_received());  // the signal that stopped the job, if one did
   Lock();
   Quit();
 }

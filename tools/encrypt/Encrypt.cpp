@@ -15,7 +15,8 @@ namespace {
 const JobKind kEncryptJob = {
     .verb = "encrypt",
     .pastParticiple = "encrypted",
-    .directoryAlert = "Only files can be encrypted. Use ZipOMatic (right ctrl-alt-Z) to create a zip file of the directory, then use Veltrix's encryption tools.",
+    .directoryAlert = "Only files can be encrypted. To encrypt a folder, compress it into one archive first "
+                      "(in the file manager: right-click the folder, then Compress...), then encrypt that file.",
     .settingsKey = "EnTrashOriginal",
     .ivSource = IvSource::kMadeFresh,
     .outputName = EncryptedName,

@@ -1,5 +1,6 @@
 #include "tools/encrypt/EncryptApplication.h"
 
+#include "platform/app/QuitSignal.h"
 #include "tools/common/ContainingFolder.h"
 #include "tools/encrypt/Encrypt.h"
 
@@ -8,7 +9,8 @@ EncryptApplication::EncryptApplication() : BApplication("application/x-vnd.veltr
 void EncryptApplication::RefsReceived(BMessage* message) {
   entry_ref file;
   message->FindRef("refs", &file);  // the first file only
-  fExitStatus = ExitStatusFor(Encrypt(ContainingFolder(file), file), 0);
+  JobResult result = Encrypt(ContainingFolder(file), file);
+  fExitStatus = ExitStatusFor(result, quit_signal_received());  // the signal that stopped the job, if one did
   Lock();
   Quit();
 }

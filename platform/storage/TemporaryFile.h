@@ -1,0 +1,65 @@
+// A new file while it is written: it has no name in its folder until it is
+// complete, so a crash or a kill leaves nothing behind, and it takes its
+// final name without a moment in which that name holds neither file.
+//
+//   TemporaryFile output;
+//   status_t status = output.SetTo(&folder, 0600);
+//   ... output.File().Write(...), output.File().Sync(), attributes ...
+//   BPath displaced;
+//   status = output.Publish("report.txt", &displaced);
+//
+// The file is unnamed (O_TMPFILE). Where the file system has no unnamed
+// files it is made under a hidden name ".vaultpair-" + random letters, and
+// this user's own such files older than a day (left by killed runs) are
+// removed from the folder first. Not published, it leaves nothing: an
+// unnamed file just goes, a hidden one is removed. Not thread-safe.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+#include "platform/storage/BFile.h"
+#include "platform/support/SupportDefs.h"
+
+class BDirectory;
+class BPath;
+
+class TemporaryFile {
+ public:
+  TemporaryFile() = default;
+  ~TemporaryFile();
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  // Creates the file in the folder, open read-write, with exactly `mode`'s
+  // permission bits (the umask neither widens nor narrows them).
+  [[nodiscard]] status_t SetTo(const BDirectory* folder, mode_t mode);
+  // B_NO_INIT before SetTo; else what SetTo returned.
+  status_t InitCheck() const { return fStatus; }
+
+  // To write it, Sync() it and set attributes on it.
+  BFile& File() { return fFile; }
+
+  // Gives the file `name` in its folder. A file already there is displaced,
+  // not destroyed: the names are exchanged in one step (RENAME_EXCHANGE) and
+  // the older file goes to the Trash, restorable to `name`; *displacedTo
+  // (optional) is then its path in the Trash, else empty. When the Trash
+  // cannot take it, the exchange is undone and the new file removed: nothing
+  // changed, and the error is returned. A folder of that name is refused
+  // (B_IS_A_DIRECTORY). The folder is flushed after the name is given; a
+  // failing flush is returned with the file published (IsPublished()).
+  [[nodiscard]] status_t Publish(const char* name, BPath* displacedTo);
+  bool IsPublished() const { return fPublished; }
+
+ private:
+  void Discard();
+
+  BFile fFile;
+  int fFolderFd = -1;
+  std::string fFolderPath;
+  std::string fHiddenName;  // set while the file has a hidden name
+  bool fUnnamed = false;
+  bool fPublished = false;
+  status_t fStatus = B_NO_INIT;
+};

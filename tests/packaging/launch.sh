@@ -1,0 +1,37 @@
+#!/bin/sh
+# How the installed tools meet a command line: without a file they say how
+# to use them and end with status 2 at once (nothing could hand them a file
+# later); --help lists the exit statuses; files after the first are named
+# as ignored.
+. "$(dirname "$0")/lib.sh"
+[ "$HAVE_TOOLS" = ON ] || skip "the tools are not built"
+private_session
+
+prefix=$scratch/prefix
+install_into "$prefix"
+for tool in encrypt decrypt; do
+    status=0
+    # The guard only ends a tool that waits; it is no part of the check.
+    timeout 60 "$prefix/bin/$tool" </dev/null >"$scratch/out" 2>"$scratch/err" || status=$?
+    [ "$status" = 2 ] || fail "$tool without a file: status $status, not 2"
+    [ ! -s "$scratch/out" ] || fail "$tool without a file wrote to standard output"
+    grep -q "^$tool: no file given" "$scratch/err" || fail "$tool without a file: no message"
+    grep -q "^Usage: $tool FILE" "$scratch/err" || fail "$tool without a file: no usage"
+
+    "$prefix/bin/$tool" --help >"$scratch/help" || fail "$tool --help failed"
+    for code in "0 " "1 " "2 " "3 " "128+N"; do
+        grep -q "^  $code" "$scratch/help" || fail "$tool --help does not list exit status $code"
+    done
+    grep -q "RC4" "$scratch/help" || fail "$tool --help does not warn about RC4"
+
+    # Two files: the first is the job's, the second is named as ignored.
+    printf '0123456789x' >"$scratch/a.cs1"
+    printf '0123456789x' >"$scratch/b.cs1"
+    status=0
+    VAULTPAIR_WINDOW_SYSTEM=none timeout 60 "$prefix/bin/$tool" "$scratch/a.cs1" "$scratch/b.cs1" \
+        </dev/null 2>"$scratch/err" || status=$?
+    [ "$status" = 3 ] || fail "$tool with nobody to ask: status $status, not 3"
+    grep -q "^$tool: one file per run: handling the first, ignoring 1 more" "$scratch/err" ||
+        { cat "$scratch/err" >&2; fail "$tool did not say that the second file is ignored"; }
+done
+echo "launch ok"

@@ -1,0 +1,27 @@
+#include "tools/common/PausePoint.h"
+
+#if defined(VAULTPAIR_TEST_SEAMS)
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+void PauseAt(const char* point) {
+  const char* setting = std::getenv("VAULTPAIR_PAUSE");
+  if (setting == nullptr) return;
+  size_t length = std::strlen(point);
+  if (std::strncmp(setting, point, length) != 0 || setting[length] != ':') return;
+  int fd = ::open(setting + length + 1, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  for (;;) {
+    char byte;
+    ssize_t n = ::read(fd, &byte, 1);
+    if (n == 0 || (n < 0 && errno != EINTR)) break;
+  }
+  ::close(fd);
+}
+
+#endif

@@ -1,0 +1,21 @@
+// Test builds only: holds the job at a named point until a test lets it go,
+// so that a test can change the files under a running job, or kill it, at a
+// point it knows, without waiting for time.
+//
+//   VAULTPAIR_PAUSE=<point>:<fifo>
+//
+// At <point> the job opens <fifo> for reading, which blocks until the test
+// opens it for writing (the test then knows the job is there), and reads
+// until the test closes it. The points: "asked" (the passphrase window has
+// been answered, the input is not open yet), "enciphered" (all of the input is
+// read and the output written, before it takes its name), "published" (the
+// output has its name, before the input goes to the Trash), "alert" (the job's
+// key material wiped, before an alert).
+// Release builds (no VAULTPAIR_TEST_SEAMS) compile it to nothing.
+#pragma once
+
+#if defined(VAULTPAIR_TEST_SEAMS)
+void PauseAt(const char* point);
+#else
+inline void PauseAt(const char*) {}
+#endif
