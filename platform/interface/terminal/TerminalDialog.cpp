@@ -252,7 +252,9 @@ std::vector<std::string> TerminalDialog::RenderBox(int columns, bool attributes,
     } else {
       hints.push_back("Esc: cancel");
     }
-    hints.push_back("Tab: next");
+    if (std::count_if(fItems.begin(), fItems.end(), [](auto& item) { return Focusable(item); }) > 1) {
+      hints.push_back("Tab: next");
+    }
     if (!alert && std::any_of(fItems.begin(), fItems.end(), [](auto& item) { return item.kind == Kind::CheckBox; })) {
       hints.push_back("Space: tick");
     }
