@@ -247,6 +247,7 @@ TEST(TerminalPasswordDialog, NarrowTerminalWrapsTheLabels) {
     EXPECT_NE(all.find(word), std::string::npos) << word << " in\n" << all;
   }
   EXPECT_NE(all.find("[_       "), std::string::npos) << all;  // the field, eight cells at least
+  EXPECT_NE(all.find("< Cancel >  < Okay >"), std::string::npos) << all;  // in the window's order
   ASSERT_TRUE(pty->Write("Nr5\r"));
   auto answer = ReadAnswer(*pty);
   ASSERT_TRUE(answer);
