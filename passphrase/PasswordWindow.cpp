@@ -46,6 +46,21 @@ std::string FileLeaf() {
   return gFileLeaf;
 }
 
+// Whether two passphrases are the same, a byte at a time through volatile
+// reads: a library compare loads them into vector registers, whose contents
+// the dynamic linker may save on the stack, where they would outlive the dialog.
+bool SameSecret(const char* a, const char* b) {
+  const volatile char* x = a;
+  const volatile char* y = b;
+  unsigned char differ = 0;
+  for (;; ++x, ++y) {
+    const char cx = *x, cy = *y;
+    differ |= static_cast<unsigned char>(cx ^ cy);
+    if (cx == '\0' || cy == '\0') break;
+  }
+  return differ == 0;
+}
+
 std::string TitleFor(const std::string& leaf) { return leaf.empty() ? kTitle : std::string(kTitle) + " - " + leaf; }
 }  // namespace
 
@@ -159,7 +174,7 @@ void PasswordWindow::MessageReceived(BMessage* message) {
 bool PasswordWindow::RejectMismatch() {
   if (fRepeatControl == nullptr) return false;
   // Both snapshots are secret memory of their own controls.
-  if (std::strcmp(fPasswordControl->Text(), fRepeatControl->Text()) == 0) return false;
+  if (SameSecret(fPasswordControl->Text(), fRepeatControl->Text())) return false;
   fPasswordControl->SetText("");
   fRepeatControl->SetText("");
   fNote->SetText(kPassphrasesDifferText);

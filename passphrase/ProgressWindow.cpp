@@ -45,6 +45,7 @@ class ProgressPanel : public BWindow {
     cancel->SetTarget(this);
     cancel->ResizeToPreferred();
     cancel->MoveTo(width - cancel->Frame().Width() - 10, fBar->Frame().bottom + 10);
+    cancel->MakeFocus(true);  // Enter and Space press it
     const float contentHeight = cancel->Frame().bottom + 10;
     ResizeTo(width, contentHeight);
     box->ResizeTo(width + 2, contentHeight + 2);

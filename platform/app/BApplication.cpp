@@ -85,12 +85,13 @@ void BApplication::StartLaunch() {
     switch (request.action) {
       case LaunchRequest::Action::kHelp:
         printUsage(stdout);
-        std::printf("%s\n"
-                    "Options:\n"
-                    "  --help     show this help and exit\n"
-                    "  --version  show the version and exit\n"
-                    "%s",
-                    help.text.c_str(), help.epilogue.empty() ? "" : ("\n" + help.epilogue).c_str());
+        std::printf(
+            "%s\n"
+            "Options:\n"
+            "  --help     show this help and exit\n"
+            "  --version  show the version and exit\n"
+            "%s",
+            help.text.c_str(), help.epilogue.empty() ? "" : ("\n" + help.epilogue).c_str());
         std::fflush(stdout);
         std::exit(0);
       case LaunchRequest::Action::kVersion:

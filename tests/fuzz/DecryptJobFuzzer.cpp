@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -63,10 +64,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   fuzz::WriteBytes(folders.work + "/" + name, container.data(), container.size());
   entry_ref dir, file;
-  get_ref_for_path(folders.work.c_str(), &dir);
-  get_ref_for_path((folders.work + "/" + name).c_str(), &file);
+  Check(get_ref_for_path(folders.work.c_str(), &dir) == B_OK);
+  Check(get_ref_for_path((folders.work + "/" + name).c_str(), &file) == B_OK);
 
-  InProcessJobResult result = RunJobInProcess([&] { Decrypt(dir, file); }, passphrase, toggleTrash);
+  if (container.size() < 10) {
+    // Refused before any passphrase is asked for: one alert, nothing written.
+    Decrypt(dir, file);
+    Check(fuzz::ReadBytes(folders.work + "/" + name) == container);
+    Check(std::distance(fs::directory_iterator(folders.work), fs::directory_iterator()) == 1);
+    fuzz::EmptyFolder(folders.work);
+    return 0;
+  }
+  InProcessJobResult result = RunJobInProcess([&] { Decrypt(dir, file); }, name, passphrase, toggleTrash);
   Check(result.windowShown);
   Check(result.alerts <= 1);
 

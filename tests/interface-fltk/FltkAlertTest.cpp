@@ -97,4 +97,54 @@ TEST_F(FltkAlertTest, LongTextWrapsIntoATallerWindowOfBoundedWidth) {
   EXPECT_GT(shortW, 150);
 }
 
+TEST_F(FltkAlertTest, EnterPressesTheFocusedButton) {
+  const std::string window = Show(Content({"Stop", "Go on"}));
+  ASSERT_FALSE(window.empty());
+  ASSERT_EQ(TestDisplay().Xdotool({"key", "Tab", "Return"}), 0);  // the focus on "Stop"
+  EXPECT_EQ(Answer(), 0);
+}
+
+TEST_F(FltkAlertTest, ALongNameNeverMakesItWiderThanTheScreen) {
+  FltkAlertContent content = Content({"Okay"});
+  content.type = B_WARNING_ALERT;
+  content.text = "The file \"" + std::string(400, 'x') + ".txt\" could not be read.";
+  const std::string window = Show(content);
+  ASSERT_FALSE(window.empty());
+  std::string out;
+  TestDisplay().Xdotool({"getwindowgeometry", "--shell", window}, &out);
+  const int width = std::stoi(out.substr(out.find("WIDTH=") + 6));
+  EXPECT_LT(width, 1024) << "wider than the screen";
+  EXPECT_GT(width, 150);
+  TestDisplay().Xdotool({"key", "Return"});
+  Answer();
+}
+
+TEST_F(FltkAlertTest, WithoutATitleItIsNamedAfterTheProgram) {
+  FltkAlertContent content = Content({"Okay"});
+  content.title.clear();
+  answer = std::async(std::launch::async, [this, content] { return RunFltkAlert(*ui, content); });
+  const std::string window = TestDisplay().FindWindow(program_invocation_short_name);
+  EXPECT_FALSE(window.empty()) << "no alert named after the program";
+  if (!window.empty()) TestDisplay().Xdotool({"key", "--window", window, "Return"});
+  if (window.empty()) TestDisplay().Xdotool({"search", "--name", "", "windowclose"});
+  Answer();
+}
+
+// Each kind with its sign; kept as docs/alert.png (the warning).
+TEST_F(FltkAlertTest, Screenshot) {
+  for (alert_type type : {B_WARNING_ALERT, B_INFO_ALERT, B_STOP_ALERT}) {
+    FltkAlertContent content = Content({"Okay"});
+    content.title = "decrypt";
+    content.type = type;
+    content.text = "The result looks like random bytes: the passphrase may be wrong. "
+                   "\"holiday-photos-2026.tar.gz.cs1\" was kept.";
+    const std::string window = Show(content);
+    ASSERT_FALSE(window.empty());
+    const std::string path = std::string(VAULTPAIR_BINARY_DIR) + "/alert-" + std::to_string(type) + ".png";
+    EXPECT_TRUE(TestDisplay().Screenshot(path, window));
+    TestDisplay().Xdotool({"key", "Return"});
+    Answer();
+  }
+}
+
 }  // namespace

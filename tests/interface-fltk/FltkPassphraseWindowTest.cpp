@@ -25,7 +25,8 @@ const PasswordTexts kPasswordTexts = kEncryptPasswordTexts;
 
 namespace {
 
-constexpr const char* kTitle = "Passphrase Entry";
+constexpr const char* kFile = "report.txt";
+constexpr const char* kTitle = "Passphrase Entry - report.txt";
 
 struct Answer {
   bool gotPassphrase = false;
@@ -39,6 +40,7 @@ struct Answer {
 class Dialog {
  public:
   explicit Dialog(bool presetTrash) {
+    SetPasswordWindowFile(kFile);
     fAnswer = std::async(std::launch::async, [this, presetTrash] {
       Answer answer;
       answer.trash = presetTrash;
@@ -118,6 +120,17 @@ class FltkPassphraseWindowTest : public testing::Test {
     return TestDisplay().Xdotool(args);
   }
   static int Type(const std::string& text) { return TestDisplay().Xdotool({"type", "--delay", "20", text}); }
+  // The passphrase, Tab, and the same again in the repeat entry.
+  static int TypeTwice(const std::string& text) {
+    if (int status = Type(text); status != 0) return status;
+    if (int status = Key({"Tab"}); status != 0) return status;
+    return Type(text);
+  }
+  static std::string Property(const std::string& window, const char* name) {
+    std::string value;
+    TestDisplay().Run({"xprop", "-id", window, name}, &value);
+    return value;
+  }
 
   static std::pair<int, int> WindowSize(const std::string& window) {
     std::string geometry;
@@ -142,7 +155,7 @@ class FltkPassphraseWindowTest : public testing::Test {
 TEST_F(FltkPassphraseWindowTest, TypedPassphraseAndReturnGiveThePassphrase) {
   Dialog dialog(false);
   ASSERT_FALSE(dialog.window.empty()) << "the window did not appear";
-  ASSERT_EQ(Type("correct horse"), 0);
+  ASSERT_EQ(TypeTwice("correct horse"), 0);
   ASSERT_EQ(Key({"Return"}), 0);
   const Answer answer = dialog.Result();
   EXPECT_TRUE(answer.gotPassphrase);
@@ -156,6 +169,8 @@ TEST_F(FltkPassphraseWindowTest, BackspaceErasesWholeCharactersOfUtf8) {
   ASSERT_EQ(Type("p\xC3\xA4ss\xE2\x82\xAC"), 0);  // päss€
   ASSERT_EQ(Key({"BackSpace", "BackSpace"}), 0);
   ASSERT_EQ(Type("\xC3\xB6!"), 0);  // ö!
+  ASSERT_EQ(Key({"Tab"}), 0);
+  ASSERT_EQ(Type("p\xC3\xA4s\xC3\xB6!"), 0);
   ASSERT_EQ(Key({"Return"}), 0);
   const Answer answer = dialog.Result();
   EXPECT_TRUE(answer.gotPassphrase);
@@ -173,14 +188,15 @@ TEST_F(FltkPassphraseWindowTest, TabToTheBoxAndSpaceToggleIt) {
       {true, {}, true},                   // the preset shows and stays
       {true, {"Tab", "space"}, false},
       {false, {"Tab", "space", "space"}, false},
-      {false, {"Tab", "Tab", "Tab", "Tab", "Tab", "space"}, true},  // round the four controls, on to the box
-      {false, {"shift+Tab", "shift+Tab", "shift+Tab", "space"}, true},
+      // From the repeat entry round the five controls, on to the box.
+      {false, {"Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "space"}, true},
+      {false, {"shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "space"}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "preset " << c.preset << ", " << c.keys.size() << " keys");
     Dialog dialog(c.preset);
     ASSERT_FALSE(dialog.window.empty());
-    ASSERT_EQ(Type("secret"), 0);
+    ASSERT_EQ(TypeTwice("secret"), 0);
     if (!c.keys.empty()) {
       ASSERT_EQ(Key(c.keys), 0);
     }
@@ -222,7 +238,7 @@ TEST_F(FltkPassphraseWindowTest, ClickingTheButtons) {
   {
     Dialog dialog(true);
     ASSERT_FALSE(dialog.window.empty());
-    ASSERT_EQ(Type("secret"), 0);
+    ASSERT_EQ(TypeTwice("secret"), 0);
     ASSERT_EQ(Click(dialog.window, Button::kOkay), 0);
     const Answer answer = dialog.Result();
     EXPECT_EQ(answer.passphrase, "secret");
@@ -247,7 +263,7 @@ TEST_F(FltkPassphraseWindowTest, WiderWindowKeepsTheButtonsAtTheRightEdge) {
   ASSERT_EQ(TestDisplay().Xdotool({"windowsize", "--sync", dialog.window, std::to_string(width + 120),
                                    std::to_string(height)}), 0);
   EXPECT_EQ(WindowSize(dialog.window), std::make_pair(width + 120, height));
-  ASSERT_EQ(Type("wide"), 0);
+  ASSERT_EQ(TypeTwice("wide"), 0);
   // Okay kept its distance to the right edge: 120 pixels right of any
   // place it had before, where a click would find no button.
   ASSERT_EQ(Click(dialog.window, Button::kOkay), 0);
@@ -312,8 +328,10 @@ TEST_F(FltkPassphraseWindowTest, NoCopyOfTheTypedPassphraseOutlivesTheWindow) {
     Dialog dialog(false);
     ASSERT_FALSE(dialog.window.empty());
     ASSERT_EQ(TestDisplay().Xdotool({"type", "--delay", "20", "--file", file}), 0);
+    ASSERT_EQ(Key({"BackSpace", "Tab"}), 0);  // the last letter typed and erased again
+    ASSERT_EQ(TestDisplay().Xdotool({"type", "--delay", "20", "--file", file}), 0);
     unlink(file.c_str());
-    ASSERT_EQ(Key({"BackSpace", "Return"}), 0);  // the last letter typed and erased again
+    ASSERT_EQ(Key({"BackSpace", "Return"}), 0);
     dialog.CompareMasked(masked.substr(0, 9), kMask);
     matched = dialog.Result().gotPassphrase;
   }
@@ -321,10 +339,61 @@ TEST_F(FltkPassphraseWindowTest, NoCopyOfTheTypedPassphraseOutlivesTheWindow) {
   EXPECT_FALSE(InMemory(masked.substr(0, 8))) << "the passphrase is still in memory";
 }
 
+TEST_F(FltkPassphraseWindowTest, DifferentEntriesAreClearedAndAskedAgain) {
+  Dialog dialog(false);
+  ASSERT_FALSE(dialog.window.empty());
+  ASSERT_EQ(Type("tiger"), 0);
+  ASSERT_EQ(Key({"Tab"}), 0);
+  ASSERT_EQ(Type("tigre"), 0);
+  ASSERT_EQ(Key({"Return"}), 0);
+  // Still asking: the focus is back in the first entry and both are empty,
+  // so what is typed now is the whole answer.
+  ASSERT_EQ(TypeTwice("lion"), 0);
+  ASSERT_EQ(Key({"Return"}), 0);
+  const Answer answer = dialog.Result();
+  EXPECT_TRUE(answer.gotPassphrase);
+  EXPECT_EQ(answer.passphrase, "lion");
+}
+
+TEST_F(FltkPassphraseWindowTest, EnterPressesTheFocusedButton) {
+  struct Case {
+    std::vector<std::string> keys;  // from the repeat entry
+    bool accepted;
+  } cases[] = {
+      {{}, true},                                     // in an entry: the default button
+      {{"Tab"}, true},                                // on the check box: the default button
+      {{"Tab", "Tab"}, true},                         // on Okay
+      {{"Tab", "Tab", "Tab"}, false},                 // on Cancel: cancels
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.keys.size() << " Tabs");
+    Dialog dialog(false);
+    ASSERT_FALSE(dialog.window.empty());
+    ASSERT_EQ(TypeTwice("secret"), 0);
+    if (!c.keys.empty()) {
+      ASSERT_EQ(Key(c.keys), 0);
+    }
+    ASSERT_EQ(Key({"Return"}), 0);
+    const Answer answer = dialog.Result();
+    EXPECT_EQ(answer.gotPassphrase, c.accepted);
+  }
+}
+
+TEST_F(FltkPassphraseWindowTest, TheDesktopKnowsTheWindowAsADialogOfTheProgram) {
+  Dialog dialog(false);
+  ASSERT_FALSE(dialog.window.empty());
+  EXPECT_NE(Property(dialog.window, "WM_CLASS").find("\"vaultpair-interface_fltk_passphrase_tests\""),
+            std::string::npos)
+      << Property(dialog.window, "WM_CLASS");
+  EXPECT_NE(Property(dialog.window, "_NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_DIALOG"), std::string::npos)
+      << Property(dialog.window, "_NET_WM_WINDOW_TYPE");
+  ASSERT_EQ(Key({"Escape"}), 0);
+}
+
 TEST_F(FltkPassphraseWindowTest, Screenshot) {
   Dialog dialog(true);
   ASSERT_FALSE(dialog.window.empty());
-  ASSERT_EQ(Type("secret"), 0);
+  ASSERT_EQ(TypeTwice("secret"), 0);
   const std::string path = std::string(VAULTPAIR_BINARY_DIR) + "/passphrase-window.png";
   EXPECT_TRUE(TestDisplay().Screenshot(path, dialog.window));
   std::string size;

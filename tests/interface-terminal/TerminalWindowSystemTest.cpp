@@ -286,23 +286,20 @@ TEST(TerminalPasswordDialog, FatalSignalsRestoreTheTerminal) {
   }
 }
 
-TEST(TerminalPasswordDialog, SignalsAnApplicationHandlesLeaveTheDialogRaw) {
+TEST(TerminalPasswordDialog, ASignalAnApplicationHandlesCancelsTheDialog) {
   // The application turns SIGTERM into a quit request and the process goes
-  // on: the dialog must keep the terminal raw, or the rest would be echoed.
+  // on: the dialog ends as a cancel, hands out nothing, and leaves the
+  // terminal as it found it, with nothing typed echoed.
   auto pty = StartProbe({"app-password"});
   ASSERT_TRUE(pty);
   ASSERT_TRUE(pty->WaitFor("Passphrase Entry")) << pty->Output();
   ASSERT_TRUE(pty->Write("Lk8"));
   ASSERT_TRUE(pty->WaitFor("***_"));
-  size_t mark = pty->Output().size();
   ASSERT_TRUE(pty->Signal(SIGTERM));
-  ASSERT_TRUE(pty->WaitFor("Passphrase Entry", mark));  // drawn again once raw
-  EXPECT_TRUE(ModeIsRaw(*pty));
-  ASSERT_TRUE(pty->Write("Sw2\r"));
   auto answer = ReadAnswer(*pty);
   ASSERT_TRUE(answer) << pty->Output();
-  EXPECT_EQ(answer->passphrase, "Lk8Sw2");
-  EXPECT_EQ(pty->Output().find("Sw2"), std::string::npos);
+  EXPECT_EQ(answer->passphrase, "");
+  EXPECT_EQ(pty->Output().find("Lk8"), std::string::npos);
   ExpectTerminalRestored(*pty);
 }
 

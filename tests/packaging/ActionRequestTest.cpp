@@ -118,8 +118,8 @@ TEST_F(ActionRequestTest, ScriptSelectionLineThatNamesAnotherFileIsNotTrusted)
     // "new\nline.txt" splits into ".../new" (which exists!) and "line.txt": the
     // relative second line shows the split, so the exact arguments are used.
     const std::string folder = root + "/window folder";
-    auto request = Parse({"encrypt", "--selection-env", "V", "--", "new\nline.txt"}, folder,
-                         {{"V", folder + "/new\nline.txt\n"}});
+    auto request =
+        Parse({"encrypt", "--selection-env", "V", "--", "new\nline.txt"}, folder, {{"V", folder + "/new\nline.txt\n"}});
     ASSERT_TRUE(request) << error;
     EXPECT_EQ(request->files, std::vector<std::string>{folder + "/new\nline.txt"});
 }

@@ -41,7 +41,10 @@ int SpawnAndWait(gchar** argv)
     return WaitFor(pid);
 }
 
-void KeepPid(GDesktopAppInfo*, GPid pid, gpointer data) { static_cast<std::vector<GPid>*>(data)->push_back(pid); }
+void KeepPid(GDesktopAppInfo*, GPid pid, gpointer data)
+{
+    static_cast<std::vector<GPid>*>(data)->push_back(pid);
+}
 
 int LaunchDesktop(const std::string& file, const std::string& group, const std::vector<std::string>& paths)
 {

@@ -1,6 +1,7 @@
 // A small program that asks for a passphrase the way the tools do, for tests
-// that run a real process under a chosen window system. Argument: "1" to
-// preset the trash box. Prints what CreatePasswordWindow() returned.
+// that run a real process under a chosen window system. Arguments: "1" to
+// preset the trash box; optionally the file's name to show. Prints what
+// CreatePasswordWindow() returned.
 #include <cstdio>
 #include <cstring>
 
@@ -8,6 +9,7 @@
 
 int main(int argc, char** argv) {
   bool trash = argc > 1 && std::strcmp(argv[1], "1") == 0;
+  if (argc > 2) SetPasswordWindowFile(argv[2]);
   char* passphrase = CreatePasswordWindow(&trash);
   fPasswordWindow->Lock();
   fPasswordWindow->Quit();

@@ -44,6 +44,42 @@ TEST(PasswordLayoutTest, KnownGeometry) {
   }
 }
 
+TEST(PasswordLayoutTest, TheFileLineAndTheRepeatEntryEachAddARow) {
+  // The scripted window system's sizes: line 13, entries 19, check box 17, buttons 75 x 24.
+  struct Case {
+    bool fileLine, repeat;
+    float extraHeight;
+  } cases[] = {{false, false, 0}, {true, false, 18}, {false, true, 44}, {true, true, 62}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "file line " << c.fileLine << ", repeat " << c.repeat);
+    auto m = Metrics(280, 13, 224);
+    m.repeatPromptWidth = 250;  // wider than the prompt: the shared divider follows it
+    m.fileLine = c.fileLine;
+    m.repeat = c.repeat;
+    const auto r = PasswordLayout::Compute(m, 19, 17, {75, 24}, {75, 24});
+    EXPECT_EQ(r.content.width, 330);
+    EXPECT_EQ(r.content.height, 90 + c.extraHeight);
+    EXPECT_EQ(r.divider, c.repeat ? 255 : 229);
+    // Top to bottom without overlap, the buttons below the check box, all inside the window.
+    float bottom = 0;
+    auto below = [&](BRect frame, float height, const char* what) {
+      EXPECT_GE(frame.top, bottom + 5) << what;
+      bottom = frame.top + height;
+    };
+    if (c.fileLine) below(r.fileLine, r.fileLine.Height(), "file line");
+    below(r.entry, 19, "entry");
+    if (c.repeat) {
+      below(r.repeat, 19, "repeat entry");
+      below(r.note, r.note.Height(), "note");
+    }
+    below(r.checkBox, 17, "check box");
+    below(r.okay, r.okay.Height(), "buttons");
+    EXPECT_EQ(r.okay.top, r.cancel.top);
+    EXPECT_LE(bottom, r.content.height - 5);
+    EXPECT_EQ(r.okay.right, r.content.width - 10);
+  }
+}
+
 TEST(PasswordLayoutTest, StepsFromTheirOwnInputs) {
   // The Cancel button starts right of the Okay button's current frame.
   EXPECT_EQ(PasswordLayout::CancelFrame(BRect(5, 68, 80, 92)), BRect(85, 68, 160, 92));

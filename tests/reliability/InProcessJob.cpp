@@ -1,6 +1,7 @@
 #include "tests/reliability/InProcessJob.h"
 
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "platform/interface/WindowSystem.h"
@@ -18,15 +19,17 @@ ScriptedWindowSystem& InProcessWindowSystem() {
   return *system;
 }
 
-InProcessJobResult RunJobInProcess(const std::function<void()>& job, std::string_view passphrase,
+InProcessJobResult RunJobInProcess(const std::function<void()>& job, std::string_view fileName,
+                                   std::string_view passphrase,
                                    bool toggleTrash) {
   ScriptedWindowSystem& system = InProcessWindowSystem();
   const size_t alertsBefore = system.Alerts().size();
   InProcessJobResult result;
   std::thread door(job);
-  result.windowShown = system.WaitForWindow(kWindowTitle, kWindowWait);
+  // The window names its file.
+  result.windowShown = system.WaitForWindow(std::string(kWindowTitle) + " - " + std::string(fileName), kWindowWait);
   if (result.windowShown) {
-    if (!passphrase.empty()) system.Type(passphrase);
+    if (!passphrase.empty()) system.Type(passphrase);  // into the repeat entry too, where there is one
     if (toggleTrash) system.Toggle("trash");
     result.trashTicked = system.Value("trash").value_or(0) != 0;
     system.Click("okay");

@@ -20,8 +20,9 @@ struct InProcessJobResult {
 // (once; later calls return the same one). Call before any window exists.
 ScriptedWindowSystem& InProcessWindowSystem();
 
-// Runs job() on a new thread, types passphrase into the window it opens
-// (nothing when empty), toggles the Trash box when asked, clicks Okay and
-// waits for the job to end.
-InProcessJobResult RunJobInProcess(const std::function<void()>& job, std::string_view passphrase,
+// Runs job() on a new thread, types passphrase into the window it opens for
+// fileName (nothing when empty), toggles the Trash box when asked, clicks Okay
+// and waits for the job to end.
+InProcessJobResult RunJobInProcess(const std::function<void()>& job, std::string_view fileName,
+                                   std::string_view passphrase,
                                    bool toggleTrash);

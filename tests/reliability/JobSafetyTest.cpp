@@ -539,4 +539,84 @@ TEST_F(JobSafetyTest, NoKeyedStateInACoreOrBehindAWaitingAlert) {
   onStart_ = nullptr;
 }
 
+TEST_F(JobSafetyTest, AContainerInTheTrashIsNotDecryptedIntoIt) {
+  // Decrypting there would publish a plaintext into the Trash's files/
+  // folder with no info file: an entry no file manager can restore.
+  fs::create_directories(TrashFiles());
+  fs::create_directories(TrashInfo());
+  const std::string container = tool_check::Encipher(Letter("binned"), kPassphrase, "fixed-IV!!");
+  WriteFile(TrashFiles() / "old.txt.cs1", container);
+  ToolOutcome outcome = RunProgram(DECRYPT_TOOL, {(TrashFiles() / "old.txt.cs1").string()}, Answer(kPassphrase));
+  EXPECT_EQ(outcome.run.exitCode, 1) << outcome.Describe();
+  EXPECT_EQ(outcome.Windows(), 0) << outcome.Describe();
+  ASSERT_EQ(outcome.Alerts().size(), 1u) << outcome.Describe();
+  EXPECT_NE(outcome.Alerts()[0].find("is in the Trash"), std::string::npos) << outcome.Describe();
+  EXPECT_EQ(Entries(TrashFiles()), (std::vector<std::string>{"old.txt.cs1"}));
+  EXPECT_EQ(ReadFile(TrashFiles() / "old.txt.cs1"), container);
+}
+
+TEST_F(JobSafetyTest, SettingsThatAreALinkAreNeitherFollowedNorWritten) {
+  struct Case {
+    const char* what;
+    bool dangling;
+  };
+  for (const Case& c : {Case{"a link to another file", false}, Case{"a dangling link", true}}) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(config_);
+    fs::create_directories(config_);
+    const fs::path target = root_ / "elsewhere";
+    fs::remove(target);
+    if (!c.dangling) WriteFile(target, "someone else's file");
+    fs::create_symlink(target, Settings());
+    WriteFile(work_ / "memo", Letter("memo"));
+    ToolOutcome outcome = RunProgram(ENCRYPT_TOOL, {(work_ / "memo").string()}, Answer(kPassphrase, true));
+    EXPECT_EQ(outcome.run.exitCode, 0) << outcome.Describe();
+    EXPECT_TRUE(outcome.Alerts().empty()) << outcome.Describe();
+    EXPECT_TRUE(fs::exists(work_ / "memo.cs1"));
+    EXPECT_TRUE(fs::is_symlink(Settings()));
+    EXPECT_EQ(fs::exists(target), !c.dangling) << "the link's target was made";
+    if (!c.dangling) {
+      EXPECT_EQ(ReadFile(target), "someone else's file");
+      char names[256];
+      EXPECT_EQ(::listxattr(target.c_str(), names, sizeof names), 0) << "attributes written through the link";
+    }
+    fs::remove(work_ / "memo.cs1");
+    fs::remove(work_ / "memo");
+    fs::remove_all(data_ / "Trash");
+  }
+}
+
+TEST_F(JobSafetyTest, TheDecryptedFileIsTypedFromWhatWasWritten) {
+  // A PNG under a name that says so: typed from the file the job wrote, by
+  // its content and final name.
+  std::string png = std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + Letter("pixels");
+  WriteFile(work_ / "picture.png.cs1", tool_check::Encipher(png, kPassphrase, "fixed-IV!!"));
+  ToolOutcome outcome = RunProgram(DECRYPT_TOOL, {(work_ / "picture.png.cs1").string()}, Answer(kPassphrase));
+  ASSERT_EQ(outcome.run.exitCode, 0) << outcome.Describe();
+  EXPECT_EQ(ReadFile(work_ / "picture.png"), png);
+  EXPECT_EQ(MimeType(work_ / "picture.png"), "image/png");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(JobSafetyTest, CancelInTheProgressWindowStopsTheJobAndLeavesNothing) {
+  // A sparse input large enough to outlast the window's delay many times over.
+  const fs::path input = work_ / "big";
+  {
+    std::ofstream out(input, std::ios::binary);
+    out.seekp((off_t{8} << 30) - 1);
+    out.put('x');
+  }
+  ToolOutcome outcome = RunProgram(
+      ENCRYPT_TOOL, {input.string()},
+      {"type pw", "toggle trash", "click okay", "wait-window Encrypting big", "click cancel"});
+  EXPECT_EQ(outcome.run.exitCode, 3) << outcome.Describe();
+  EXPECT_TRUE(outcome.Alerts().empty()) << outcome.Describe();
+  EXPECT_EQ(Entries(work_), (std::vector<std::string>{"big"}));
+  EXPECT_FALSE(fs::exists(TrashFiles()));
+  EXPECT_EQ(tool_check::StoredFlag(Settings(), "EnTrashOriginal"), std::nullopt);
+}
+
 }  // namespace

@@ -162,7 +162,7 @@ TEST(SecretsTest, NoCopyOfThePassphraseTheKeyOrTheCipherStateStaysInMemory) {
         Decrypt(dir, file);
 #endif
       },
-      passphrase.View(), false);
+      input, passphrase.View(), false);
   ASSERT_TRUE(result.windowShown);
   ASSERT_EQ(result.alerts, 0u);
 

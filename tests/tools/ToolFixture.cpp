@@ -20,7 +20,7 @@ std::vector<std::string> ToolOutcome::Alerts() const {
 
 int ToolOutcome::Windows() const {
   return static_cast<int>(std::count_if(log.begin(), log.end(),
-                                        [](const std::string& line) { return line.rfind("window ", 0) == 0; }));
+                                        [](const std::string& line) { return line.rfind("window Passphrase Entry", 0) == 0; }));
 }
 
 bool ToolOutcome::Logged(const std::string& line) const {

@@ -22,7 +22,7 @@ struct ToolOutcome {
   std::vector<std::string> log;  // the scripted window system's lines
 
   std::vector<std::string> Alerts() const;   // the texts of the alerts shown
-  int Windows() const;                       // passphrase windows opened
+  int Windows() const;                       // passphrase windows opened (not progress windows)
   bool Logged(const std::string& line) const;
   std::string Describe() const;              // for failure messages
 };

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -388,6 +389,43 @@ TEST_F(ToolJobTest, AReadOnlySourceCanBeEncrypted) {
   ToolOutcome outcome = Encrypt(work_ / "frozen", Answer("pw"));
   EXPECT_TRUE(outcome.Alerts().empty()) << outcome.Describe();
   EXPECT_EQ(fs::file_size(work_ / "frozen.cs1"), 14u);
+}
+
+}  // namespace
+
+namespace {
+
+class ToolStandardErrorTest : public ToolFixture {};
+
+TEST_F(ToolStandardErrorTest, AFailureOrWarningLeavesOneLineWhereSomeoneReadsIt) {
+  fs::create_directories(work_ / "album");
+  WriteFile(work_ / "short.cs1", "short");
+  struct Case {
+    const char* tool;
+    fs::path input;
+    std::string line;
+  };
+  const Case cases[] = {
+      {ENCRYPT_TOOL, work_ / "album", "encrypt: Only files can be encrypted."},
+      {DECRYPT_TOOL, work_ / "short.cs1", "decrypt: Could not decrypt \"short.cs1\": it is not a CipherSaber-1 file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tool);
+    // Standard error a regular file, as for `tool FILE 2>log`: the line is there.
+    const fs::path log = root_ / "stderr.log";
+    ToolOutcome toFile = RunProgram("/bin/sh", {"-c", "exec \"$0\" \"$1\" 2>\"$2\"", c.tool, c.input.string(),
+                                                log.string()},
+                                    {});
+    EXPECT_EQ(toFile.run.exitCode, 1) << toFile.Describe();
+    const std::string written = ReadFile(log);
+    EXPECT_EQ(written.rfind(c.line, 0), 0u) << written;
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 1) << written;
+    // A pipe, as a desktop launch into a log nobody reads: nothing.
+    ToolOutcome toPipe = RunProgram(c.tool, {c.input.string()}, {});
+    EXPECT_EQ(toPipe.run.exitCode, 1) << toPipe.Describe();
+    EXPECT_EQ(toPipe.run.err, "") << toPipe.Describe();
+    EXPECT_EQ(toPipe.Alerts().size(), 1u) << toPipe.Describe();
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <map>
 #include <string>
 
 #include "tests/support/XvfbServer.h"
@@ -28,8 +29,10 @@ class ToolXTest : public ToolFixture {
   }
 
   // Starts the tool on the file; the result comes once the user has answered.
-  std::future<ToolResult> Start(const char* tool, const fs::path& file) {
+  std::future<ToolResult> Start(const char* tool, const fs::path& file,
+                                const std::map<std::string, std::string>& env = {}) {
     ToolRun run({tool, file.string()});
+    for (const auto& [name, value] : env) run.env[name] = value;
     run.env["DISPLAY"] = server_->Display();
     run.env["VAULTPAIR_WINDOW_SYSTEM"] = "fltk";
     // Matters only in sanitizer builds: what the font libraries keep for the
@@ -44,7 +47,7 @@ class ToolXTest : public ToolFixture {
 
   // Waits for the passphrase window and gives it the keyboard.
   std::string PassphraseWindow() {
-    std::string window = server_->FindWindow("Passphrase Entry");
+    std::string window = server_->FindWindow("Passphrase Entry( - .*)?");
     if (!window.empty()) {
       EXPECT_TRUE(server_->Focus(window));
     } else {
@@ -55,6 +58,20 @@ class ToolXTest : public ToolFixture {
     return window;
   }
 
+  int Type(const std::string& text) { return server_->Xdotool({"type", "--delay", "20", text}); }
+  std::string Property(const std::string& window, const char* name) {
+    std::string value;
+    server_->Run({"xprop", "-id", window, name}, &value);
+    return value;
+  }
+  std::pair<int, int> WindowSize(const std::string& window) {
+    std::string geometry;
+    server_->Xdotool({"getwindowgeometry", "--shell", window}, &geometry);
+    if (geometry.find("WIDTH=") == std::string::npos) return {0, 0};
+    return {std::stoi(geometry.substr(geometry.find("WIDTH=") + 6)),
+            std::stoi(geometry.substr(geometry.find("HEIGHT=") + 7))};
+  }
+
   std::unique_ptr<XvfbServer> server_;
 };
 
@@ -62,8 +79,10 @@ TEST_F(ToolXTest, TypedPassphraseAndTickedBoxEncryptAndDecrypt) {
   WriteFile(work_ / "scan.pdf", "%PDF-1.4 not really");
   std::future<ToolResult> encrypt = Start(ENCRYPT_TOOL, work_ / "scan.pdf");
   ASSERT_FALSE(PassphraseWindow().empty()) << "no passphrase window: " << encrypt.get().err;
-  // The passphrase, Tab to the check box, Space ticks it, Return is Okay.
-  ASSERT_EQ(server_->Xdotool({"type", "--delay", "20", "Kp3vZ"}), 0);
+  // The passphrase, Tab, the same again, Tab to the check box, Space ticks it, Return is Okay.
+  ASSERT_EQ(Type("Kp3vZ"), 0);
+  ASSERT_EQ(server_->Xdotool({"key", "Tab"}), 0);
+  ASSERT_EQ(Type("Kp3vZ"), 0);
   ASSERT_EQ(server_->Xdotool({"key", "Tab", "space", "Return"}), 0);
   ToolResult encrypted = encrypt.get();
   EXPECT_EQ(encrypted.exitCode, 0) << encrypted.err;
@@ -88,6 +107,69 @@ TEST_F(ToolXTest, EscapeLeavesEverythingAsItWas) {
   ToolResult run = encrypt.get();
   EXPECT_EQ(run.exitCode, 3) << run.err;
   EXPECT_EQ(Entries(work_), (std::vector<std::string>{"keep"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ToolXTest, EachToolsWindowCarriesItsClass) {
+  WriteFile(work_ / "note.txt", "note");
+  WriteFile(work_ / "note.txt.cs1", "0123456789 a container's IV and a few bytes");
+  struct Case {
+    const char* tool;
+    const char* file;
+    const char* windowClass;
+  } cases[] = {
+      {ENCRYPT_TOOL, "note.txt", "\"vaultpair-encrypt\""},
+      {DECRYPT_TOOL, "note.txt.cs1", "\"vaultpair-decrypt\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.windowClass);
+    std::future<ToolResult> run = Start(c.tool, work_ / c.file);
+    const std::string window = PassphraseWindow();
+    ASSERT_FALSE(window.empty()) << run.get().err;
+    EXPECT_NE(Property(window, "WM_CLASS").find(c.windowClass), std::string::npos) << Property(window, "WM_CLASS");
+    EXPECT_NE(Property(window, "_NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_DIALOG"), std::string::npos);
+    // The tool's own icon, in the sizes a desktop asks for.
+    const std::string icon = Property(window, "_NET_WM_ICON");
+    for (const char* size : {"Icon (16 x 16)", "Icon (32 x 32)", "Icon (64 x 64)"})
+      EXPECT_NE(icon.find(size), std::string::npos) << size << " in " << icon.substr(0, 200);
+    ASSERT_EQ(server_->Xdotool({"key", "Escape"}), 0);
+    run.get();
+  }
+  EXPECT_EQ(ReadFile(work_ / "note.txt"), "note");
+}
+
+TEST_F(ToolXTest, TheWindowGrowsWithTheDesktopsScale) {
+  WriteFile(work_ / "scaled", "scaled");
+  // The size of the encrypt window, the X resources saying dpi (none: unset).
+  auto sizeAt = [&](const char* resources, const std::map<std::string, std::string>& env) -> std::pair<int, int> {
+    if (resources) {
+      EXPECT_EQ(server_->Run({"xprop", "-root", "-f", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER", resources}), 0);
+    } else {
+      server_->Run({"xprop", "-root", "-remove", "RESOURCE_MANAGER"});
+    }
+    std::future<ToolResult> run = Start(ENCRYPT_TOOL, work_ / "scaled", env);
+    const std::string window = PassphraseWindow();
+    if (window.empty()) return {0, 0};
+    const auto size = WindowSize(window);
+    EXPECT_EQ(server_->Xdotool({"key", "Escape"}), 0);
+    run.get();
+    return size;
+  };
+  const auto plain = sizeAt(nullptr, {});
+  const auto at96 = sizeAt("Xft.dpi:\t96\n", {});
+  const auto at192 = sizeAt("Xft.dpi:\t192\n", {});
+  const auto gdk = sizeAt(nullptr, {{"GDK_SCALE", "2"}});
+  ASSERT_GT(plain.first, 0);
+  EXPECT_EQ(at96, plain);
+  for (const auto& doubled : {at192, gdk}) {
+    // Every kit pixel is two: twice the size, give or take the rounding of the font's metrics.
+    EXPECT_NEAR(static_cast<double>(doubled.first) / plain.first, 2.0, 0.1) << doubled.first << " / " << plain.first;
+    EXPECT_NEAR(static_cast<double>(doubled.second) / plain.second, 2.0, 0.1) << doubled.second << " / " << plain.second;
+  }
+  EXPECT_EQ(Entries(work_), (std::vector<std::string>{"scaled"}));
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ enum class OutputType {
 struct JobKind {
   const char* verb;            // "encrypt": "Could not encrypt ..."
   const char* pastParticiple;  // "encrypted": "... was encrypted, but ..."
+  const char* progressVerb;    // "Encrypting": the progress window's title
   const char* directoryAlert;  // shown, word for word, for a folder
   const char* settingsKey;     // the tool's own Trash flag in the shared settings
   IvSource ivSource;

@@ -4,11 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <exception>
 #include <fstream>
-#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -17,6 +14,7 @@
 #include "cipher/Rc4State.h"
 #include "passphrase/JobProgress.h"
 #include "passphrase/PasswordWindow.h"
+#include "passphrase/ProgressWindow.h"
 #include "platform/app/QuitSignal.h"
 #include "platform/interface/BAlert.h"
 #include "platform/storage/BDirectory.h"
@@ -24,8 +22,6 @@
 #include "platform/storage/BFile.h"
 #include "platform/storage/BNodeInfo.h"
 #include "platform/storage/BPath.h"
-#include "platform/storage/BVolume.h"
-#include "platform/storage/FindDirectory.h"
 #include "platform/storage/Mime.h"
 #include "platform/storage/MoveToTrash.h"
 #include "platform/storage/StorageDefs.h"
@@ -124,7 +120,6 @@ class KeyPages {
   SecretBuffer fMemory;
   CipherKey* fKey;
 };
-
 
 // The output's name for the input's entry (a link's output is named after the link).
 std::optional<Failure> OutputNameFor(const JobKind& kind, const entry_ref& file, std::string* outputName) {
@@ -296,8 +291,15 @@ std::optional<Failure> Transformation::WriteOutput() {
     ssize_t n = output.File().Write(fKey->iv, kIvLength);
     if (n < 0) return Failure{writing, static_cast<status_t>(n)};
   }
-  JobProgress progress;  // nothing watches it yet
-  StreamResult stream = RunCipherStream(fInput, output.File(), fKey->rc4, progress);
+  JobProgress progress;
+  progress.SetTotal(static_cast<uint64_t>(fInputIdentity.size));
+  StreamResult stream{StreamEnd::kNotStarted, B_OK};
+  {
+    // Shown only when the stream runs longer than about half a second.
+    ProgressWindow window(fKind.progressVerb, fFile.name.c_str(), progress);
+    stream = RunCipherStream(fInput, output.File(), fKey->rc4, progress);
+    progress.Finish();
+  }
   switch (stream.end) {
     case StreamEnd::kComplete: break;
     case StreamEnd::kReadFailed: return Failure{"reading it failed", stream.status};
@@ -378,6 +380,7 @@ JobResult GuardedJob(const JobKind& kind, const entry_ref& dir, const entry_ref&
   bool trash = false;
   settings.ReadBool(kind.settingsKey, &trash, false);
 
+  SetPasswordWindowFile(file.name.c_str());
   char* passphrase = CreatePasswordWindow(&trash);
   fPasswordWindow->Lock();
   fPasswordWindow->Quit();

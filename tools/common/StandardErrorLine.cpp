@@ -15,27 +15,45 @@ bool StandardErrorIsRead() {
   return CurrentWindowSystem().Name() == "terminal";
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at text[i], or 0.
+size_t SequenceLength(std::string_view text, size_t i) {
+  const auto byte = static_cast<unsigned char>(text[i]);
+  size_t length = byte < 0x80 ? 1 : byte >= 0xc2 && byte <= 0xdf ? 2 : byte >= 0xe0 && byte <= 0xef ? 3
+                  : byte >= 0xf0 && byte <= 0xf4                  ? 4
+                                                                  : 0;
+  if (length == 0 || i + length > text.size()) return 0;
+  for (size_t k = 1; k < length; ++k)
+    if ((static_cast<unsigned char>(text[i + k]) & 0xc0) != 0x80) return 0;
+  return length;
+}
+
+}  // namespace
+
 std::string EscapedForTerminal(std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string result;
   result.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    auto byte = static_cast<unsigned char>(text[i]);
-    // A C1 control is 0x80..0x9f on its own or as UTF-8 (0xc2 0x80..0x9f).
-    bool c1 = byte == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-              static_cast<unsigned char>(text[i + 1]) <= 0x9f;
-    bool loneC1 = byte >= 0x80 && byte <= 0x9f && (i == 0 || static_cast<unsigned char>(text[i - 1]) < 0x80);
-    if (byte < 0x20 || byte == 0x7f || loneC1 || c1) {
-      int count = c1 ? 2 : 1;
-      for (int k = 0; k < count; ++k) {
+  for (size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    size_t length = SequenceLength(text, i);
+    // C0 and DEL; C1 as UTF-8 (0xc2 0x80..0x9f); and any byte outside a
+    // well-formed sequence, which a terminal may take for an 8-bit control.
+    bool control = byte < 0x20 || byte == 0x7f ||
+                   (length == 2 && byte == 0xc2 && static_cast<unsigned char>(text[i + 1]) <= 0x9f);
+    if (length == 0 || control) {
+      size_t count = length == 0 ? 1 : length;
+      for (size_t k = 0; k < count; ++k) {
         auto escaped = static_cast<unsigned char>(text[i + k]);
         result += "\\x";
         result += kHex[escaped >> 4];
         result += kHex[escaped & 0xf];
       }
-      i += count - 1;
+      i += count;
     } else {
-      result += text[i];
+      result.append(text.substr(i, length));
+      i += length;
     }
   }
   return result;

@@ -11,8 +11,8 @@
 // pipe or a socket, as when a desktop launches the tool into a log nobody reads.
 bool StandardErrorIsRead();
 
-// text with control bytes (C0, DEL, C1) shown as \xNN, so that a file name
-// cannot drive the terminal it is printed on.
+// text with control bytes (C0, DEL, C1) and bytes outside well-formed UTF-8
+// shown as \xNN, so that a file name cannot drive the terminal it is printed on.
 std::string EscapedForTerminal(std::string_view text);
 
 // "<program>: <text>" and a newline, when StandardErrorIsRead().

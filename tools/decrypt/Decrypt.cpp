@@ -15,6 +15,7 @@ namespace {
 const JobKind kDecryptJob = {
     .verb = "decrypt",
     .pastParticiple = "decrypted",
+    .progressVerb = "Decrypting",
     .directoryAlert = "Only files can be decrypted!",
     .settingsKey = "DeTrashOriginal",
     .ivSource = IvSource::kTakenFromContainer,

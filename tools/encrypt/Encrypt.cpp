@@ -15,6 +15,7 @@ namespace {
 const JobKind kEncryptJob = {
     .verb = "encrypt",
     .pastParticiple = "encrypted",
+    .progressVerb = "Encrypting",
     .directoryAlert = "Only files can be encrypted. To encrypt a folder, compress it into one archive first "
                       "(in the file manager: right-click the folder, then Compress...), then encrypt that file.",
     .settingsKey = "EnTrashOriginal",

@@ -8,19 +8,76 @@
 #include <FL/fl_draw.H>
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 
+#include "platform/interface/TextFit.h"
 #include "platform/interface/fltk/FltkUiThread.h"
+#include "platform/interface/fltk/FltkWindowSystem.h"
 
 namespace {
 
+// In kit pixels; multiplied by the desktop's scale.
 constexpr int kMargin = 12;
 constexpr int kTextWidth = 320;   // the text wraps at this width
 constexpr int kButtonGap = 10;
 constexpr int kButtonPadding = 24;
 constexpr int kButtonMinWidth = 76;
+constexpr int kIconSide = 32;
+
+// The kind of the alert as a simple drawn sign: a blue disc with an "i" for
+// information, a yellow triangle with a "!" for a warning, a red octagon with
+// a "!" for a stop; an idea gets the information sign, an empty alert none.
+class AlertIcon : public Fl_Widget {
+ public:
+  AlertIcon(int x, int y, int side, alert_type type) : Fl_Widget(x, y, side, side), fType(type) {}
+  void draw() override {
+    const int cx = x() + w() / 2, cy = y() + h() / 2, r = w() / 2;
+    const char* mark = "!";
+    Fl_Color markColor = FL_WHITE;
+    switch (fType) {
+      case B_WARNING_ALERT:
+        fl_color(fl_rgb_color(240, 190, 30));
+        fl_polygon(cx, y(), x() + w() - 1, y() + h() - 1, x(), y() + h() - 1);
+        fl_color(fl_rgb_color(120, 90, 0));
+        fl_loop(cx, y(), x() + w() - 1, y() + h() - 1, x(), y() + h() - 1);
+        markColor = FL_BLACK;
+        break;
+      case B_STOP_ALERT: {
+        const int d = w() * 3 / 10;  // the octagon's corner cut
+        fl_color(fl_rgb_color(200, 40, 40));
+        fl_begin_polygon();
+        fl_vertex(x() + d, y());
+        fl_vertex(x() + w() - d, y());
+        fl_vertex(x() + w(), y() + d);
+        fl_vertex(x() + w(), y() + h() - d);
+        fl_vertex(x() + w() - d, y() + h());
+        fl_vertex(x() + d, y() + h());
+        fl_vertex(x(), y() + h() - d);
+        fl_vertex(x(), y() + d);
+        fl_end_polygon();
+        break;
+      }
+      case B_EMPTY_ALERT:
+        return;
+      default:
+        fl_color(fl_rgb_color(50, 110, 200));
+        fl_pie(x(), y(), w(), h(), 0, 360);
+        mark = "i";
+        break;
+    }
+    fl_color(markColor);
+    fl_font(FL_HELVETICA_BOLD, std::max(8, r * 5 / 4));
+    const int markWidth = static_cast<int>(fl_width(mark));
+    const int baseline = fType == B_WARNING_ALERT ? y() + h() - h() / 8 : cy + (fl_height() - fl_descent()) / 2 - 1;
+    fl_draw(mark, cx - markWidth / 2, baseline);
+  }
+
+ private:
+  alert_type fType;
+};
 
 // The answer, handed from the loop thread to the waiting caller.
 struct AlertAnswer {
@@ -34,41 +91,56 @@ class AlertWindow : public Fl_Window {
   AlertWindow(const FltkAlertContent& content, std::shared_ptr<AlertAnswer> answer)
       : Fl_Window(100, 100, 1, 1), fAnswer(std::move(answer)), fLastButton(static_cast<int32>(content.buttons.size()) - 1) {
     end();
-    copy_label(content.title.c_str());
-    xclass("vaultpair");
+    // The tool's name when the caller gave no title, so a task switcher names it.
+    copy_label(content.title.empty() ? FltkProgramName().c_str() : content.title.c_str());
+    xclass(FltkWindowClass().c_str());
+    auto scaled = [&content](int pixels) { return static_cast<int>(std::lround(pixels * content.scale)); };
+    const int margin = scaled(kMargin);
+    const bool hasIcon = content.type != B_EMPTY_ALERT;
+    const int iconSide = hasIcon ? scaled(kIconSide) : 0;
+    const int iconSpace = hasIcon ? iconSide + margin : 0;
     fl_font(FL_HELVETICA, content.fontSize);
-    int textW = kTextWidth;
+    // Never wider than the screen: the text wraps at the narrower of its own
+    // width and what the screen leaves, and overlong words are broken.
+    const int screenW = std::max(1, Fl::w() - 2 * margin - iconSpace - scaled(40));
+    int textW = std::min(scaled(kTextWidth), screenW);
+    const std::string text = BreakLongWords(content.text, static_cast<float>(textW), [](std::string_view piece) {
+      return static_cast<float>(fl_width(piece.data(), static_cast<int>(piece.size())));
+    });
     int textH = 0;
-    fl_measure(content.text.c_str(), textW, textH, 0);  // wraps at textW
+    fl_measure(text.c_str(), textW, textH, 0);  // wraps at textW
     textW = std::max(textW, 1);
+    textH = std::max(textH, iconSide);
     // Buttons: label width plus padding, right-aligned, the last rightmost.
     std::vector<int> widths;
     int buttonsW = 0;
     for (const std::string& label : content.buttons) {
       const int labelW = static_cast<int>(fl_width(label.c_str()));
-      widths.push_back(std::max(kButtonMinWidth, labelW + kButtonPadding + (&label == &content.buttons.back() ? 20 : 0)));
-      buttonsW += widths.back() + kButtonGap;
+      widths.push_back(std::max(scaled(kButtonMinWidth),
+                                labelW + scaled(kButtonPadding) + (&label == &content.buttons.back() ? scaled(20) : 0)));
+      buttonsW += widths.back() + scaled(kButtonGap);
     }
-    const int buttonH = static_cast<int>(fl_height()) + 10;
-    const int contentW = std::max(textW, buttonsW - kButtonGap);
-    const int W = contentW + 2 * kMargin;
-    const int H = kMargin + textH + kMargin + buttonH + kMargin;
+    const int buttonH = static_cast<int>(fl_height()) + scaled(10);
+    const int contentW = std::max(iconSpace + textW, buttonsW - scaled(kButtonGap));
+    const int W = contentW + 2 * margin;
+    const int H = margin + textH + margin + buttonH + margin;
     size(W, H);
 
-    auto* text = new Fl_Box(kMargin, kMargin, contentW, textH);
-    text->box(FL_NO_BOX);
-    text->copy_label(content.text.c_str());
-    text->labelfont(FL_HELVETICA);
-    text->labelsize(content.fontSize);
-    text->labeltype(FL_NORMAL_LABEL);
-    text->align(FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
-    add(text);
-    int x = W - kMargin;
+    if (hasIcon) add(new AlertIcon(margin, margin, iconSide, content.type));
+    auto* textBox = new Fl_Box(margin + iconSpace, margin, contentW - iconSpace, textH);
+    textBox->box(FL_NO_BOX);
+    textBox->copy_label(text.c_str());
+    textBox->labelfont(FL_HELVETICA);
+    textBox->labelsize(content.fontSize);
+    textBox->labeltype(FL_NORMAL_LABEL);
+    textBox->align(FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
+    add(textBox);
+    int x = W - margin;
     for (size_t i = content.buttons.size(); i-- > 0;) {
       x -= widths[i];
       const bool last = static_cast<int32>(i) == fLastButton;
-      Fl_Button* button = last ? new Fl_Return_Button(x, H - kMargin - buttonH, widths[i], buttonH)
-                               : new Fl_Button(x, H - kMargin - buttonH, widths[i], buttonH);
+      Fl_Button* button = last ? new Fl_Return_Button(x, H - margin - buttonH, widths[i], buttonH)
+                               : new Fl_Button(x, H - margin - buttonH, widths[i], buttonH);
       button->copy_label(content.buttons[i].c_str());
       button->labelfont(FL_HELVETICA);
       button->labelsize(content.fontSize);
@@ -77,7 +149,7 @@ class AlertWindow : public Fl_Window {
       }, reinterpret_cast<void*>(static_cast<intptr_t>(i)));
       add(button);
       if (last) button->take_focus();
-      x -= kButtonGap;
+      x -= scaled(kButtonGap);
     }
     size_range(W, H, W, H);
     set_modal();
@@ -87,6 +159,18 @@ class AlertWindow : public Fl_Window {
       alert->Choose(alert->fLastButton);
     });
     position((Fl::w() - W) / 2, (Fl::h() - H) / 3);
+  }
+
+  int handle(int event) override {
+    // Enter on a focused button chooses that button, not the default one.
+    if ((event == FL_KEYBOARD || event == FL_SHORTCUT) &&
+        (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter)) {
+      if (auto* focused = dynamic_cast<Fl_Button*>(Fl::focus()); focused && focused->window() == this) {
+        focused->do_callback();
+        return 1;
+      }
+    }
+    return Fl_Window::handle(event);
   }
 
   void Choose(int32 choice) {

@@ -8,12 +8,16 @@
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Progress.H>
 #include <FL/Fl_Return_Button.H>
+#include <FL/x.H>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
 #include <FL/fl_draw.H>
 
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
+#include "platform/app/BApplication.h"
 #include "platform/app/BMessage.h"
 #include "platform/interface/BBox.h"
 #include "platform/interface/BButton.h"
@@ -25,8 +29,12 @@
 #include "platform/interface/BView.h"
 #include "platform/interface/BWindow.h"
 #include "platform/interface/fltk/FltkUiThread.h"
+#include "platform/interface/fltk/FltkWindowSystem.h"
 #include "platform/interface/fltk/FollowingGroup.h"
 #include "platform/interface/fltk/MaskedEntry.h"
+#include "platform/resources/BAppFileInfo.h"
+#include "platform/resources/BResources.h"
+#include "platform/resources/IconImage.h"
 
 using ViewState = FltkWindowPeer::ViewState;
 using WindowState = FltkWindowPeer::WindowState;
@@ -38,7 +46,11 @@ constexpr double kSettleTimeout = 0.25;
 
 // A kit rectangle covers its right and bottom lines: BRect(0, 0, 250, 100) is
 // 251 by 101 pixels. In pixels, right and bottom are the first ones outside.
-BRect ToPixels(BRect frame) { return BRect(frame.left, frame.top, frame.right + 1, frame.bottom + 1); }
+// On a high-density desktop every kit pixel is FltkDesktopScale() pixels.
+BRect ToPixels(BRect frame) {
+  const auto scale = static_cast<float>(FltkDesktopScale());
+  return BRect(frame.left * scale, frame.top * scale, (frame.right + 1) * scale, (frame.bottom + 1) * scale);
+}
 int Pixels(float coordinate) { return static_cast<int>(std::lround(coordinate)); }
 
 // FLTK reads '@' as a symbol and '&' as a shortcut mark in labels.
@@ -110,7 +122,7 @@ WindowState ReadWindow(BWindow* window, bool withViews) {
   state.frame = window->Frame();
   state.flags = window->Flags();
   state.feel = window->Feel();
-  state.fontSize = std::max(1, static_cast<int>(std::lround(be_plain_font->Size())));
+  state.fontSize = std::max(1, static_cast<int>(std::lround(be_plain_font->Size() * FltkDesktopScale())));
   if (withViews) {
     state.top = ReadView(window->TopView(), true);
     state.focus = FocusedControl(window);
@@ -165,6 +177,8 @@ class FltkWindowPeer::NativeWindow : public Fl_Double_Window {
   void Focus(BView* view);
   // Shows the window and gives the focus to the view that should have it.
   void Appear();
+  // The X properties that tell the desktop what the window is.
+  void DescribeToDesktop();
   static void AppearLate(void* window) { static_cast<NativeWindow*>(window)->Appear(); }
 
  private:
@@ -193,15 +207,15 @@ class FltkWindowPeer::NativeWindow : public Fl_Double_Window {
 };
 
 FltkWindowPeer::NativeWindow::NativeWindow(BWindow* model, const WindowState& state)
-    : Fl_Double_Window(Pixels(state.frame.left), Pixels(state.frame.top), Pixels(state.frame.Width()) + 1,
-                       Pixels(state.frame.Height()) + 1),
+    : Fl_Double_Window(Pixels(ToPixels(state.frame).left), Pixels(ToPixels(state.frame).top),
+                       Pixels(ToPixels(state.frame).Width()), Pixels(ToPixels(state.frame).Height())),
       fModel(model),
       fDefaultButton(state.defaultButton),
       fFocusView(state.focus),
       fFontSize(state.fontSize) {
   end();
   copy_label(state.title.c_str());
-  xclass("vaultpair");
+  xclass(FltkWindowClass().c_str());
   callback([](Fl_Widget* window, void*) { static_cast<NativeWindow*>(window)->RequestClose(); });
   fTop = new FollowingGroup(0, 0, w(), h());
   fTop->box(FL_FLAT_BOX);
@@ -258,7 +272,8 @@ void FltkWindowPeer::NativeWindow::Build(const ViewState& state, FollowingGroup*
       auto* group = new FollowingGroup(0, 0, w, h);
       group->box(FL_NO_BOX);
       parent->Place(group, frame, state.resizingMode);
-      const float divider = std::clamp(state.divider, 0.0f, static_cast<float>(w));
+      const float divider =
+          std::clamp(state.divider * static_cast<float>(FltkDesktopScale()), 0.0f, static_cast<float>(w));
       auto* label = new Fl_Box(0, 0, 1, 1);
       label->box(FL_NO_BOX);
       label->copy_label(LabelText(state.label).c_str());
@@ -422,7 +437,73 @@ void FltkWindowPeer::NativeWindow::Appear() {
   Fl::remove_timeout(AppearLate, this);
   if (shown()) return;
   show();
+  DescribeToDesktop();
   if (fFocusView) Focus(fFocusView);
+}
+
+namespace {
+
+// _NET_WM_ICON's data: for each size its width, its height and its pixels as
+// ARGB, one per long. From the program's own icon resource (the tool's, also
+// in an add-on, as the library is linked into it); empty when it has none.
+const std::vector<unsigned long>& ProgramIcon() {
+  static const std::vector<unsigned long> icon = [] {
+    std::vector<unsigned long> data;
+    BResources resources;
+    if (resources.SetToImage() != B_OK) return data;
+    BAppFileInfo info(&resources);
+    std::vector<uint8> indices;
+    if (info.GetIcon(&indices, B_LARGE_ICON) != B_OK) return data;
+    for (int32 side : {16, 32, 64}) {
+      IconImage image;
+      if (image.SetTo(indices.data(), B_LARGE_ICON, side) != B_OK) continue;
+      data.push_back(static_cast<unsigned long>(side));
+      data.push_back(static_cast<unsigned long>(side));
+      const std::vector<uint8>& rgba = image.Rgba();
+      for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
+        data.push_back((static_cast<unsigned long>(rgba[i + 3]) << 24) | (static_cast<unsigned long>(rgba[i]) << 16) |
+                       (static_cast<unsigned long>(rgba[i + 1]) << 8) | rgba[i + 2]);
+      }
+    }
+    return data;
+  }();
+  return icon;
+}
+
+}  // namespace
+
+void FltkWindowPeer::NativeWindow::DescribeToDesktop() {
+  const Window xid = fl_xid(this);
+  if (!xid) return;
+  if (const auto& icon = ProgramIcon(); !icon.empty()) {
+    XChangeProperty(fl_display, xid, XInternAtom(fl_display, "_NET_WM_ICON", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(icon.data()), static_cast<int>(icon.size()));
+  }
+  // WM_CLASS the same in both halves ("vaultpair-encrypt"), as desktop entries name it.
+  const std::string windowClass = FltkWindowClass();
+  XClassHint hint;
+  hint.res_name = const_cast<char*>(windowClass.c_str());
+  hint.res_class = const_cast<char*>(windowClass.c_str());
+  XSetClassHint(fl_display, xid, &hint);
+  // A dialog, so the desktop neither tiles nor maximises it.
+  const Atom type = XInternAtom(fl_display, "_NET_WM_WINDOW_TYPE", False);
+  const Atom dialog = XInternAtom(fl_display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+  XChangeProperty(fl_display, xid, type, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&dialog), 1);
+  if (be_app == nullptr) {
+    // Called by a file manager: no window of ours is the user's focus, and
+    // none is ours to be transient for; ask the desktop to raise and focus it.
+    XRaiseWindow(fl_display, xid);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = xid;
+    event.xclient.message_type = XInternAtom(fl_display, "_NET_ACTIVE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 1;  // from an application
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(fl_display, RootWindow(fl_display, fl_screen), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  }
+  XFlush(fl_display);
 }
 
 void FltkWindowPeer::NativeWindow::Focus(BView* view) {
@@ -455,6 +536,13 @@ int FltkWindowPeer::NativeWindow::handle(int event) {
       return 1;
     }
     if ((key == FL_Enter || key == FL_KP_Enter) && !modified) {
+      // A focused button is pressed by Enter (Cancel cancels); elsewhere Enter is the default button's.
+      Fl_Widget* focused = Fl::focus();
+      if (focused && focused->window() == this && dynamic_cast<Fl_Button*>(focused) &&
+          !dynamic_cast<Fl_Check_Button*>(focused)) {
+        focused->do_callback();
+        return 1;
+      }
       if (fDefaultButton) fDefaultButton->Click();
       return 1;
     }

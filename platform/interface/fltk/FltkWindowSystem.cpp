@@ -3,8 +3,15 @@
 #include <FL/Fl.H>
 #include <FL/fl_draw.H>
 
+#include <FL/x.H>
+#include <X11/Xlib.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cerrno>
+#include <cstdlib>
+#include <optional>
 
 #include "platform/interface/BAlert.h"
 #include "platform/interface/BButton.h"
@@ -12,6 +19,7 @@
 #include "platform/interface/BStatusBar.h"
 #include "platform/interface/BTextControl.h"
 #include "platform/interface/WindowSystemFactories.h"
+#include "platform/interface/fltk/DesktopScale.h"
 #include "platform/interface/fltk/FltkAlert.h"
 #include "platform/interface/fltk/FltkUiThread.h"
 #include "platform/interface/fltk/FltkWindowPeer.h"
@@ -26,10 +34,16 @@ constexpr int kCheckMarkSpace = 12;   // pixels around the check mark, left of t
 constexpr int kTextControlFrame = 8;
 constexpr int kStatusBarGap = 2;      // pixels between a status bar's text and its bar  // the field's sunken frame and a pixel of air each side
 
-int PixelSize(float size) { return std::max(1, static_cast<int>(std::lround(size))); }
+std::atomic<double> gScale{1};
+
+float Scale() { return static_cast<float>(gScale.load(std::memory_order_relaxed)); }
+int PixelSize(float size) { return std::max(1, static_cast<int>(std::lround(size * Scale()))); }
+// A count of device pixels, scaled by s, as a kit size (one less than the count).
+float KitSize(float pixels) { return pixels / Scale() - 1; }
+int Scaled(int pixels) { return static_cast<int>(std::lround(static_cast<float>(pixels) * Scale())); }
 
 // Measurements need FLTK's lock (the loop draws with the same font state) but
-// change no widget, so no Fl::awake() follows.
+// change no widget, so no Fl::awake() follows. They are in device pixels.
 struct Measure {
   explicit Measure(float size) {
     Fl::lock();
@@ -53,14 +67,14 @@ std::unique_ptr<WindowPeer> FltkWindowSystem::CreatePeer(BWindow* window) {
 }
 
 float FltkWindowSystem::StringWidth(const BFont& font, std::string_view text) {
-  return Measure(font.Size()).Width(text);
+  return Measure(font.Size()).Width(text) / Scale();
 }
 
 font_height FltkWindowSystem::FontHeight(const BFont& font) {
   Measure measure(font.Size());
   font_height height;
-  height.descent = static_cast<float>(fl_descent());
-  height.ascent = static_cast<float>(fl_height()) - height.descent;
+  height.descent = static_cast<float>(fl_descent()) / Scale();
+  height.ascent = static_cast<float>(fl_height()) / Scale() - height.descent;
   height.leading = 0;
   return height;
 }
@@ -72,19 +86,19 @@ void FltkWindowSystem::GetPreferredSize(const BView* view, float* width, float* 
   Measure measure(be_plain_font->Size());
   if (auto* button = dynamic_cast<const BButton*>(view)) {
     const int labelWidth = static_cast<int>(std::ceil(measure.Width(button->Label())));
-    w = static_cast<float>(std::max(kButtonMinWidth, labelWidth + kButtonPadding) - 1);
-    h = static_cast<float>(measure.Height() + kButtonFrame - 1);
+    w = KitSize(static_cast<float>(std::max(Scaled(kButtonMinWidth), labelWidth + Scaled(kButtonPadding))));
+    h = KitSize(static_cast<float>(measure.Height() + Scaled(kButtonFrame)));
   } else if (auto* check = dynamic_cast<const BCheckBox*>(view)) {
     const int labelWidth = static_cast<int>(std::ceil(measure.Width(check->Label())));
     const int markSize = PixelSize(be_plain_font->Size());
-    w = static_cast<float>(markSize + kCheckMarkSpace + labelWidth - 1);
-    h = static_cast<float>(std::max(measure.Height(), markSize + 2) + kCheckBoxFrame - 1);
+    w = KitSize(static_cast<float>(markSize + Scaled(kCheckMarkSpace) + labelWidth));
+    h = KitSize(static_cast<float>(std::max(measure.Height(), markSize + Scaled(2)) + Scaled(kCheckBoxFrame)));
   } else if (dynamic_cast<const BTextControl*>(view)) {
-    h = static_cast<float>(measure.Height() + kTextControlFrame - 1);
+    h = KitSize(static_cast<float>(measure.Height() + Scaled(kTextControlFrame)));
   } else if (auto* bar = dynamic_cast<const BStatusBar*>(view)) {
     // A line of text, a gap, and a bar no thinner than the font is high.
-    const int barHeight = std::max(static_cast<int>(std::lround(bar->BarHeight())), measure.Height());
-    h = static_cast<float>(measure.Height() + kStatusBarGap + barHeight - 1);
+    const int barHeight = std::max(Scaled(static_cast<int>(std::lround(bar->BarHeight()))), measure.Height());
+    h = KitSize(static_cast<float>(measure.Height() + Scaled(kStatusBarGap) + barHeight));
   }
   if (width) *width = w;
   if (height) *height = h;
@@ -96,11 +110,27 @@ int32 FltkWindowSystem::RunAlert(const BAlert& alert) {
   content.text = alert.Text();
   content.buttons = alert.Buttons();
   content.fontSize = PixelSize(be_plain_font->Size());
+  content.scale = Scale();
+  content.type = alert.Type();
   return RunFltkAlert(*fUi, content);
+}
+
+double FltkDesktopScale() { return gScale.load(std::memory_order_relaxed); }
+
+std::string FltkProgramName() { return program_invocation_short_name; }
+
+std::string FltkWindowClass() {
+  const std::string name = FltkProgramName();
+  return name.rfind("vaultpair", 0) == 0 ? name : "vaultpair-" + name;
 }
 
 std::unique_ptr<WindowSystem> CreateFltkWindowSystem() {
   auto ui = FltkUiThread::Start();
   if (!ui) return nullptr;
+  std::optional<double> dpi;
+  ui->Run([&dpi] {
+    if (const char* resources = XResourceManagerString(fl_display)) dpi = XftDpi(resources);
+  });
+  gScale = DesktopScale(dpi, std::getenv("GDK_SCALE"), std::getenv("QT_SCALE_FACTOR"));
   return std::make_unique<FltkWindowSystem>(std::move(ui));
 }

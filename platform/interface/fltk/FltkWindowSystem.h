@@ -6,15 +6,29 @@
 // font is 12); the family-and-style code is not looked at, as the tools only
 // use the plain font.
 //
+// On a scaled desktop, sizes are reported to the kit divided by the scale.
+//
 // Sizes follow the kit's rectangles: a width or height handed to or from the
 // kit is the pixel count minus one (BRect(0, 0, 74, 23) is 75 by 24 pixels).
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/interface/WindowSystem.h"
 
 class FltkUiThread;
+
+// Device pixels per kit pixel: 1 at 96 dpi, 2 at 192 (see DesktopScale.h).
+// Fonts are drawn this much larger and every frame is multiplied by it, so a
+// window keeps its layout and grows with the desktop's scale.
+double FltkDesktopScale();
+
+// The program's name ("encrypt"), the title of an alert that has none.
+std::string FltkProgramName();
+// The X window class of the program's windows: "vaultpair-" and its name,
+// so that a desktop entry's StartupWMClass finds them.
+std::string FltkWindowClass();
 
 class FltkWindowSystem : public WindowSystem {
  public:

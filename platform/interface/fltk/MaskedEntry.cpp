@@ -2,15 +2,35 @@
 
 #include <FL/Fl.H>
 #include <FL/fl_draw.H>
+#include <FL/x.H>
+#include <X11/XKBlib.h>
 
 #include <algorithm>
 
 #include "platform/interface/BTextControl.h"
+#include "platform/support/SecretBuffer.h"
 
 namespace {
 
 constexpr const char* kMask = "\xE2\x80\xA2";  // U+2022 BULLET
 constexpr int kPadding = 3;                     // between the frame and the first mask
+constexpr const char* kCapsLockWarning = "Caps Lock";
+
+// Whether Caps Lock is on now, asked of the keyboard itself: the state of
+// the last event may be older than the key that was just pressed.
+bool CapsLockOn() {
+  XkbStateRec state{};
+  if (fl_display && XkbGetState(fl_display, XkbUseCoreKbd, &state) == Success) return (state.locked_mods & LockMask) != 0;
+  return Fl::event_state(FL_CAPS_LOCK) != 0;
+}
+
+// The text of the event FLTK handed over (a key's characters, a paste), once
+// it is in the model: FLTK keeps it in buffers of its own that outlive the
+// event, which are not secret memory.
+void WipeEventText() {
+  if (Fl::event_text() && Fl::event_length() > 0)
+    SecureWipe(const_cast<char*>(Fl::event_text()), static_cast<size_t>(Fl::event_length()));
+}
 
 }  // namespace
 
@@ -53,8 +73,15 @@ int MaskedEntry::handle(int event) {
   switch (event) {
     case FL_FOCUS:
     case FL_UNFOCUS:
+      fCapsLock = event == FL_FOCUS && CapsLockOn();
       redraw();
       return 1;
+    case FL_KEYUP:
+      if (Fl::focus() == this && fCapsLock != CapsLockOn()) {
+        fCapsLock = !fCapsLock;
+        redraw();
+      }
+      return 0;
     case FL_PUSH:
       if (Fl::focus() != this) take_focus();
       if (Fl::event_button() == FL_MIDDLE_MOUSE) Fl::paste(*this, 0);
@@ -64,8 +91,13 @@ int MaskedEntry::handle(int event) {
       return 1;
     case FL_PASTE:
       Insert(std::string_view(Fl::event_text(), static_cast<size_t>(Fl::event_length())));
+      WipeEventText();
       return 1;
     case FL_KEYBOARD: {
+      if (fCapsLock != CapsLockOn()) {
+        fCapsLock = !fCapsLock;
+        redraw();
+      }
       const int key = Fl::event_key();
       const bool control = Fl::event_state(FL_CTRL | FL_META) != 0;
       switch (key) {
@@ -90,6 +122,7 @@ int MaskedEntry::handle(int event) {
       int deleteCount = 0;  // only input methods on other systems ask to replace text
       if (!Fl::compose(deleteCount)) return 0;  // Tab, Return, Escape and friends
       Insert(std::string_view(Fl::event_text(), static_cast<size_t>(Fl::event_length())));
+      WipeEventText();
       return 1;
     }
     default:
@@ -106,8 +139,12 @@ void MaskedEntry::draw() {
   fl_push_clip(x() + Fl::box_dx(box()), y() + Fl::box_dy(box()), w() - Fl::box_dw(box()),
                h() - Fl::box_dh(box()));
   fl_font(FL_HELVETICA, labelsize());
+  // While Caps Lock is on, the field's right end says so and the masks stop short of it.
+  const bool warn = fCapsLock && Fl::focus() == this;
+  const int warningWidth = warn ? static_cast<int>(fl_width(kCapsLockWarning)) + 2 * kPadding : 0;
+  const int maskArea = std::max(1, innerWidth - warningWidth);
   const int maskWidth = std::max(1, static_cast<int>(fl_width(kMask)));
-  const size_t fitting = static_cast<size_t>(std::max(1, innerWidth / maskWidth));
+  const size_t fitting = static_cast<size_t>(std::max(1, maskArea / maskWidth));
   // Scroll just enough that the cursor is in view.
   const size_t cursor = fText.Cursor();
   if (cursor < fFirstVisible) fFirstVisible = cursor;
@@ -120,6 +157,10 @@ void MaskedEntry::draw() {
     const int cursorX = left + static_cast<int>(cursor - fFirstVisible) * maskWidth;
     fl_color(FL_FOREGROUND_COLOR);
     fl_line(cursorX, baseline - fl_height() + fl_descent(), cursorX, baseline + fl_descent() - 1);
+  }
+  if (warn) {
+    fl_color(fl_rgb_color(176, 32, 32));
+    fl_draw(kCapsLockWarning, left + innerWidth - warningWidth + kPadding, baseline);
   }
   fl_pop_clip();
 }

@@ -5,9 +5,10 @@
 // cursor, EraseFromUser for Backspace and Delete); the widget only tracks the
 // byte length of each character (MaskedText), so there is no copy of the
 // passphrase in FLTK's widgets to linger after the window is gone. The typed
-// bytes pass through FLTK's own event buffer (Fl::event_text()), which FLTK
-// reuses for the next event; that buffer is not ours to wipe. Nothing can be
-// copied or dragged out of the field; pasting into it works.
+// bytes pass through FLTK's own event buffer (Fl::event_text()), which is
+// wiped once they are in the model, for typed keys and pastes alike. Nothing
+// can be copied or dragged out of the field; pasting into it works. While
+// Caps Lock is on, the focused field shows a warning at its right end.
 //
 // Lives on the FLTK loop thread; the model calls it uses are thread-safe.
 #pragma once
@@ -37,4 +38,5 @@ class MaskedEntry : public Fl_Widget {
   BTextControl* fControl;  // borrowed: the view outlives the native window
   MaskedText fText;
   size_t fFirstVisible = 0;  // first character drawn, so the cursor stays in view
+  bool fCapsLock = false;     // as last seen while focused
 };

@@ -22,6 +22,8 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::seconds kScriptWait{30};
 // A window whose builder never lets go counts as settled after this long.
 constexpr std::chrono::seconds kSettleFallback{1};
+// How long an expect-text line waits for the text it expects.
+constexpr std::chrono::seconds kExpectWait{10};
 
 void Complain(const std::string& message) {
   std::fprintf(stderr, "scripted window system: %s\n", message.c_str());
@@ -254,12 +256,21 @@ bool ScriptedWindowSystem::WaitForCurrent(std::unique_lock<std::mutex>& lock, Ti
   }
 }
 
+namespace {
+// A window named after its file ("Passphrase Entry - notes.txt") answers to
+// its bare title too.
+bool TitleMatches(std::string_view shown, std::string_view wanted) {
+  return shown == wanted || (shown.size() > wanted.size() + 3 && shown.substr(0, wanted.size()) == wanted &&
+                             shown.substr(wanted.size(), 3) == " - ");
+}
+}  // namespace
+
 bool ScriptedWindowSystem::WaitForWindow(std::string_view title, Timeout timeout) {
   std::unique_lock lock(fMutex);
   auto deadline = Clock::now() + timeout;
   for (;;) {
     Peer* current = CurrentLocked();
-    if (current != nullptr && current->title == title) return true;
+    if (current != nullptr && TitleMatches(current->title, title)) return true;
     auto now = Clock::now();
     if (now >= deadline) return false;
     fChanged.wait_until(lock, std::min(deadline, now + std::chrono::milliseconds(50)));
@@ -286,6 +297,10 @@ bool ScriptedWindowSystem::Type(std::string_view text, std::string_view viewName
   BTextControl* target = TextTargetLocked(viewName);
   if (target == nullptr) return false;
   target->InsertFromUser(target->LengthFromUser(), text);
+  // A user answering a window that asks twice types the passphrase twice.
+  if (viewName.empty() && target->Name() == std::string_view("fPasswordControl")) {
+    if (BTextControl* repeat = TextTargetLocked("fRepeatControl")) repeat->InsertFromUser(repeat->LengthFromUser(), text);
+  }
   return true;
 }
 
@@ -482,10 +497,7 @@ bool ScriptedWindowSystem::RunCommand(const std::string& line) {
   size_t space = line.find(' ');
   std::string command = line.substr(0, space);
   std::string argument = space == std::string::npos ? "" : line.substr(space + 1);
-  if (command == "type") {
-    const bool twice = FocusedViewName() == "fPasswordControl" && TextLength("fRepeatControl").has_value();
-    return Type(argument) && (!twice || Type(argument, "fRepeatControl"));
-  }
+  if (command == "type") return Type(argument);
   if (command == "type-in") {
     size_t split = argument.find(' ');
     if (split == std::string::npos) return false;
@@ -504,7 +516,12 @@ bool ScriptedWindowSystem::RunCommand(const std::string& line) {
     size_t split = argument.find(' ');
     std::string name = argument.substr(0, split);
     std::string expected = split == std::string::npos ? "" : argument.substr(split + 1);
+    // The window may still be handling the command before: give it a moment.
     auto seen = ViewText(name);
+    for (auto deadline = Clock::now() + kExpectWait; seen && *seen != expected && Clock::now() < deadline;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      seen = ViewText(name);
+    }
     if (!seen) return false;
     Log("expect-text " + name + " " + *seen);
     if (*seen != expected) Complain("view " + name + " shows '" + *seen + "', expected '" + expected + "'");

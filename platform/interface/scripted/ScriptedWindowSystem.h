@@ -30,7 +30,9 @@
 //   alert <button index>        answers the next alert with that button
 //   wait-window <title>         waits (up to 30 s) until the window with that
 //                               title is the current one (a progress window)
-//   expect-text <name> <text>   logs the text of the named string view; on a
+//   expect-text <name> <text>   logs the text of the named string view once it
+//                               shows <text> (waiting up to 10 s, as the window
+//                               may still be handling the line before); on a
 //                               mismatch also says so on standard error
 // Blank lines and lines starting with '#' are skipped. Window commands wait
 // (up to 30 s) for a window to be shown and run once its builder has let go
@@ -101,6 +103,7 @@ class ScriptedWindowSystem : public WindowSystem {
 
   // Waits until a window with this title is shown and settled (see
   // WindowPeer::Settled) and makes it the current window.
+  // The title matches as it is, or as the start of "<title> - <file name>".
   bool WaitForWindow(std::string_view title, Timeout timeout = kDefaultTimeout);
   // Waits until no open window has this title.
   bool WaitForClosed(std::string_view title, Timeout timeout = kDefaultTimeout);
@@ -108,7 +111,9 @@ class ScriptedWindowSystem : public WindowSystem {
   std::vector<std::string> ShownTitles() const;
 
   // Input to the current window; false when there is none or the view is
-  // missing. An empty view name means the focused text control.
+  // missing. An empty view name means the focused text control; typed into
+  // the passphrase entry of a window that asks twice, the text goes into its
+  // repeat entry too, as a user answering the window would type it.
   bool Type(std::string_view text, std::string_view viewName = {});
   bool Backspace(std::string_view viewName = {});
   bool Toggle(std::string_view checkBoxName);

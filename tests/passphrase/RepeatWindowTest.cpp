@@ -1,0 +1,228 @@
+// The encrypt tool's passphrase window, which asks twice and names its file,
+// on the in-process scripted window system with a job thread as the tools run it.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "passphrase/JobProgress.h"
+#include "passphrase/ProgressWindow.h"
+
+#include "passphrase/PasswordTexts.h"
+#include "passphrase/PasswordWindow.h"
+#include "platform/interface/WindowSystemFactories.h"
+#include "platform/interface/scripted/ScriptedWindowSystem.h"
+#include "tests/support/ScriptedWindows.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class Dialog {
+ public:
+  explicit Dialog(ScriptedWindowSystem* scripted) : fScripted(scripted) {
+    fJob = std::thread([this] {
+      bool trash = false;
+      fResult = CreatePasswordWindow(&trash);
+      fReturned = true;
+      fPasswordWindow->Lock();
+      fPasswordWindow->Quit();
+    });
+  }
+  ~Dialog() {
+    while (fJob.joinable() && !fReturned && !fScripted->RequestClose()) std::this_thread::yield();
+    Join();
+    delete[] fResult;
+  }
+  void Join() {
+    if (fJob.joinable()) fJob.join();
+  }
+  const char* Result() const { return fResult; }
+  bool Returned() const { return fReturned; }
+
+ private:
+  ScriptedWindowSystem* fScripted;
+  char* fResult = nullptr;
+  std::atomic<bool> fReturned{false};
+  std::thread fJob;
+};
+
+class RepeatWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    scripted = InstallScriptedWindowSystem();
+    SetPasswordWindowFile("report.txt");
+  }
+  void TearDown() override { SetPasswordWindowFile(nullptr); }
+
+  // Waits (with a hang guard) until the named view shows text.
+  bool WaitForText(const char* view, const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (scripted->ViewText(view) == text) return true;
+      std::this_thread::sleep_for(1ms);
+    }
+    return false;
+  }
+
+  static constexpr const char* kTitle = "Passphrase Entry - report.txt";
+  ScriptedWindowSystem* scripted = nullptr;
+};
+
+TEST_F(RepeatWindowTest, TwoEntriesMustAgree) {
+  struct Case {
+    const char* name;
+    const char* first;
+    const char* repeat;
+    const char* button;
+    const char* expected;  // null: no passphrase
+  } cases[] = {
+      {"the same text", "secret", "secret", "okay", "secret"},
+      {"Cancel with the same text", "secret", "secret", "cancel", nullptr},
+      {"Cancel with different texts", "secret", "secreT", "cancel", nullptr},
+      {"both empty", "", "", "okay", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Dialog dialog(scripted);
+    ASSERT_TRUE(scripted->WaitForWindow(kTitle));
+    EXPECT_EQ(scripted->FocusedViewName(), "fPasswordControl");
+    ASSERT_TRUE(scripted->Type(c.first, "fPasswordControl"));
+    ASSERT_TRUE(scripted->Type(c.repeat, "fRepeatControl"));
+    ASSERT_TRUE(scripted->Click(c.button));
+    dialog.Join();
+    if (c.expected == nullptr) {
+      EXPECT_EQ(dialog.Result(), nullptr);
+    } else {
+      ASSERT_NE(dialog.Result(), nullptr);
+      EXPECT_STREQ(dialog.Result(), c.expected);
+    }
+    ASSERT_TRUE(scripted->WaitForClosed(kTitle));
+    EXPECT_EQ(scripted->TextLengthAtClose(kTitle, "fRepeatControl"), 0u) << "the repeat entry was not emptied";
+  }
+}
+
+TEST_F(RepeatWindowTest, DifferentTextsAreWipedAndAskedForAgain) {
+  Dialog dialog(scripted);
+  ASSERT_TRUE(scripted->WaitForWindow(kTitle));
+  EXPECT_EQ(scripted->ViewText("note"), "");
+  ASSERT_TRUE(scripted->Type("horse battery", "fPasswordControl"));
+  ASSERT_TRUE(scripted->Type("horse batery", "fRepeatControl"));
+  ASSERT_TRUE(scripted->PressEnter());
+  ASSERT_TRUE(WaitForText("note", kPassphrasesDifferText));
+  EXPECT_FALSE(dialog.Returned());
+  EXPECT_EQ(scripted->TextLength("fPasswordControl"), 0u);
+  EXPECT_EQ(scripted->TextLength("fRepeatControl"), 0u);
+  EXPECT_EQ(scripted->FocusedViewName(), "fPasswordControl");
+
+  // Typed where the focus is (and repeated, as a user answers): now it counts.
+  ASSERT_TRUE(scripted->Type("staple"));
+  EXPECT_EQ(scripted->TextLength("fRepeatControl"), 6u);
+  ASSERT_TRUE(scripted->Click("okay"));
+  dialog.Join();
+  ASSERT_NE(dialog.Result(), nullptr);
+  EXPECT_STREQ(dialog.Result(), "staple");
+}
+
+TEST_F(RepeatWindowTest, TheWindowNamesItsFile) {
+  {
+    Dialog dialog(scripted);
+    ASSERT_TRUE(scripted->WaitForWindow(kTitle));
+    EXPECT_EQ(scripted->ViewText("file"), "report.txt");
+    ASSERT_TRUE(scripted->Click("cancel"));
+  }
+  // Too long for the window: the middle goes, the start and the extension stay.
+  const std::string longName = std::string(300, 'a') + "-the-end.txt";
+  SetPasswordWindowFile(longName.c_str());
+  {
+    Dialog dialog(scripted);
+    ASSERT_TRUE(scripted->WaitForWindow("Passphrase Entry - " + longName));
+    const std::string shown = scripted->ViewText("file").value_or("");
+    EXPECT_NE(shown.find("\xE2\x80\xA6"), std::string::npos) << shown;
+    EXPECT_EQ(shown.substr(0, 10), "aaaaaaaaaa");
+    EXPECT_EQ(shown.substr(shown.size() - 8), "-end.txt");
+    EXPECT_LT(shown.size(), longName.size());
+    ASSERT_TRUE(scripted->Click("cancel"));
+  }
+  // No file named: the title alone and no file line.
+  SetPasswordWindowFile("");
+  {
+    Dialog dialog(scripted);
+    ASSERT_TRUE(scripted->WaitForWindow("Passphrase Entry"));
+    EXPECT_FALSE(scripted->ViewText("file").has_value());
+    ASSERT_TRUE(scripted->Click("cancel"));
+  }
+}
+
+// What a tool test's script can do with these windows: one "type" answers
+// both entries, "type-in" one of them, "wait-window" waits for the progress
+// window to click its Cancel, and the log shows them all.
+TEST(ScriptedRepeatTest, ScriptsAnswerBothEntriesAndSeeTheProgressWindow) {
+  char folder[] = "/tmp/scripted-repeat-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string log = std::string(folder) + "/log";
+  InstallScriptedWindowSystem({"type-in fPasswordControl one", "type-in fRepeatControl two", "enter",
+                               "expect-text note The passphrases do not match.", "type same", "click okay",
+                               "wait-window Encrypting report.txt", "click cancel"},
+                              log);
+  SetPasswordWindowFile("report.txt");
+  bool trash = false;
+  char* passphrase = CreatePasswordWindow(&trash);
+  fPasswordWindow->Lock();
+  fPasswordWindow->Quit();
+  ASSERT_NE(passphrase, nullptr);
+  EXPECT_STREQ(passphrase, "same");
+  delete[] passphrase;
+
+  JobProgress progress;
+  progress.SetTotal(100);
+  {
+    ProgressWindow window("Encrypting", "report.txt", progress);
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!progress.Cancelled() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    EXPECT_TRUE(progress.Cancelled());
+    progress.Finish();
+  }
+  // Once the script has run out, a progress window is left to close by itself.
+  JobProgress later;
+  {
+    ProgressWindow window("Decrypting", "late.cs1", later);
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::ifstream in(log);
+      std::stringstream text;
+      text << in.rdbuf();
+      if (text.str().find("window Decrypting late.cs1") != std::string::npos) break;
+      std::this_thread::sleep_for(1ms);
+    }
+    later.Advance(7);
+    later.Finish();
+  }
+  EXPECT_FALSE(later.Cancelled());
+  InstallScriptedWindowSystem();  // ends the runner and flushes the log
+  SetPasswordWindowFile(nullptr);
+  std::ifstream in(log);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(),
+            "window Passphrase Entry - report.txt\n"
+            "checkbox trash 0\n"
+            "expect-text note The passphrases do not match.\n"
+            "closed Passphrase Entry - report.txt\n"
+            "window Encrypting report.txt\n"
+            "progress progress 0 100\n"
+            "closed Encrypting report.txt\n"
+            "window Decrypting late.cs1\n"
+            "progress progress 0 0\n"
+            "closed Decrypting late.cs1\n");
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
