@@ -4,7 +4,10 @@
 
 #include <signal.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <regex>
 #include <memory>
 #include <string>
 
@@ -88,6 +91,31 @@ TEST_F(ToolTerminalTest, AnInputThatVanishesWhileThePassphraseIsAskedFor) {
   EXPECT_EQ(encrypt->WaitForExit(), 1) << encrypt->Output();
   EXPECT_EQ(Entries(work_), (std::vector<std::string>{"fleeting.cs1"}));
   EXPECT_EQ(ReadFile(work_ / "fleeting.cs1"), "an older container");
+}
+
+TEST_F(ToolTerminalTest, ALongJobShowsOneLineOfProgressThatEscapeStops) {
+  // A sparse file: long enough to encrypt that the progress shows, no room on disk.
+  const fs::path big = work_ / "archive.img";
+  { std::ofstream(big.string()); }
+  fs::resize_file(big, uintmax_t{8} << 30);
+  auto encrypt = Start(ENCRYPT_TOOL, big);
+  ASSERT_TRUE(encrypt);
+  ASSERT_TRUE(encrypt->WaitFor("Repeat passphrase:")) << encrypt->Output();
+  size_t mark = encrypt->Output().size();
+  ASSERT_TRUE(encrypt->Write("Lp3\tLp3\t \r"));  // the box ticked: the input must stay all the same
+  ASSERT_TRUE(encrypt->WaitFor("Encrypting archive.img  ", mark)) << encrypt->OutputSince(mark);
+  const size_t line = encrypt->Output().find("Encrypting archive.img  ", mark);
+  ASSERT_TRUE(encrypt->WaitFor("Esc: cancel", line)) << encrypt->OutputSince(mark);
+  EXPECT_TRUE(std::regex_search(encrypt->OutputSince(line),
+                                std::regex("^Encrypting archive\\.img  [0-9]+%  [0-9.]+ [KMG]i?B")))
+      << encrypt->OutputSince(line);
+  ASSERT_TRUE(encrypt->Write("\x1b"));
+  EXPECT_EQ(encrypt->WaitForExit(std::chrono::seconds(60)), 3) << encrypt->OutputSince(mark);
+  // No alert for a cancel, the line erased, nothing written, the input where it was.
+  EXPECT_EQ(encrypt->OutputSince(line).find("[Okay]"), std::string::npos) << encrypt->OutputSince(line);
+  EXPECT_EQ(Entries(work_), (std::vector<std::string>{"archive.img"}));
+  EXPECT_EQ(fs::file_size(big), uintmax_t{8} << 30);
+  EXPECT_FALSE(fs::exists(TrashFiles() / "archive.img"));
 }
 
 TEST_F(ToolTerminalTest, AHostileNameCannotDriveTheTerminal) {
