@@ -13,11 +13,8 @@
 #include "platform/interface/BAlert.h"
 #include "platform/interface/BButton.h"
 #include "platform/interface/BCheckBox.h"
-#if __has_include("platform/interface/BStatusBar.h")
 #include "platform/interface/BStatusBar.h"
 #include "platform/interface/BStringView.h"
-#define TERMINAL_HAS_STATUS_VIEWS 1
-#endif
 #include "platform/interface/BTextControl.h"
 #include "platform/interface/BWindow.h"
 #include "platform/interface/WindowSystemFactories.h"
@@ -60,13 +57,11 @@ BView* ControlOf(BView* view) {
   return view;
 }
 
-#ifdef TERMINAL_HAS_STATUS_VIEWS
 std::string Joined(const char* first, const char* second) {
   std::string text = first ? first : "";
   if (second && *second) text += (text.empty() ? "" : " ") + std::string(second);
   return text;
 }
-#endif
 
 // Reads what the terminal shows of a view into item (the window is locked);
 // false for a view that only groups others.
@@ -84,7 +79,6 @@ bool Read(BView* view, TerminalItem& item) {
     item.label = button->Label();
     item.isDefault = button->IsDefault();
     item.position = button->Frame().left;
-#ifdef TERMINAL_HAS_STATUS_VIEWS
   } else if (auto* line = dynamic_cast<BStringView*>(view)) {
     item.kind = TerminalItem::Kind::Text;
     item.label = line->Text();
@@ -93,7 +87,6 @@ bool Read(BView* view, TerminalItem& item) {
     item.fraction = bar->MaxValue() > 0 ? bar->CurrentValue() / bar->MaxValue() : -1;
     item.label = Joined(bar->Label(), bar->Text());
     item.text = Joined(bar->TrailingText(), bar->TrailingLabel());
-#endif
   } else {
     return false;
   }
@@ -234,7 +227,11 @@ class TerminalWindowPeer : public WindowPeer {
             items[i].isDefault = static_cast<BButton*>(fScreen.views[i])->IsDefault();
           }
         }
-        if (view->IsFocus()) fScreen.dialog.SetFocus(index);
+        // The focus is the terminal's own while keys move it; when the
+        // program changes the view that has the kit's focus (a field it
+        // cleared after a mismatch), the terminal's focus goes there too.
+        BView* kitFocus = fWindow->CurrentFocus();
+        if (kitFocus && ControlOf(kitFocus) == fScreen.views[index]) fScreen.dialog.SetFocus(index);
         fScreen.stale = true;
       }
     }
