@@ -6,9 +6,16 @@ PasswordLayout::Result PasswordLayout::Compute(const Metrics& m, float entryHeig
   const float line = LineHeight(m);
   r.content = ContentSize(m);
   r.box = BoxFrame(r.content);
-  r.entry = EntryFrame(r.content, line);
+  if (m.fileLine) r.fileLine = FileLineFrame(r.content, line);
+  r.entry = EntryFrame(r.content, line, EntryTop(m));
   r.divider = Divider(m);
-  r.checkBox = CheckBoxFrame(r.content, entryHeight, line);
+  float above = r.entry.top + entryHeight;
+  if (m.repeat) {
+    r.repeat = RowBelow(r.content, above, line);
+    r.note = RowBelow(r.content, r.repeat.top + entryHeight, line);
+    above = r.note.bottom;
+  }
+  r.checkBox = RowBelow(r.content, above, line);
 
   BRect okay = OkayFrame(r.content, checkBoxHeight, line);
   okay.right = okay.left + okayPreferred.width;

@@ -5,6 +5,11 @@
 // heights, the buttons' preferred sizes). Each function is one step; Compute()
 // runs them all for given control sizes. Rectangles are in the coordinates of
 // the view's parent: the window's for the box, the box's for the rest.
+//
+// From top to bottom: the file's name (when known), the entry, the repeat
+// entry and the note line under it (when the tool asks twice), the check box,
+// and the row of buttons at the bottom. Each optional row makes the window
+// taller by its own height; without them the geometry is the single-entry one.
 #pragma once
 
 #include "platform/support/BPoint.h"
@@ -17,6 +22,9 @@ struct PasswordLayout {
     float trashLabelWidth = 0;  // wT
     float ascent = 0;
     float descent = 0;
+    float repeatPromptWidth = 0;  // the repeat entry's label; used when repeat is set
+    bool fileLine = false;        // a line with the file's name above the entry
+    bool repeat = false;          // a second entry and a note line under the first
   };
   struct Size {
     float width = 0;
@@ -26,7 +34,10 @@ struct PasswordLayout {
   struct Result {
     Size content;  // the window is resized to this: bounds (0, 0, W, H)
     BRect box;
-    BRect entry;  // as constructed, before it fits its height
+    BRect fileLine;  // empty unless Metrics::fileLine
+    BRect entry;     // as constructed, before it fits its height
+    BRect repeat;    // as constructed; empty unless Metrics::repeat
+    BRect note;      // empty unless Metrics::repeat
     float divider = 0;
     BRect checkBox;     // as constructed
     BRect okay;         // final frame
@@ -34,15 +45,37 @@ struct PasswordLayout {
   };
 
   static float LineHeight(const Metrics& m) { return m.ascent + m.descent; }
-  // W = wT + 50, H = 5 L + 25.
-  static Size ContentSize(const Metrics& m) { return {m.trashLabelWidth + 50, 5 * LineHeight(m) + 25}; }
-  // One pixel beyond every edge, so the border's outer line lies outside.
-  static BRect BoxFrame(Size content) { return BRect(-1, -1, content.width + 1, content.height + 1); }
-  static BRect EntryFrame(Size content, float lineHeight) {
+  // W = wT + 50, H = 5 L + 25, plus L + 5 for the file's line and 2 L + 18
+  // for the repeat entry with its note line (an entry is a line and its frame).
+  static Size ContentSize(const Metrics& m) {
+    const float line = LineHeight(m);
+    float height = 5 * line + 25;
+    if (m.fileLine) height += line + 5;
+    if (m.repeat) height += 2 * line + 18;
+    return {m.trashLabelWidth + 50, height};
+  }
+  // The file's line, at the top.
+  static BRect FileLineFrame(Size content, float lineHeight) {
     return BRect(5, 5, content.width - 5, 5 + lineHeight);
   }
-  static float Divider(const Metrics& m) { return m.promptWidth + 5; }
-  // entryBottom: the bottom of the entry's own bounds once it fitted itself.
+  // The top of the entry: below the file's line when there is one.
+  static float EntryTop(const Metrics& m) { return m.fileLine ? 5 + LineHeight(m) + 5 : 5; }
+  // One pixel beyond every edge, so the border's outer line lies outside.
+  static BRect BoxFrame(Size content) { return BRect(-1, -1, content.width + 1, content.height + 1); }
+  static BRect EntryFrame(Size content, float lineHeight, float top = 5) {
+    return BRect(5, top, content.width - 5, top + lineHeight);
+  }
+  // One line high, 5 px below a view whose bottom (in the box) is aboveBottom:
+  // the repeat entry under the entry, the note under the repeat entry.
+  static BRect RowBelow(Size content, float aboveBottom, float lineHeight) {
+    return BRect(5, aboveBottom + 5, content.width - 5, aboveBottom + 5 + lineHeight);
+  }
+  // Both entries share the divider: the wider prompt's width + 5.
+  static float Divider(const Metrics& m) {
+    return (m.repeat && m.repeatPromptWidth > m.promptWidth ? m.repeatPromptWidth : m.promptWidth) + 5;
+  }
+  // entryBottom: the bottom of the entry's own bounds once it fitted itself
+  // (the entry at the top, 5 px down); with more rows, RowBelow the last one.
   static BRect CheckBoxFrame(Size content, float entryBottom, float lineHeight) {
     return BRect(5, entryBottom + 10, content.width - 5, entryBottom + 10 + lineHeight);
   }
@@ -65,7 +98,7 @@ struct PasswordLayout {
     return BPoint(okayLeft - cancelWidth - 10, cancelTop);
   }
 
-  // All steps, for controls that fit to these sizes.
+  // All steps, for controls that fit to these sizes (both entries fit to entryHeight).
   static Result Compute(const Metrics& m, float entryHeight, float checkBoxHeight, Size okayPreferred,
                         Size cancelPreferred);
 };

@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
+#include <string>
 
 #include "passphrase/PasswordLayout.h"
 #include "passphrase/PasswordResult.h"
@@ -14,12 +16,15 @@
 #include "platform/interface/BButton.h"
 #include "platform/interface/BCheckBox.h"
 #include "platform/interface/BFont.h"
+#include "platform/interface/BStringView.h"
 #include "platform/interface/BTextControl.h"
+#include "platform/interface/TextFit.h"
 
 PasswordWindow* fPasswordWindow = nullptr;
 
 namespace {
 constexpr auto kPollInterval = std::chrono::milliseconds(30);  // between looks at fDone
+constexpr const char* kTitle = "Passphrase Entry";
 
 // Wakes the waiting thread as soon as the dialog is answered; it still looks
 // at fDone every kPollInterval. One dialog runs at a time.
@@ -32,13 +37,30 @@ void SignalAnswered() {
   { std::lock_guard lock(gAnswerMutex); }
   gAnswered.notify_all();
 }
+
+std::mutex gFileLock;
+std::string gFileLeaf;
+
+std::string FileLeaf() {
+  std::lock_guard lock(gFileLock);
+  return gFileLeaf;
+}
+
+std::string TitleFor(const std::string& leaf) { return leaf.empty() ? kTitle : std::string(kTitle) + " - " + leaf; }
 }  // namespace
 
+void SetPasswordWindowFile(const char* leafName) {
+  std::lock_guard lock(gFileLock);
+  gFileLeaf = leafName ? leafName : "";
+}
+
 PasswordWindow::PasswordWindow()
-    : BWindow(BRect(100, 100, 350, 250), "Passphrase Entry", B_TITLED_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL,
+    : BWindow(BRect(100, 100, 350, 250), kTitle, B_TITLED_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL,
               B_NOT_ZOOMABLE | B_NOT_V_RESIZABLE, B_CURRENT_WORKSPACE) {
   fDone = 0;
   fAccepted = false;
+  const std::string leaf = FileLeaf();
+  SetTitle(TitleFor(leaf).c_str());
 
   PasswordLayout::Metrics metrics;
   metrics.trashLabelWidth = be_plain_font->StringWidth(kPasswordTexts.trashLabel);
@@ -47,6 +69,9 @@ PasswordWindow::PasswordWindow()
   be_plain_font->GetHeight(&height);
   metrics.ascent = height.ascent;
   metrics.descent = height.descent;
+  metrics.fileLine = !leaf.empty();
+  metrics.repeat = kPasswordTexts.repeatPrompt != nullptr;
+  if (metrics.repeat) metrics.repeatPromptWidth = be_plain_font->StringWidth(kPasswordTexts.repeatPrompt);
   const float line = PasswordLayout::LineHeight(metrics);
   const PasswordLayout::Size content = PasswordLayout::ContentSize(metrics);
 
@@ -56,15 +81,36 @@ PasswordWindow::PasswordWindow()
   AddChild(box);
   box->SetViewColor(rgb_color{216, 216, 216, 255});
 
-  fPasswordControl = new BTextControl(PasswordLayout::EntryFrame(content, line), "fPasswordControl",
-                                      kPasswordTexts.prompt, "", nullptr, B_FOLLOW_ALL_SIDES,
+  if (metrics.fileLine) {
+    const BRect frame = PasswordLayout::FileLineFrame(content, line);
+    // A long name keeps its start and its extension.
+    const std::string shown = ElideMiddle(leaf, frame.Width(),
+                                          [](std::string_view text) { return be_plain_font->StringWidth(std::string(text).c_str()); });
+    box->AddChild(new BStringView(frame, "file", shown.c_str(), B_FOLLOW_LEFT_RIGHT));
+  }
+
+  fPasswordControl = new BTextControl(PasswordLayout::EntryFrame(content, line, PasswordLayout::EntryTop(metrics)),
+                                      "fPasswordControl", kPasswordTexts.prompt, "", nullptr, B_FOLLOW_ALL_SIDES,
                                       B_WILL_DRAW | B_NAVIGABLE);
   box->AddChild(fPasswordControl);
   fPasswordControl->SetDivider(PasswordLayout::Divider(metrics));
   fPasswordControl->SetMasked(true);
 
-  const float entryBottom = fPasswordControl->Bounds().bottom;
-  fTrashCheckBox = new BCheckBox(PasswordLayout::CheckBoxFrame(content, entryBottom, line), "trash",
+  float above = fPasswordControl->Frame().top + fPasswordControl->Bounds().bottom;
+  if (metrics.repeat) {
+    fRepeatControl = new BTextControl(PasswordLayout::RowBelow(content, above, line), "fRepeatControl",
+                                      kPasswordTexts.repeatPrompt, "", nullptr, B_FOLLOW_LEFT_RIGHT,
+                                      B_WILL_DRAW | B_NAVIGABLE);
+    box->AddChild(fRepeatControl);
+    fRepeatControl->SetDivider(PasswordLayout::Divider(metrics));
+    fRepeatControl->SetMasked(true);
+    above = fRepeatControl->Frame().top + fRepeatControl->Bounds().bottom;
+    fNote = new BStringView(PasswordLayout::RowBelow(content, above, line), "note", "", B_FOLLOW_LEFT_RIGHT);
+    box->AddChild(fNote);
+    above = fNote->Frame().bottom;
+  }
+
+  fTrashCheckBox = new BCheckBox(PasswordLayout::RowBelow(content, above, line), "trash",
                                  kPasswordTexts.trashLabel, nullptr, B_FOLLOW_LEFT_RIGHT,
                                  B_WILL_DRAW | B_NAVIGABLE);
   box->AddChild(fTrashCheckBox);
@@ -95,6 +141,7 @@ PasswordWindow::PasswordWindow()
 void PasswordWindow::MessageReceived(BMessage* message) {
   switch (message->what) {
     case kOkayMessage:
+      if (RejectMismatch()) break;
       fAccepted = true;
       fDone = 1;
       SignalAnswered();
@@ -109,8 +156,20 @@ void PasswordWindow::MessageReceived(BMessage* message) {
   }
 }
 
+bool PasswordWindow::RejectMismatch() {
+  if (fRepeatControl == nullptr) return false;
+  // Both snapshots are secret memory of their own controls.
+  if (std::strcmp(fPasswordControl->Text(), fRepeatControl->Text()) == 0) return false;
+  fPasswordControl->SetText("");
+  fRepeatControl->SetText("");
+  fNote->SetText(kPassphrasesDifferText);
+  fPasswordControl->TextView()->MakeFocus(true);
+  return true;
+}
+
 void PasswordWindow::Quit() {
   fPasswordControl->SetText("");
+  if (fRepeatControl) fRepeatControl->SetText("");
   fDone = 1;
   SignalAnswered();
   BWindow::Quit();

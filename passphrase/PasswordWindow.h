@@ -8,6 +8,7 @@
 
 class BCheckBox;
 class BMessage;
+class BStringView;
 class BTextControl;
 
 // The commands of the two buttons.
@@ -32,14 +33,26 @@ class PasswordWindow : public BWindow {
  private:
   friend char* CreatePasswordWindow(bool* trash);
 
+  // Okay with two different texts: both wiped, the focus back in the first,
+  // and the note says why; the dialog goes on.
+  bool RejectMismatch();
+
   bool fAccepted = false;
   std::atomic<int32> fDone{0};  // read without the lock by the waiting thread
   BTextControl* fPasswordControl = nullptr;
   BCheckBox* fTrashCheckBox = nullptr;
+  BTextControl* fRepeatControl = nullptr;  // only when the tool asks twice
+  BStringView* fNote = nullptr;            // with fRepeatControl
 };
 
+// Names the file the next window asks about: its leaf name (no folder) is
+// shown above the entry and in the title, "Passphrase Entry - <leaf>". Null
+// or empty: no file line, and the title is "Passphrase Entry" alone.
+void SetPasswordWindowFile(const char* leafName);
+
 // Shows a new passphrase window with the check box preset from *trash and
-// blocks until it is answered. Okay with text: a copy of the passphrase in a
+// blocks until it is answered. When the tool asks twice, Okay counts only
+// once both entries hold the same text. Okay with text: a copy of the passphrase in a
 // new char[] (the caller wipes and delete[]s it) and *trash from the box.
 // Otherwise null and *trash false. The window stays open: the caller then
 // calls fPasswordWindow->Lock() and Quit(), once.

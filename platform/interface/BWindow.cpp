@@ -43,6 +43,11 @@ void BWindow::ResizeTo(float width, float height) {
   if (PeerOpen()) fPeer->WindowChanged();
 }
 
+void BWindow::SetTitle(const char* title) {
+  fTitle = title ? title : "";
+  if (PeerOpen()) fPeer->WindowChanged();
+}
+
 void BWindow::MoveTo(BPoint where) {
   fFrame.OffsetTo(where);
   if (PeerOpen()) fPeer->WindowChanged();

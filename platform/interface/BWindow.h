@@ -38,6 +38,7 @@ class BWindow : public BLooper {
   void MoveTo(BPoint where);
 
   const char* Title() const { return fTitle.c_str(); }
+  void SetTitle(const char* title);
   window_look Look() const { return fLook; }
   window_feel Feel() const { return fFeel; }
   uint32 Flags() const { return fFlags; }

@@ -4,6 +4,7 @@
 
 #include "platform/interface/BButton.h"
 #include "platform/interface/BCheckBox.h"
+#include "platform/interface/BStatusBar.h"
 #include "platform/interface/BTextControl.h"
 
 namespace fixed_metrics {
@@ -18,6 +19,8 @@ void PreferredSize(const BView* view, float* width, float* height) {
     h = line + kTextControlExtra;
   } else if (dynamic_cast<const BCheckBox*>(view) != nullptr) {
     h = line + kCheckBoxExtra;
+  } else if (auto* bar = dynamic_cast<const BStatusBar*>(view)) {
+    h = line + kStatusBarGap + bar->BarHeight();
   }
   if (width) *width = w;
   if (height) *height = h;

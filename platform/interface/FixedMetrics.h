@@ -4,6 +4,7 @@
 //   - every font has ascent 10, descent 3, leading 0 (line height 13);
 //   - a text control is 6 px taller than a line (19), a check box 4 px (17);
 //     both keep the width they were given;
+//   - a status bar is a line, 2 px and its bar high (31 with the usual 16);
 //   - a button is 24 px high and as wide as its label plus 12 px on each
 //     side, but at least 75 px ("Okay" and "Cancel" are both 75 x 24).
 #pragma once
@@ -21,6 +22,7 @@ constexpr float kAscent = 10;
 constexpr float kDescent = 3;
 constexpr float kTextControlExtra = 6;
 constexpr float kCheckBoxExtra = 4;
+constexpr float kStatusBarGap = 2;
 constexpr float kButtonPadding = 12;
 constexpr float kButtonMinWidth = 75;
 constexpr float kButtonHeight = 24;

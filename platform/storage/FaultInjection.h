@@ -19,7 +19,11 @@
 // of a SystemCallKind (open, read, write, fsync, ftruncate, fchmod, rename,
 // unlink, rmdir, mkdir, link, stat, getxattr, setxattr, removexattr,
 // listxattr), errno a name such as ENOSPC or a number, skip a count (0 when
-// left out). A malformed item is ignored with a note on stderr.
+// left out). A malformed item is ignored with a note on stderr. The calls
+// of an unnamed file count as the kinds they are: opening it (O_TMPFILE) is
+// an open; giving it a name (linkat), which is also how a Trash info name
+// is claimed, a link; exchanging two names a rename; flushing a folder an
+// fsync.
 #pragma once
 
 #include <string_view>

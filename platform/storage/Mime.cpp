@@ -85,8 +85,10 @@ bool has_recognised_content_type(const void* bytes, size_t size) {
   if (!contentType || uncertain) return false;
   GString_ptr mimeType(g_content_type_get_mime_type(contentType.get()));
   if (!mimeType) return false;
+  // Text types are found by a sniff for text, or by a rule of a byte or two
+  // (a leading '%' reads as MATLAB) that bytes of no real text also meet.
   std::string type = mimeType.get();
-  return type != "application/octet-stream" && type != "text/plain" && type != "application/x-zerosize";
+  return type.rfind("text/", 0) != 0 && type != "application/octet-stream" && type != "application/x-zerosize";
 }
 
 status_t update_mime_info(const char* path, int recursive, int /*synchronous*/, int force) {

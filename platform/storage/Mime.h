@@ -26,5 +26,6 @@ status_t update_mime_info(BFile* file, const char* leafName);
 
 // Whether the shared-mime-info database recognises a type in these bytes
 // alone, without a file name: a sure match by its magic, not a fallback such
-// as application/octet-stream or text/plain.
+// as application/octet-stream, and no text type (those the database finds in
+// bytes alone are a sniff for text or a rule of one or two bytes).
 bool has_recognised_content_type(const void* bytes, size_t size);

@@ -30,30 +30,7 @@ mkdir -p "$window"
 newline='
 '
 actions=$prefix/share/vaultpair/actions
-{ echo '<actions>'; cat "$actions/thunar-uca.xml"; echo '</actions>'; } >"$scratch/uca.xml"
-thunar_command() {
-    xmllint --xpath "string(//action[unique-id='vaultpair-$1']/command)" "$scratch/uca.xml"
-}
-
-# launch MANAGER TOOL FILE...: selects the files in $window and runs the action.
-launch() {
-    manager=$1 tool=$2
-    shift 2
-    rm -f "$VAULTPAIR_TEST_RECORD"
-    case $manager in
-        nemo) "$FM_LAUNCH" nemo "$prefix/share/nemo/actions/vaultpair-$tool.nemo_action" "$window" -- "$@" ;;
-        dolphin) "$FM_LAUNCH" desktop "$prefix/share/kio/servicemenus/vaultpair-$tool.desktop" \
-                     "Desktop Action $tool" -- "$@" ;;
-        thunar) "$FM_LAUNCH" thunar "$(thunar_command "$tool")" -- "$@" ;;
-        nautilus|caja)
-            variable=$(echo "$manager" | tr a-z A-Z)_SCRIPT_SELECTED_FILE_PATHS
-            selection=
-            for file in "$@"; do selection=$selection$file$newline; done
-            # The scripts get the names relative to the window's folder they run in.
-            (cd "$window" && n=$# && for file; do set -- "$@" "${file#"$window/"}"; done && shift "$n" &&
-                env "$variable=$selection" "$actions/$manager-$tool" "$@") ;;
-    esac
-}
+launch() { rm -f "$VAULTPAIR_TEST_RECORD"; run_action "$prefix" "$window" "$@"; }
 
 # expect TOOL LABEL FILE...: the tool ran once per file, in this order.
 expect() {

@@ -43,46 +43,61 @@ rm -f "$container"
 [ -f "$container" ] || fail "the container did not land next to its file"
 [ -z "$(ls -A "$other")" ] || fail "something was written into the window's folder"
 
-# Three files selected, from Thunar: three jobs, one window each, three
-# containers next to their files.
+# Three files selected, through every action the way its file manager runs
+# it: three jobs, one window each, three outputs next to their files. Cancel
+# in the second window: the third file is not asked for. The tools are the
+# real ones, answered from a script of each file's own.
+for tool in encrypt decrypt; do
+    mv "$prefix/bin/$tool" "$prefix/bin/$tool.real"
+    cat >"$prefix/bin/$tool" <<WRAP
+#!/bin/sh
+case \${2##*/} in cancel*) VAULTPAIR_SCRIPT='$scratch/cancel'; export VAULTPAIR_SCRIPT ;; esac
+exec '$prefix/bin/$tool.real' "\$@"
+WRAP
+    chmod 755 "$prefix/bin/$tool"
+done
+printf 'click cancel\n' >"$scratch/cancel"
+windows() { grep -c '^window ' "$scratch/log" || true; }
 selection="$scratch/three files"
 mkdir -p "$selection"
-for f in one two three; do printf '%s\n' "$f" >"$selection/$f.txt"; done
-{ echo '<actions>'; cat "$prefix/share/vaultpair/actions/thunar-uca.xml"; echo '</actions>'; } >"$scratch/uca.xml"
-thunar_encrypt=$(xmllint --xpath "string(//action[unique-id='vaultpair-encrypt']/command)" "$scratch/uca.xml")
-: >"$scratch/log"
-"$FM_LAUNCH" thunar "$thunar_encrypt" -- "$selection/one.txt" "$selection/two.txt" "$selection/three.txt" ||
-    fail "the Thunar encrypt action on three files failed"
-for f in one two three; do
-    [ -f "$selection/$f.txt.cs1" ] || fail "three files: no container for $f.txt"
-done
-[ "$(grep -c '^window ' "$scratch/log")" = 3 ] || { cat "$scratch/log" >&2; fail "three files did not get three windows"; }
+tools=encrypt
+[ "$HAVE_RESOURCE_FILES" = ON ] && tools="encrypt decrypt"
+for manager in nemo dolphin thunar nautilus caja; do
+    rm -rf "${selection:?}"/*
+    for f in one two three cancel; do printf '%s, %s\n' "$f" "$manager" >"$selection/$f.txt"; done
+    cp -r "$selection" "$scratch/originals"
+    for tool in $tools; do
+        if [ "$tool" = encrypt ]; then in=.txt out=.txt.cs1; else in=.txt.cs1 out=.txt; fi
+        [ "$tool" = decrypt ] && rm -f "$selection"/*.txt
+        : >"$scratch/log"
+        run_action "$prefix" "$selection" "$manager" "$tool" "$selection/one$in" "$selection/two$in" \
+            "$selection/three$in" || fail "$manager, $tool three files: the action failed"
+        for f in one two three; do
+            [ -f "$selection/$f$out" ] || fail "$manager, $tool three files: no output for $f$in"
+            [ "$tool" = encrypt ] || cmp -s "$selection/$f.txt" "$scratch/originals/$f.txt" ||
+                fail "$manager, decrypt three files: $f.txt is not the original"
+        done
+        [ "$(windows)" = 3 ] || { cat "$scratch/log" >&2; fail "$manager, $tool three files: not three windows"; }
 
-# Cancel in the second window: the third file is not asked for.
-rm -f "$selection"/*.cs1
-printf 'click cancel\n' >"$scratch/cancel"
-real=$prefix/bin/encrypt.real
-mv "$prefix/bin/encrypt" "$real"
-cat >"$prefix/bin/encrypt" <<WRAP
-#!/bin/sh
-# The real tool, answered from a script of the file's own.
-case \${2##*/} in two.txt) VAULTPAIR_SCRIPT='$scratch/cancel' ;; esac
-export VAULTPAIR_SCRIPT
-exec '$real' "\$@"
-WRAP
-chmod 755 "$prefix/bin/encrypt"
-: >"$scratch/log"
-status=0
-(cd "$selection" && NAUTILUS_SCRIPT_SELECTED_FILE_PATHS="$selection/one.txt
-$selection/two.txt
-$selection/three.txt
-" "$prefix/share/vaultpair/actions/nautilus-encrypt" one.txt two.txt three.txt) || status=$?
-[ "$status" = 3 ] || fail "Cancel at the second file: status $status, not 3"
-[ -f "$selection/one.txt.cs1" ] || fail "Cancel at the second file: the first was not encrypted"
-[ ! -e "$selection/two.txt.cs1" ] && [ ! -e "$selection/three.txt.cs1" ] ||
-    fail "Cancel at the second file: a later file was encrypted"
-[ "$(grep -c '^window ' "$scratch/log")" = 2 ] || { cat "$scratch/log" >&2; fail "the third file got a window"; }
-mv -f "$real" "$prefix/bin/encrypt"
+        # Cancel at the second.
+        [ "$tool" = decrypt ] && { cp "$selection/one.txt.cs1" "$selection/cancel.txt.cs1"; rm -f "$selection"/*.txt; }
+        [ "$tool" = encrypt ] && rm -f "$selection"/*.cs1
+        : >"$scratch/log"
+        status=0
+        run_action "$prefix" "$selection" "$manager" "$tool" "$selection/one$in" "$selection/cancel$in" \
+            "$selection/three$in" || status=$?
+        [ "$status" = 3 ] || fail "$manager, $tool: Cancel at the second file gave status $status, not 3"
+        [ -f "$selection/one$out" ] || fail "$manager, $tool: Cancel at the second file undid the first"
+        [ ! -e "$selection/cancel$out" ] && [ ! -e "$selection/three$out" ] ||
+            fail "$manager, $tool: a file after the Cancel was handled"
+        [ "$(windows)" = 2 ] || { cat "$scratch/log" >&2; fail "$manager, $tool: the file after the Cancel got a window"; }
+        # The containers for decrypt's turn.
+        [ "$tool" = encrypt ] && for f in two three; do cp "$scratch/originals/$f.txt" "$selection/"; done &&
+            run_action "$prefix" "$selection" "$manager" encrypt "$selection/two.txt" "$selection/three.txt"
+    done
+    rm -rf "$scratch/originals"
+done
+for tool in encrypt decrypt; do mv -f "$prefix/bin/$tool.real" "$prefix/bin/$tool"; done
 
 # Double-clicking a .cs1 file: the desktop launches decrypt's entry with it.
 if [ "$HAVE_RESOURCE_FILES" = ON ]; then

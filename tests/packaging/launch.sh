@@ -25,8 +25,8 @@ for tool in encrypt decrypt; do
     grep -q "RC4" "$scratch/help" || fail "$tool --help does not warn about RC4"
 
     # Two files: the first is the job's, the second is named as ignored.
-    printf 'x' >"$scratch/a.cs1"
-    printf 'x' >"$scratch/b.cs1"
+    printf '0123456789x' >"$scratch/a.cs1"
+    printf '0123456789x' >"$scratch/b.cs1"
     status=0
     VAULTPAIR_WINDOW_SYSTEM=none timeout 60 "$prefix/bin/$tool" "$scratch/a.cs1" "$scratch/b.cs1" \
         </dev/null 2>"$scratch/err" || status=$?

@@ -36,3 +36,30 @@ skip() {
     echo "SKIP: $*"
     exit 77
 }
+
+# run_action PREFIX WINDOW MANAGER TOOL FILE...: selects the files in the
+# folder WINDOW of MANAGER (nemo, dolphin, thunar, nautilus, caja) and runs
+# the installed action of TOOL the way that file manager runs it.
+run_action() {
+    ra_prefix=$1 ra_window=$2 ra_manager=$3 ra_tool=$4
+    shift 4
+    ra_actions=$ra_prefix/share/vaultpair/actions
+    case $ra_manager in
+        nemo) "$FM_LAUNCH" nemo "$ra_prefix/share/nemo/actions/vaultpair-$ra_tool.nemo_action" "$ra_window" -- "$@" ;;
+        dolphin) "$FM_LAUNCH" desktop "$ra_prefix/share/kio/servicemenus/vaultpair-$ra_tool.desktop" \
+                     "Desktop Action $ra_tool" -- "$@" ;;
+        thunar)
+            { echo '<actions>'; cat "$ra_actions/thunar-uca.xml"; echo '</actions>'; } >"$scratch/uca.xml"
+            "$FM_LAUNCH" thunar "$(xmllint --xpath "string(//action[unique-id='vaultpair-$ra_tool']/command)" \
+                "$scratch/uca.xml")" -- "$@" ;;
+        nautilus|caja)
+            ra_variable=$(echo "$ra_manager" | tr a-z A-Z)_SCRIPT_SELECTED_FILE_PATHS
+            ra_selection=
+            for ra_file in "$@"; do ra_selection=$ra_selection$ra_file'
+'; done
+            # The scripts run in the window's folder and get the names relative to it.
+            (cd "$ra_window" && n=$# && for ra_file; do set -- "$@" "${ra_file#"$ra_window/"}"; done && shift "$n" &&
+                env "$ra_variable=$ra_selection" "$ra_actions/$ra_manager-$ra_tool" "$@") ;;
+        *) fail "run_action: no file manager '$ra_manager'" ;;
+    esac
+}

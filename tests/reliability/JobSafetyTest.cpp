@@ -15,6 +15,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -198,8 +199,9 @@ TEST_F(JobSafetyTest, FortyNamesakesAtOnceAllReachTheTrash) {
 TEST_F(JobSafetyTest, AGoodPlaintextDisplacedByAWrongPassphraseIsInTheTrashIntact) {
   const std::string plain = Letter("Dear Ann");
   WriteFile(work_ / "letter.txt", plain);
-  ASSERT_EQ(RunProgram(ENCRYPT_TOOL, {(work_ / "letter.txt").string()}, Answer(kPassphrase)).run.exitCode, 0);
-  const std::string container = ReadFile(work_ / "letter.txt.cs1");
+  // A fixed IV: what the wrong passphrase gives is then known to warn.
+  const std::string container = tool_check::Encipher(plain, kPassphrase, "fixed-IV!!");
+  WriteFile(work_ / "letter.txt.cs1", container);
 
   ToolOutcome outcome = RunProgram(DECRYPT_TOOL, {(work_ / "letter.txt.cs1").string()}, Answer("wrong", true));
   ASSERT_EQ(outcome.run.exitCode, 0) << outcome.Describe();
@@ -447,20 +449,29 @@ std::string KeyedStateAfter(const std::string& passphrase, const std::string& iv
   return std::string(reinterpret_cast<const char*>(s), sizeof s);
 }
 
-// Whether any readable mapping of the process holds the bytes.
+// Whether any readable mapping of the process holds the bytes. Mappings over
+// 1 GiB are skipped: they are reservations (a sanitizer's shadow memory), not
+// where a job keeps anything.
 bool MemoryHolds(pid_t pid, const std::string& needle) {
+  constexpr unsigned long kLargest = 1ul << 30;
+  constexpr size_t kPiece = 16 << 20;
   std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
   int mem = ::open(("/proc/" + std::to_string(pid) + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
   EXPECT_GE(mem, 0) << std::strerror(errno);
   bool found = false;
+  std::string bytes;
   for (std::string line; !found && std::getline(maps, line);) {
     unsigned long start = 0, end = 0;
     char permissions[5] = {};
     if (std::sscanf(line.c_str(), "%lx-%lx %4s", &start, &end, permissions) != 3 || permissions[0] != 'r') continue;
-    if (line.find("[vvar]") != std::string::npos) continue;
-    std::string bytes(end - start, '\0');
-    ssize_t got = ::pread(mem, bytes.data(), bytes.size(), static_cast<off_t>(start));
-    if (got > 0) found = std::string_view(bytes.data(), static_cast<size_t>(got)).find(needle) != std::string_view::npos;
+    if (line.find("[vvar]") != std::string::npos || end - start > kLargest) continue;
+    // In pieces that overlap by the needle's length, so none is missed at a seam.
+    for (unsigned long at = start; !found && at < end; at += kPiece) {
+      bytes.resize(std::min<size_t>(kPiece + needle.size(), end - at));
+      ssize_t got = ::pread(mem, bytes.data(), bytes.size(), static_cast<off_t>(at));
+      if (got <= 0) break;
+      found = std::string_view(bytes.data(), static_cast<size_t>(got)).find(needle) != std::string_view::npos;
+    }
   }
   ::close(mem);
   return found;

@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <csignal>
 #include <chrono>
 #include <fstream>
@@ -39,14 +42,30 @@ const std::string kHeader = "IVIVIVIVIV";
 
 std::string RandomBytes(size_t size, unsigned seed) {
   std::mt19937 random(seed);
-  std::string bytes(size, '\0');
-  for (char& c : bytes) c = static_cast<char>(random());
+  std::string bytes(size + 3, '\0');
+  for (size_t at = 0; at < size; at += 4) {
+    uint32_t word = random();
+    std::memcpy(&bytes[at], &word, 4);
+  }
+  bytes.resize(size);
   return bytes;
 }
 
+// The plain RC4 key stream, long enough for every test, made once.
+constexpr size_t kLongest = 10 * kChunk + 12345 + 64;
+const std::string& KeyStream() {
+  static const std::string stream = [] {
+    std::string bytes(kLongest, '\0');
+    Rc4Reference rc4(kKey, sizeof kKey);
+    rc4.Crypt(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size());
+    return bytes;
+  }();
+  return stream;
+}
+
 std::string Reference(std::string bytes) {
-  Rc4Reference rc4(kKey, sizeof kKey);
-  rc4.Crypt(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size());
+  const std::string& stream = KeyStream();
+  for (size_t at = 0; at < bytes.size(); at++) bytes[at] ^= stream[at];
   return bytes;
 }
 
@@ -84,13 +103,9 @@ class CipherStreamTest : public ::testing::Test {
 
   // The key stream goes on where the whole input left it.
   void ExpectStreamContinuesAfter(size_t length) {
-    Rc4Reference reference(kKey, sizeof kKey);
-    std::string skipped(length, '\0');
-    reference.Crypt(reinterpret_cast<uint8_t*>(skipped.data()), skipped.size());
-    uint8_t next[64] = {}, expected[64] = {};
+    uint8_t next[64] = {};
     rc4_.Crypt(next, sizeof next);
-    reference.Crypt(expected, sizeof expected);
-    EXPECT_EQ(std::string(next, next + 64), std::string(expected, expected + 64));
+    EXPECT_EQ(std::string(next, next + 64), KeyStream().substr(length, 64));
   }
 
   TempHome home_;
@@ -99,9 +114,10 @@ class CipherStreamTest : public ::testing::Test {
 };
 
 TEST_F(CipherStreamTest, EveryLengthGivesOnePassOverTheWhole) {
-  // Around one chunk, around the ring of four in flight, and many chunks with an odd tail.
-  for (size_t length : {size_t{0}, size_t{1}, kChunk - 1, kChunk, kChunk + 1, 4 * kChunk - 1, 4 * kChunk,
-                        4 * kChunk + 1, 9 * kChunk + 12345}) {
+  // Around one chunk, around a write batch, around the ring of six in flight,
+  // and several rings with an odd tail.
+  for (size_t length : {size_t{0}, size_t{1}, kChunk - 1, kChunk, kChunk + 1, 2 * kChunk + 1, 6 * kChunk - 1,
+                        6 * kChunk, 6 * kChunk + 1, 8 * kChunk + 12345}) {
     SCOPED_TRACE(length);
     JobProgress progress;
     std::string plain = RandomBytes(length, static_cast<unsigned>(length));
@@ -119,10 +135,10 @@ TEST_F(CipherStreamTest, EveryLengthGivesOnePassOverTheWhole) {
 
 // Failing calls at chosen chunks: the first, one in the middle, one after the
 // ring has gone round.
-constexpr int kFailingChunks[] = {0, 1, 6};
+constexpr int kFailingChunks[] = {0, 1, 9};
 
 TEST_F(CipherStreamTest, AFailingReadIsReportedWithItsReason) {
-  std::string plain = RandomBytes(9 * kChunk + 7, 1);
+  std::string plain = RandomBytes(10 * kChunk + 7, 1);
   WriteInput(plain);
   for (int chunk : kFailingChunks) {
     SCOPED_TRACE(chunk);
@@ -141,7 +157,7 @@ TEST_F(CipherStreamTest, AFailingReadIsReportedWithItsReason) {
 }
 
 TEST_F(CipherStreamTest, AFailingWriteIsReportedWithItsReason) {
-  std::string plain = RandomBytes(9 * kChunk + 7, 2);
+  std::string plain = RandomBytes(10 * kChunk + 7, 2);
   WriteInput(plain);
   for (int chunk : kFailingChunks) {
     SCOPED_TRACE(chunk);
@@ -213,6 +229,34 @@ TEST_F(CipherStreamTest, AStopIsSeenAtTheNextChunk) {
   std::string output = Output();
   EXPECT_LE(output.size(), kPrefix.size() + kBefore * kChunk);
   EXPECT_TRUE(output == (kPrefix + Reference(plain)).substr(0, output.size()));
+}
+
+TEST_F(CipherStreamTest, NoThreadUnderAProcessLimitIsAFailureNotACrash) {
+  // In a child under a process limit of one, so that starting the reader
+  // fails as it does for a user at their limit. Root is exempt from the limit:
+  // the child becomes nobody once the files are open.
+  WriteInput(RandomBytes(3 * kChunk, 5));
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    BFile input(input_.c_str(), B_READ_ONLY);
+    BFile output(output_.c_str(), B_WRITE_ONLY | B_CREATE_FILE | B_ERASE_FILE);
+    if (input.InitCheck() != B_OK || output.InitCheck() != B_OK) _exit(10);
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(11);
+    rlimit one{1, 1};
+    if (setrlimit(RLIMIT_NPROC, &one) != 0) _exit(12);
+    Rc4State rc4;
+    rc4.SetKey(kKey, sizeof kKey);
+    JobProgress progress;
+    StreamResult result = RunCipherStream(input, output, rc4, progress);
+    if (result.end != StreamEnd::kNotStarted) _exit(20 + static_cast<int>(result.end));
+    _exit(result.status == StatusFromErrno(EAGAIN) ? 0 : 30);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child crashed: signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10-12: set-up failed; 20 + the stream's end; 30: another status";
+  EXPECT_EQ(Output(), "") << "nothing is written when the stream cannot start";
 }
 
 }  // namespace

@@ -57,9 +57,10 @@ TEST(RandomLookingTest, TellsWrongPassphraseOutputFromRealContent) {
     bool recognised;
   };
   const Case cases[] = {
-      // About one uniform sample in 200 matches a weak magic rule (a leading
-      // '%' reads as MATLAB) and so gets no warning; these seeds do not.
-      {"uniform bytes", Uniform(65536, 8), true, false},
+      // About one uniform sample in 1,200 matches a magic rule by chance and
+      // so gets no warning; these seeds do not.
+      {"uniform bytes", Uniform(65536, 1), true, false},
+      {"uniform bytes starting with '%' (a MATLAB rule)", "%" + Uniform(65535, 8), true, false},
       {"uniform bytes, minimum size", Uniform(kRandomLookingMinimum, 2), true, false},
       {"uniform bytes beyond the sample", Uniform(3 << 20, 9), true, false},
       {"text", Prose(20000), false, false},

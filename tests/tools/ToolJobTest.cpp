@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/reliability/ToolCheck.h"
 #include "tests/tools/ToolFixture.h"
 
 namespace fs = std::filesystem;
@@ -74,7 +75,7 @@ TEST_F(ToolJobTest, RoundTripOfAnySize) {
     std::string sealed = ReadFile(container);
     ASSERT_EQ(sealed.size(), size + 10);
     EXPECT_EQ(MimeType(container), "application/x-CipherSaber-1");
-    if (size > 0) {
+    if (size >= 16) {  // a byte or two of ciphertext may equal the plaintext by chance
       EXPECT_NE(sealed.substr(10), plain);
     }
 
@@ -161,11 +162,11 @@ TEST_F(ToolJobTest, ALinkAtTheOutputNameIsReplacedNotWrittenThrough) {
 }
 
 TEST_F(ToolJobTest, AWrongPassphraseIsWarnedOfAndKeepsTheContainer) {
+  // A fixed IV: the bytes the wrong passphrase gives are then known to warn
+  // (about one key in 1,200 gives bytes that escape the test).
   std::string plain = ArbitraryBytes(4096, 7);
-  WriteFile(work_ / "secret", plain);
-  ASSERT_EQ(Encrypt(work_ / "secret", Answer("right!")).run.exitCode, 0);
-  fs::remove(work_ / "secret");
-  std::string container = ReadFile(work_ / "secret.cs1");
+  const std::string container = tool_check::Encipher(plain, "right!", "fixed-IV!!");
+  WriteFile(work_ / "secret.cs1", container);
 
   // The Trash box ticked: a wrong passphrase still writes its bytes, but the
   // container stays, the box is remembered, and a warning says why.

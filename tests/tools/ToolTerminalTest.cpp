@@ -82,9 +82,7 @@ TEST_F(ToolTerminalTest, AnInputThatVanishesWhileThePassphraseIsAskedFor) {
   size_t mark = encrypt->Output().size();
   ASSERT_TRUE(encrypt->Write("pw\t \r"));
   ASSERT_TRUE(encrypt->WaitFor("No such file", mark)) << encrypt->Output();
-  // The line on standard error comes before the alert: Enter typed before the
-  // alert is drawn (and the terminal raw again) would be lost.
-  ASSERT_TRUE(encrypt->WaitFor("[Okay]", mark)) << encrypt->Output();
+  ASSERT_TRUE(encrypt->WaitFor("[Okay]", mark)) << encrypt->Output();  // the line on stderr comes first
   ASSERT_TRUE(encrypt->Write("\r"));
   EXPECT_EQ(encrypt->WaitForExit(), 1) << encrypt->Output();
   EXPECT_EQ(Entries(work_), (std::vector<std::string>{"fleeting.cs1"}));

@@ -1,5 +1,8 @@
 #include "tools/common/CipherStream.h"
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <memory>
@@ -20,13 +23,19 @@ namespace {
 // Big enough that the system calls cost nothing next to the cipher, small
 // enough for any machine; larger chunks measured slower.
 constexpr size_t kChunkSize = 1 << 20;
-// One chunk being read, one enciphered, one written, and one to spare so that
-// a stage that runs ahead for a moment does not stall the others.
-constexpr uint64_t kChunksInFlight = 4;
+// The writer is woken for this many enciphered chunks at a time: waking a
+// thread costs the waker tens of microseconds on a virtual machine, and the
+// cipher stage is the one that pays.
+constexpr uint64_t kWriteBatch = 2;
+// One chunk being read, one enciphered, a batch waiting and a batch being
+// written.
+constexpr uint64_t kChunksInFlight = 2 + 2 * kWriteBatch;
 
 // The three stages share one ring of chunks. Chunk number k lives in slot
 // k % kChunksInFlight; the reader may run at most a ring ahead of the writer.
-// Everything below the mutex is guarded by it.
+// Everything below the mutex is guarded by it. Each stage waits on a
+// condition of its own and is woken only when it is waiting, after the lock
+// is released, so that the cipher stage rarely makes a system call.
 class Pipeline {
  public:
   Pipeline(BFile& input, BFile& output)
@@ -51,20 +60,42 @@ class Pipeline {
   StreamResult Encipher(Rc4State& rc4, JobProgress& progress);
 
  private:
+  // A stage's wait, and whether it is in it.
+  struct Waiter {
+    std::condition_variable condition;
+    bool waiting = false;
+
+    template <typename Ready>
+    void Wait(std::unique_lock<std::mutex>& lock, Ready ready) {
+      waiting = true;
+      condition.wait(lock, ready);
+      waiting = false;
+    }
+    // Called with the lock held; true when the caller must notify after unlocking.
+    bool Due() {
+      bool due = waiting;
+      waiting = false;  // one wake-up is enough
+      return due;
+    }
+  };
+
   uint8* Slot(uint64_t chunk) { return fBytes.get() + (chunk % kChunksInFlight) * kChunkSize; }
 
   // Records the first way the stream ended and makes every stage leave.
   void Fail(StreamEnd end, status_t status) {
-    std::lock_guard lock(fMutex);
-    FailLocked(end, status);
+    {
+      std::lock_guard lock(fMutex);
+      FailLocked(end, status);
+    }
+    fChunkRead.condition.notify_all();
+    fChunkCiphered.condition.notify_all();
+    fSlotFree.condition.notify_all();
   }
   void FailLocked(StreamEnd end, status_t status) {
-    if (!fAborted) {
-      fAborted = true;
-      fEnd = end;
-      fStatus = status;
-    }
-    fChanged.notify_all();
+    if (fAborted) return;
+    fAborted = true;
+    fEnd = end;
+    fStatus = status;
   }
 
   void ReadLoop();
@@ -75,10 +106,12 @@ class Pipeline {
   std::unique_ptr<uint8[]> fBytes;
 
   std::mutex fMutex;
-  std::condition_variable fChanged;
-  uint64_t fRead = 0;       // chunks read
-  uint64_t fCiphered = 0;   // chunks enciphered
-  uint64_t fWritten = 0;    // chunks written; their slots are free again
+  Waiter fChunkRead;      // the cipher stage waits for a chunk to encipher
+  Waiter fChunkCiphered;  // the writer waits for chunks to write
+  Waiter fSlotFree;       // the reader waits for a slot to read into
+  uint64_t fRead = 0;      // chunks read
+  uint64_t fCiphered = 0;  // chunks enciphered
+  uint64_t fWritten = 0;   // chunks written; their slots are free again
   size_t fSize[kChunksInFlight] = {};
   size_t fTouched[kChunksInFlight] = {};  // the most bytes each slot has held
   bool fInputEnded = false;
@@ -91,10 +124,19 @@ class Pipeline {
   std::thread fWriter;
 };
 
+// The reader and the writer mostly wait on the cipher stage. As batch threads
+// they do not preempt it when woken onto its processor; a hint, so a refusal
+// changes nothing.
+void RunAsBatchThread() {
+  sched_param parameters{};
+  pthread_setschedparam(pthread_self(), SCHED_BATCH, &parameters);
+}
+
 void Pipeline::ReadLoop() {
+  RunAsBatchThread();
   std::unique_lock lock(fMutex);
   for (;;) {
-    fChanged.wait(lock, [&] { return fAborted || fRead - fWritten < kChunksInFlight; });
+    fSlotFree.Wait(lock, [&] { return fAborted || fRead - fWritten < kChunksInFlight; });
     if (fAborted) return;
     uint64_t chunk = fRead;
     lock.unlock();
@@ -103,23 +145,30 @@ void Pipeline::ReadLoop() {
     size_t& touched = fTouched[chunk % kChunksInFlight];
     // A read that failed part way may still have left bytes in the slot.
     touched = n < 0 ? kChunkSize : std::max(touched, static_cast<size_t>(n));
-    if (n < 0) return FailLocked(StreamEnd::kReadFailed, static_cast<status_t>(n));
+    if (n < 0) {
+      lock.unlock();
+      return Fail(StreamEnd::kReadFailed, static_cast<status_t>(n));
+    }
     if (n == 0) {
       fInputEnded = true;
-      fChanged.notify_all();
-      return;
+    } else {
+      fSize[chunk % kChunksInFlight] = static_cast<size_t>(n);
+      fRead++;
     }
-    fSize[chunk % kChunksInFlight] = static_cast<size_t>(n);
-    fRead++;
-    fChanged.notify_all();
+    bool wake = fChunkRead.Due();
+    lock.unlock();
+    if (wake) fChunkRead.condition.notify_one();
+    if (n == 0) return;
+    lock.lock();
   }
 }
 
 void Pipeline::WriteLoop() {
+  RunAsBatchThread();
   off_t offset = fOutput.Position();
   std::unique_lock lock(fMutex);
   for (;;) {
-    fChanged.wait(lock, [&] { return fAborted || fWritten < fCiphered || fCipherEnded; });
+    fChunkCiphered.Wait(lock, [&] { return fAborted || fWritten < fCiphered || fCipherEnded; });
     if (fAborted || fWritten == fCiphered) return;
     uint64_t chunk = fWritten;
     size_t size = fSize[chunk % kChunksInFlight];
@@ -129,17 +178,30 @@ void Pipeline::WriteLoop() {
       fOutput.StartWriteback(offset, written);
       offset += written;
     }
+    if (written < 0) return Fail(StreamEnd::kWriteFailed, static_cast<status_t>(written));
     lock.lock();
-    if (written < 0) return FailLocked(StreamEnd::kWriteFailed, static_cast<status_t>(written));
     fWritten++;
-    fChanged.notify_all();
+    if (fSlotFree.Due()) {
+      lock.unlock();
+      fSlotFree.condition.notify_one();
+      lock.lock();
+    }
   }
 }
 
 StreamResult Pipeline::Encipher(Rc4State& rc4, JobProgress& progress) {
   std::unique_lock lock(fMutex);
   for (;;) {
-    fChanged.wait(lock, [&] { return fAborted || fCiphered < fRead || fInputEnded; });
+    if (!(fAborted || fCiphered < fRead || fInputEnded)) {
+      // Nothing to encipher: what is enciphered goes to the writer first, so
+      // that a full ring always drains.
+      if (fWritten < fCiphered && fChunkCiphered.Due()) {
+        lock.unlock();
+        fChunkCiphered.condition.notify_one();
+        lock.lock();
+      }
+      fChunkRead.Wait(lock, [&] { return fAborted || fCiphered < fRead || fInputEnded; });
+    }
     if (fAborted || fCiphered == fRead) break;
     uint64_t chunk = fCiphered;
     size_t size = fSize[chunk % kChunksInFlight];
@@ -153,11 +215,16 @@ StreamResult Pipeline::Encipher(Rc4State& rc4, JobProgress& progress) {
     progress.Advance(size);
     lock.lock();
     fCiphered++;
-    fChanged.notify_all();
+    if (fCiphered - fWritten >= kWriteBatch && fChunkCiphered.Due()) {
+      lock.unlock();
+      fChunkCiphered.condition.notify_one();
+      lock.lock();
+    }
   }
   fCipherEnded = true;
-  fChanged.notify_all();
   lock.unlock();
+  fChunkCiphered.condition.notify_all();
+  fSlotFree.condition.notify_all();  // after a stop or a failure the reader may still wait
   fReader.join();
   fWriter.join();
   return {fEnd, fStatus};

@@ -6,7 +6,9 @@
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Input.H>
+#include <FL/Fl_Progress.H>
 #include <FL/Fl_Return_Button.H>
+#include <FL/fl_draw.H>
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +19,8 @@
 #include "platform/interface/BButton.h"
 #include "platform/interface/BCheckBox.h"
 #include "platform/interface/BFont.h"
+#include "platform/interface/BStatusBar.h"
+#include "platform/interface/BStringView.h"
 #include "platform/interface/BTextControl.h"
 #include "platform/interface/BView.h"
 #include "platform/interface/BWindow.h"
@@ -73,6 +77,19 @@ ViewState ReadView(BView* view, bool withChildren) {
     state.kind = ViewState::Kind::kButton;
     state.label = button->Label();
     state.isDefault = button->IsDefault();
+  } else if (auto* line = dynamic_cast<BStringView*>(view)) {
+    state.kind = ViewState::Kind::kStringView;
+    state.text = line->Text();
+  } else if (auto* bar = dynamic_cast<BStatusBar*>(view)) {
+    state.kind = ViewState::Kind::kStatusBar;
+    state.text = bar->Label();
+    if (!state.text.empty() && *bar->Text()) state.text += " ";
+    state.text += bar->Text();
+    state.trailingText = bar->TrailingText();
+    if (!state.trailingText.empty() && *bar->TrailingLabel()) state.trailingText += " ";
+    state.trailingText += bar->TrailingLabel();
+    state.barValue = bar->CurrentValue();
+    state.barMax = bar->MaxValue();
   }
   if (withChildren) {
     for (int32 i = 0; i < view->CountChildren(); ++i) state.children.push_back(ReadView(view->ChildAt(i), true));
@@ -155,7 +172,8 @@ class FltkWindowPeer::NativeWindow : public Fl_Double_Window {
     ViewState::Kind kind;
     Fl_Widget* widget = nullptr;
     Fl_Box* label = nullptr;      // text controls
-    Fl_Widget* field = nullptr;   // text controls: MaskedEntry or PlainEntry
+    Fl_Widget* field = nullptr;   // text controls: MaskedEntry or PlainEntry; status bars: the bar
+    Fl_Box* trailing = nullptr;   // status bars: the trailing text
     FollowingGroup* parent = nullptr;
   };
 
@@ -280,6 +298,47 @@ void FltkWindowPeer::NativeWindow::Build(const ViewState& state, FollowingGroup*
       if (navigable) fFocusOrder.push_back(check);
       break;
     }
+    case ViewState::Kind::kStringView: {
+      auto* line = new Fl_Box(0, 0, w, h);
+      line->box(FL_NO_BOX);
+      line->copy_label(LabelText(state.text).c_str());
+      line->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
+      Style(line);
+      parent->Place(line, frame, state.resizingMode);
+      widgets.widget = line;
+      break;
+    }
+    case ViewState::Kind::kStatusBar: {
+      auto* group = new FollowingGroup(0, 0, w, h);
+      group->box(FL_NO_BOX);
+      parent->Place(group, frame, state.resizingMode);
+      fl_font(FL_HELVETICA, fFontSize);  // on the loop thread: as the window system measured it
+      const float lineHeight = static_cast<float>(fl_height());
+      auto* text = new Fl_Box(0, 0, 1, 1);
+      auto* trailing = new Fl_Box(0, 0, 1, 1);
+      for (Fl_Box* box : {text, trailing}) {
+        box->box(FL_NO_BOX);
+        Style(box);
+      }
+      text->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
+      trailing->align(FL_ALIGN_RIGHT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
+      const BRect textRow(0, 0, static_cast<float>(w), lineHeight);
+      group->Place(text, textRow, B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP);
+      group->Place(trailing, textRow, B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP);
+      auto* bar = new Fl_Progress(0, 0, 1, 1);
+      bar->box(FL_DOWN_BOX);
+      bar->color(FL_BACKGROUND2_COLOR);
+      bar->selection_color(fl_rgb_color(62, 120, 200));
+      group->Place(bar, BRect(0, lineHeight + 2, static_cast<float>(w), static_cast<float>(h)),
+                   B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP_BOTTOM);
+      widgets.widget = group;
+      widgets.label = text;
+      widgets.trailing = trailing;
+      widgets.field = bar;
+      fWidgets[state.view] = widgets;
+      Update(state);
+      return;
+    }
     case ViewState::Kind::kButton: {
       Fl_Button* button = state.isDefault ? new Fl_Return_Button(0, 0, w, h) : new Fl_Button(0, 0, w, h);
       button->copy_label(LabelText(state.label).c_str());
@@ -324,6 +383,18 @@ void FltkWindowPeer::NativeWindow::Update(const ViewState& state) {
       widgets.widget->copy_label(LabelText(state.label).c_str());
       static_cast<Fl_Check_Button*>(widgets.widget)->value(state.value != 0);
       break;
+    case ViewState::Kind::kStringView:
+      widgets.widget->copy_label(LabelText(state.text).c_str());
+      break;
+    case ViewState::Kind::kStatusBar: {
+      widgets.label->copy_label(LabelText(state.text).c_str());
+      widgets.trailing->copy_label(LabelText(state.trailingText).c_str());
+      auto* bar = static_cast<Fl_Progress*>(widgets.field);
+      bar->minimum(0);
+      bar->maximum(state.barMax > 0 ? state.barMax : 1);
+      bar->value(state.barMax > 0 ? state.barValue : 0);
+      break;
+    }
     case ViewState::Kind::kButton:
       widgets.widget->copy_label(LabelText(state.label).c_str());
       if (state.isDefault) fDefaultButton = static_cast<BButton*>(state.view);

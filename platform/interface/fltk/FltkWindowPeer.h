@@ -42,7 +42,7 @@ class FltkWindowPeer : public WindowPeer {
 
   // What the kit's side knows of one view, read under the window's lock.
   struct ViewState {
-    enum class Kind { kPlain, kBox, kTextControl, kCheckBox, kButton };
+    enum class Kind { kPlain, kBox, kTextControl, kCheckBox, kButton, kStringView, kStatusBar };
     Kind kind = Kind::kPlain;
     BView* view = nullptr;
     BRect frame;        // in the parent's coordinates
@@ -56,7 +56,10 @@ class FltkWindowPeer : public WindowPeer {
     float divider = 0;
     bool masked = false;
     bool isDefault = false;
-    std::string text;  // unmasked text controls only
+    std::string text;  // unmasked text controls, string views, status bars
+    std::string trailingText;  // status bars: trailing text and label, joined
+    float barValue = 0;        // status bars
+    float barMax = 0;
     std::vector<ViewState> children;
   };
   struct WindowState {

@@ -9,6 +9,7 @@
 #include "platform/interface/BAlert.h"
 #include "platform/interface/BButton.h"
 #include "platform/interface/BCheckBox.h"
+#include "platform/interface/BStatusBar.h"
 #include "platform/interface/BTextControl.h"
 #include "platform/interface/WindowSystemFactories.h"
 #include "platform/interface/fltk/FltkAlert.h"
@@ -22,7 +23,8 @@ constexpr int kButtonMinWidth = 76;   // pixels: short labels still make a butto
 constexpr int kButtonFrame = 10;      // pixels of frame and air above and below a button's text
 constexpr int kCheckBoxFrame = 4;     // pixels of air above and below a check box
 constexpr int kCheckMarkSpace = 12;   // pixels around the check mark, left of the label
-constexpr int kTextControlFrame = 8;  // the field's sunken frame and a pixel of air each side
+constexpr int kTextControlFrame = 8;
+constexpr int kStatusBarGap = 2;      // pixels between a status bar's text and its bar  // the field's sunken frame and a pixel of air each side
 
 int PixelSize(float size) { return std::max(1, static_cast<int>(std::lround(size))); }
 
@@ -79,6 +81,10 @@ void FltkWindowSystem::GetPreferredSize(const BView* view, float* width, float* 
     h = static_cast<float>(std::max(measure.Height(), markSize + 2) + kCheckBoxFrame - 1);
   } else if (dynamic_cast<const BTextControl*>(view)) {
     h = static_cast<float>(measure.Height() + kTextControlFrame - 1);
+  } else if (auto* bar = dynamic_cast<const BStatusBar*>(view)) {
+    // A line of text, a gap, and a bar no thinner than the font is high.
+    const int barHeight = std::max(static_cast<int>(std::lround(bar->BarHeight())), measure.Height());
+    h = static_cast<float>(measure.Height() + kStatusBarGap + barHeight - 1);
   }
   if (width) *width = w;
   if (height) *height = h;

@@ -9,6 +9,8 @@
 #include "platform/interface/BAlert.h"
 #include "platform/interface/BButton.h"
 #include "platform/interface/BCheckBox.h"
+#include "platform/interface/BStatusBar.h"
+#include "platform/interface/BStringView.h"
 #include "platform/interface/BTextControl.h"
 #include "platform/interface/BWindow.h"
 #include "platform/interface/FixedMetrics.h"
@@ -43,7 +45,10 @@ class ScriptedWindowSystem::Peer : public WindowPeer {
  public:
   struct Entry {
     std::string name;
+    BView* view = nullptr;
     BControl* control = nullptr;
+    BStringView* stringView = nullptr;
+    BStatusBar* statusBar = nullptr;
     BTextControl* text = nullptr;
     BCheckBox* checkBox = nullptr;
     BButton* button = nullptr;
@@ -90,6 +95,9 @@ class ScriptedWindowSystem::Peer : public WindowPeer {
 
   BWindow* Window() const { return fWindow; }
   const std::vector<Entry>& Entries() const { return entries_; }
+  bool ShowsProgress() const {
+    return std::any_of(entries_.begin(), entries_.end(), [](const Entry& e) { return e.statusBar != nullptr; });
+  }
 
   // Guarded by the window system's mutex.
   std::string title;
@@ -111,7 +119,10 @@ class ScriptedWindowSystem::Peer : public WindowPeer {
     entry.text = dynamic_cast<BTextControl*>(view);
     entry.checkBox = dynamic_cast<BCheckBox*>(view);
     entry.button = dynamic_cast<BButton*>(view);
-    if (entry.control) entries->push_back(entry);
+    entry.view = view;
+    entry.stringView = dynamic_cast<BStringView*>(view);
+    entry.statusBar = dynamic_cast<BStatusBar*>(view);
+    if (entry.control || entry.stringView || entry.statusBar) entries->push_back(entry);
     for (int32 i = 0; i < view->CountChildren(); ++i) Walk(view->ChildAt(i), entries);
   }
 
@@ -197,6 +208,7 @@ void ScriptedWindowSystem::Settled(Peer* peer) {
 void ScriptedWindowSystem::MarkSettledLocked(Peer* peer) {
   if (peer->settled) return;
   peer->settled = true;
+  fShownTitles.push_back(peer->title);
   Log("window " + peer->title);
   for (const auto& entry : peer->Entries())
     if (entry.checkBox) Log("checkbox " + entry.name + " " + std::to_string(entry.checkBox->Value()));
@@ -213,6 +225,10 @@ void ScriptedWindowSystem::Closed(Peer* peer) {
   ClosedWindow closed{peer->title, {}};
   for (const auto& entry : peer->Entries())
     if (entry.text) closed.textLengths.emplace_back(entry.name, entry.text->LengthFromUser());
+  for (const auto& entry : peer->Entries())
+    if (entry.statusBar)
+      Log("progress " + entry.name + " " + std::to_string(static_cast<uint64>(entry.statusBar->CurrentValue())) + " " +
+          std::to_string(static_cast<uint64>(entry.statusBar->MaxValue())));
   fClosed.push_back(std::move(closed));
   fOpen.erase(std::remove(fOpen.begin(), fOpen.end(), peer), fOpen.end());
   Log("closed " + peer->title);
@@ -328,7 +344,7 @@ std::optional<int32> ScriptedWindowSystem::Value(std::string_view controlName) {
   std::lock_guard lock(fMutex);
   Peer* peer = CurrentLocked();
   const Peer::Entry* entry = peer ? peer->Find(controlName) : nullptr;
-  if (entry == nullptr) return std::nullopt;
+  if (entry == nullptr || entry->control == nullptr) return std::nullopt;
   return entry->control->Value();
 }
 
@@ -338,6 +354,28 @@ std::optional<size_t> ScriptedWindowSystem::TextLength(std::string_view textCont
   const Peer::Entry* entry = peer ? peer->Find(textControlName) : nullptr;
   if (entry == nullptr || entry->text == nullptr) return std::nullopt;
   return entry->text->LengthFromUser();
+}
+
+std::optional<std::string> ScriptedWindowSystem::ViewText(std::string_view viewName) {
+  std::lock_guard lock(fMutex);
+  Peer* peer = CurrentLocked();
+  const Peer::Entry* entry = peer ? peer->Find(viewName) : nullptr;
+  if (entry && entry->stringView) return std::string(entry->stringView->Text());
+  if (entry && entry->statusBar) return std::string(entry->statusBar->Text());
+  return std::nullopt;
+}
+
+std::optional<std::pair<float, float>> ScriptedWindowSystem::StatusBarValue(std::string_view statusBarName) {
+  std::lock_guard lock(fMutex);
+  Peer* peer = CurrentLocked();
+  const Peer::Entry* entry = peer ? peer->Find(statusBarName) : nullptr;
+  if (entry == nullptr || entry->statusBar == nullptr) return std::nullopt;
+  return std::make_pair(entry->statusBar->CurrentValue(), entry->statusBar->MaxValue());
+}
+
+std::vector<std::string> ScriptedWindowSystem::ShownTitles() const {
+  std::lock_guard lock(fMutex);
+  return fShownTitles;
 }
 
 std::string ScriptedWindowSystem::FocusedViewName() {
@@ -398,6 +436,22 @@ void ScriptedWindowSystem::RunScript() {
       }
       continue;
     }
+    if (line.rfind("wait-window ", 0) == 0) {
+      const std::string title = line.substr(12);
+      ++fNext;
+      const auto deadline = Clock::now() + kScriptWait;
+      for (;;) {
+        Peer* current = CurrentLocked();
+        if (fStopping || (current != nullptr && current->title == title)) break;
+        if (Clock::now() >= deadline) {
+          Complain("line " + std::to_string(lineNumber) + ": no window '" + title + "' was shown");
+          break;
+        }
+        fChanged.wait_for(lock, std::chrono::milliseconds(50));
+      }
+      if (Peer* current = CurrentLocked(); current != nullptr && current->title == title) current->scriptTouched = true;
+      continue;
+    }
     if (!WaitForCurrent(lock, kScriptWait)) {
       if (!fStopping) Complain("line " + std::to_string(lineNumber) + ": no window was shown");
       ++fNext;
@@ -415,7 +469,7 @@ void ScriptedWindowSystem::RunScript() {
   while (!fStopping) {
     SettleExpiredLocked();
     for (Peer* peer : fOpen) {
-      if (peer->settled && !peer->scriptTouched && !peer->closeRequested) {
+      if (peer->settled && !peer->scriptTouched && !peer->closeRequested && !peer->ShowsProgress()) {
         peer->closeRequested = true;
         peer->Window()->PostMessage(B_QUIT_REQUESTED);
       }
@@ -428,7 +482,15 @@ bool ScriptedWindowSystem::RunCommand(const std::string& line) {
   size_t space = line.find(' ');
   std::string command = line.substr(0, space);
   std::string argument = space == std::string::npos ? "" : line.substr(space + 1);
-  if (command == "type") return Type(argument);
+  if (command == "type") {
+    const bool twice = FocusedViewName() == "fPasswordControl" && TextLength("fRepeatControl").has_value();
+    return Type(argument) && (!twice || Type(argument, "fRepeatControl"));
+  }
+  if (command == "type-in") {
+    size_t split = argument.find(' ');
+    if (split == std::string::npos) return false;
+    return Type(argument.substr(split + 1), argument.substr(0, split));
+  }
   if (command == "backspace") return Backspace();
   if (command == "toggle") return Toggle(argument);
   if (command == "click") return Click(argument);
@@ -437,6 +499,16 @@ bool ScriptedWindowSystem::RunCommand(const std::string& line) {
   if (command == "post") {
     auto what = ParseInteger(argument);
     return what && *what >= 0 && *what <= 0xFFFFFFFFLL && Post(static_cast<uint32>(*what));
+  }
+  if (command == "expect-text") {
+    size_t split = argument.find(' ');
+    std::string name = argument.substr(0, split);
+    std::string expected = split == std::string::npos ? "" : argument.substr(split + 1);
+    auto seen = ViewText(name);
+    if (!seen) return false;
+    Log("expect-text " + name + " " + *seen);
+    if (*seen != expected) Complain("view " + name + " shows '" + *seen + "', expected '" + expected + "'");
+    return true;
   }
   if (command == "expect-checkbox") {
     size_t split = argument.rfind(' ');

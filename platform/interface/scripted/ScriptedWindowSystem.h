@@ -14,7 +14,11 @@
 // with VAULTPAIR_SCRIPT=<file>, one command per line, run in order on a thread
 // of the window system:
 //   type <text>                 types <text> (everything after the one space,
-//                               spaces included) into the focused text control
+//                               spaces included) into the focused text control;
+//                               when that is the passphrase entry of a window
+//                               that asks twice, into its repeat entry too, as
+//                               a user answering the window would
+//   type-in <view name> <text>  types <text> into the named text control only
 //   backspace                   erases the last character of the focused control
 //   toggle <view name>          toggles the named check box
 //   click <view name>           clicks the named button
@@ -24,18 +28,25 @@
 //   expect-checkbox <name> <0|1>  logs the check box's state; on a mismatch
 //                               also says so on standard error
 //   alert <button index>        answers the next alert with that button
+//   wait-window <title>         waits (up to 30 s) until the window with that
+//                               title is the current one (a progress window)
+//   expect-text <name> <text>   logs the text of the named string view; on a
+//                               mismatch also says so on standard error
 // Blank lines and lines starting with '#' are skipped. Window commands wait
 // (up to 30 s) for a window to be shown and run once its builder has let go
 // of it (WindowPeer::Settled(), or 1 s after Show() if that never comes).
 // `alert` lines wait for the next alert; an alert met while the next command
 // is not an `alert` line gets its last button, as if it were closed. Once
 // the script has run out, every window it ran no command on gets a close
-// request, so a process whose script ends early still ends.
+// request, so a process whose script ends early still ends; windows that show
+// progress (they hold a BStatusBar) are left to close by themselves.
 //
 // VAULTPAIR_SCRIPT_LOG=<file> gets one line appended per event:
 //   window <title>              a window was shown (once settled)
 //   checkbox <name> <0|1>       each check box of that window, as shown
 //   expect-checkbox <name> <0|1>  what an expect-checkbox line saw
+//   expect-text <name> <text>   what an expect-text line saw
+//   progress <name> <value> <max>  each status bar of a window, when it closes
 //   alert <text>                an alert; its text on one line (newlines
 //                               become spaces)
 //   closed <title>              a window was closed
@@ -93,6 +104,8 @@ class ScriptedWindowSystem : public WindowSystem {
   bool WaitForWindow(std::string_view title, Timeout timeout = kDefaultTimeout);
   // Waits until no open window has this title.
   bool WaitForClosed(std::string_view title, Timeout timeout = kDefaultTimeout);
+  // The title of every window shown so far (settled), in order.
+  std::vector<std::string> ShownTitles() const;
 
   // Input to the current window; false when there is none or the view is
   // missing. An empty view name means the focused text control.
@@ -107,6 +120,10 @@ class ScriptedWindowSystem : public WindowSystem {
   // What the current window shows.
   std::optional<int32> Value(std::string_view controlName);
   std::optional<size_t> TextLength(std::string_view textControlName);
+  // The text of a string view, or the text of a status bar.
+  std::optional<std::string> ViewText(std::string_view viewName);
+  // A status bar's value and maximum.
+  std::optional<std::pair<float, float>> StatusBarValue(std::string_view statusBarName);
   std::string FocusedViewName();
   std::string DefaultButtonName();
   // The length of each text control's text when the named window closed.
@@ -141,6 +158,7 @@ class ScriptedWindowSystem : public WindowSystem {
   std::condition_variable fChanged;
   std::vector<Peer*> fOpen;  // shown, in the order shown
   std::vector<ClosedWindow> fClosed;
+  std::vector<std::string> fShownTitles;
   std::vector<ShownAlert> fAlerts;
   std::optional<int32> fAlertAnswer;
 

@@ -1,0 +1,38 @@
+#include "passphrase/ProgressText.h"
+
+#include <cstdio>
+
+namespace {
+
+std::string Scaled(double value) {
+  static const char* const kUnits[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+  size_t unit = 0;
+  value /= 1024;
+  while (value >= 1024 && unit + 1 < sizeof kUnits / sizeof kUnits[0]) {
+    value /= 1024;
+    ++unit;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, value < 10 ? "%.2f %s" : value < 100 ? "%.1f %s" : "%.0f %s", value,
+                kUnits[unit]);
+  return text;
+}
+
+}  // namespace
+
+std::string FormatBytes(uint64_t bytes) {
+  if (bytes < 1024) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+  return Scaled(static_cast<double>(bytes));
+}
+
+std::string FormatProgress(uint64_t done, uint64_t total) {
+  if (total == 0) return FormatBytes(done);
+  return FormatBytes(done) + " of " + FormatBytes(total);
+}
+
+std::string FormatRate(uint64_t bytes, double seconds) {
+  if (!(seconds >= 0.05)) return "";  // the first tenth of a second says nothing yet
+  const double rate = static_cast<double>(bytes) / seconds;
+  if (rate < 1024) return std::to_string(static_cast<uint64_t>(rate)) + " bytes/s";
+  return Scaled(rate) + "/s";
+}

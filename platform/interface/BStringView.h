@@ -1,0 +1,19 @@
+// A line of text that the user reads but cannot edit or select.
+#pragma once
+
+#include <string>
+
+#include "platform/interface/BView.h"
+
+class BStringView : public BView {
+ public:
+  BStringView(BRect frame, const char* name, const char* text, uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP,
+              uint32 flags = B_WILL_DRAW);
+  ~BStringView() override;
+
+  const char* Text() const { return fText.c_str(); }
+  void SetText(const char* text);
+
+ private:
+  std::string fText;
+};
