@@ -197,14 +197,6 @@ TEST_F(CipherStreamTest, AStopIsSeenAtTheNextChunk) {
   int fd = open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   JobProgress progress;
-  // The writing end is open before the stream reads: BFile opens a FIFO
-  // without waiting for a writer, and a FIFO with none reads as ended. A
-  // reading end of the test's own lets it open at once; it is closed once the
-  // stream has ended, so a write the stream no longer reads fails.
-  const int keepOpen = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  ASSERT_GE(keepOpen, 0);
-  const int fd = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
   std::thread feeder([&] {
     auto feed = [&](size_t from, size_t size) {
       for (size_t done = 0; done < size;) {
@@ -230,7 +222,6 @@ TEST_F(CipherStreamTest, AStopIsSeenAtTheNextChunk) {
     close(fd);
   });
   StreamResult result = Run(fifo, progress);
-  close(keepOpen);
   feeder.join();
   EXPECT_EQ(result.end, StreamEnd::kStopped);
   EXPECT_EQ(progress.Done(), kBefore * kChunk);
