@@ -4,6 +4,7 @@
 #include <linux/fs.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "platform/storage/MoveToTrash.h"
 #include "platform/storage/StorageInternal.h"
 #include "platform/storage/SystemCalls.h"
+#include "platform/support/Errors.h"
 
 namespace storage_internal {
 
@@ -321,6 +323,11 @@ status_t TrashEntry(const std::string& sourcePath, const std::string& originalPa
   if (status != B_CROSS_DEVICE_LINK) return status;
   // The home's file system reached through another mount (a bind mount): the
   // same entry by the home Trash's own mount.
+  // Not around a mount that is read-only: the user could not remove the
+  // entry through it, so it is not ours to move through another.
+  struct statvfs sourceMount;
+  if (::statvfs(DirectoryPart(sourcePath).c_str(), &sourceMount) == 0 && (sourceMount.f_flag & ST_RDONLY))
+    return StatusFromErrno(EROFS);
   std::string alternative;
   struct stat other;
   if (PathThroughMountOf(sourcePath, source.st_dev, home, &alternative) &&
