@@ -9,12 +9,10 @@ struct PasswordTexts {
   const char* repeatPrompt = nullptr;
 };
 
-inline constexpr PasswordTexts kEncryptPasswordTexts{"Enter passphrase for encryption:",
-                                                     "Move Original File to Trash After Encryption",
-                                                     "Repeat passphrase:"};
-inline constexpr PasswordTexts kDecryptPasswordTexts{"Enter passphrase for decryption:",
-                                                     "Move Encrypted File to Trash After Decryption",
-                                                     nullptr};
+inline constexpr PasswordTexts kEncryptPasswordTexts{
+    "Enter passphrase for encryption:", "Move Original File to Trash After Encryption", "Repeat passphrase:"};
+inline constexpr PasswordTexts kDecryptPasswordTexts{
+    "Enter passphrase for decryption:", "Move Encrypted File to Trash After Decryption", nullptr};
 
 // Each program defines this once, to the pair of its tool:
 //   const PasswordTexts kPasswordTexts = kEncryptPasswordTexts;

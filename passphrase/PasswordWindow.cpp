@@ -61,7 +61,9 @@ bool SameSecret(const char* a, const char* b) {
   return differ == 0;
 }
 
-std::string TitleFor(const std::string& leaf) { return leaf.empty() ? kTitle : std::string(kTitle) + " - " + leaf; }
+std::string TitleFor(const std::string& leaf) {
+  return leaf.empty() ? kTitle : std::string(kTitle) + " - " + leaf;
+}
 }  // namespace
 
 void SetPasswordWindowFile(const char* leafName) {
@@ -99,14 +101,15 @@ PasswordWindow::PasswordWindow()
   if (metrics.fileLine) {
     const BRect frame = PasswordLayout::FileLineFrame(content, line);
     // A long name keeps its start and its extension.
-    const std::string shown = ElideMiddle(leaf, frame.Width(),
-                                          [](std::string_view text) { return be_plain_font->StringWidth(std::string(text).c_str()); });
+    const std::string shown = ElideMiddle(leaf, frame.Width(), [](std::string_view text) {
+      return be_plain_font->StringWidth(std::string(text).c_str());
+    });
     box->AddChild(new BStringView(frame, "file", shown.c_str(), B_FOLLOW_LEFT_RIGHT));
   }
 
-  fPasswordControl = new BTextControl(PasswordLayout::EntryFrame(content, line, PasswordLayout::EntryTop(metrics)),
-                                      "fPasswordControl", kPasswordTexts.prompt, "", nullptr, B_FOLLOW_ALL_SIDES,
-                                      B_WILL_DRAW | B_NAVIGABLE);
+  fPasswordControl = new BTextControl(
+      PasswordLayout::EntryFrame(content, line, PasswordLayout::EntryTop(metrics)), "fPasswordControl",
+      kPasswordTexts.prompt, "", nullptr, B_FOLLOW_ALL_SIDES, B_WILL_DRAW | B_NAVIGABLE);
   box->AddChild(fPasswordControl);
   fPasswordControl->SetDivider(PasswordLayout::Divider(metrics));
   fPasswordControl->SetMasked(true);
@@ -125,9 +128,9 @@ PasswordWindow::PasswordWindow()
     above = fNote->Frame().bottom;
   }
 
-  fTrashCheckBox = new BCheckBox(PasswordLayout::RowBelow(content, above, line), "trash",
-                                 kPasswordTexts.trashLabel, nullptr, B_FOLLOW_LEFT_RIGHT,
-                                 B_WILL_DRAW | B_NAVIGABLE);
+  fTrashCheckBox =
+      new BCheckBox(PasswordLayout::RowBelow(content, above, line), "trash", kPasswordTexts.trashLabel,
+                    nullptr, B_FOLLOW_LEFT_RIGHT, B_WILL_DRAW | B_NAVIGABLE);
   box->AddChild(fTrashCheckBox);
 
   const float checkBoxBottom = fTrashCheckBox->Bounds().bottom;

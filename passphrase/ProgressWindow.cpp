@@ -28,9 +28,11 @@ class ProgressPanel : public BWindow {
     // Room for the widest texts the bar will show, so nothing moves while it runs.
     const float textWidth = be_plain_font->StringWidth("8888 MiB of 8888 MiB") +
                             be_plain_font->StringWidth("8888 MiB/s") + 3 * line;
-    const float width = std::max({textWidth, be_plain_font->StringWidth(title.c_str()) + 2 * line, 20 * line});
+    const float width =
+        std::max({textWidth, be_plain_font->StringWidth(title.c_str()) + 2 * line, 20 * line});
 
-    auto* box = new BBox(BRect(-1, -1, width + 1, 101), nullptr, B_FOLLOW_ALL_SIDES, B_WILL_DRAW, B_FANCY_BORDER);
+    auto* box =
+        new BBox(BRect(-1, -1, width + 1, 101), nullptr, B_FOLLOW_ALL_SIDES, B_WILL_DRAW, B_FANCY_BORDER);
     AddChild(box);
     box->SetViewColor(rgb_color{216, 216, 216, 255});
 
@@ -57,7 +59,8 @@ class ProgressPanel : public BWindow {
     const uint64_t total = fProgress.Total();
     const uint64_t done = fProgress.Done();
     fBar->SetMaxValue(static_cast<float>(total));
-    fBar->SetTo(static_cast<float>(done), FormatProgress(done, total).c_str(), FormatRate(done, seconds).c_str());
+    fBar->SetTo(static_cast<float>(done), FormatProgress(done, total).c_str(),
+                FormatRate(done, seconds).c_str());
   }
 
   void MessageReceived(BMessage* message) override {

@@ -1,6 +1,8 @@
 // The window system of a process that has neither a display nor a terminal:
 // nobody can answer, so every window ends as a close request and every alert
 // as its last button (what closing it would choose).
+#include <errno.h>  // program_invocation_short_name
+
 #include <cstdio>
 #include <mutex>
 
@@ -46,7 +48,7 @@ class HeadlessWindowSystem : public WindowSystem {
   // Said once, when something first needs an answer.
   void SayNobodyCanAnswer() {
     std::call_once(fSaid, [] {
-      std::fputs("no display or terminal to ask for the passphrase\n", stderr);
+      std::fprintf(stderr, "%s: no display or terminal to ask for the passphrase\n", program_invocation_short_name);
       std::fflush(stderr);
     });
   }

@@ -153,9 +153,10 @@ std::string TrashName(const std::string& leaf, int attempt) {
   const size_t room = limit - tag.size() - extension.size();
   if (stem.size() > room) {
     size_t cut = room;
-    // Never keep the first bytes of a character without the rest.
-    while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
-    stem.resize(cut > 0 ? cut : room);  // no character boundary at all: not UTF-8
+    // Never keep the first bytes of a character without the rest. A UTF-8
+    // character has at most three continuation bytes; more is not UTF-8.
+    while (cut > room - 3 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
+    stem.resize(cut);
   }
   return stem + tag + extension;
 }

@@ -19,12 +19,16 @@ TEST(DesktopScaleTest, FromResourcesAndVariables) {
     const char* qt;
     double expected;
   } cases[] = {
-      {std::nullopt, nullptr, nullptr, 1}, {96, nullptr, nullptr, 1},   {192, nullptr, nullptr, 2},
-      {std::nullopt, "2", nullptr, 2},     {std::nullopt, nullptr, "1.5", 1.5},
-      {std::nullopt, "2", "3", 2},         // GDK_SCALE first
-      {144, "2", nullptr, 3},              // both apply
-      {std::nullopt, "", "1.25", 1.25},    // empty is unset
-      {std::nullopt, "two", nullptr, 1},   {std::nullopt, "100", nullptr, 1},  // unreadable, unreasonable
+      {std::nullopt, nullptr, nullptr, 1},
+      {96, nullptr, nullptr, 1},
+      {192, nullptr, nullptr, 2},
+      {std::nullopt, "2", nullptr, 2},
+      {std::nullopt, nullptr, "1.5", 1.5},
+      {std::nullopt, "2", "3", 2},       // GDK_SCALE first
+      {144, "2", nullptr, 3},            // both apply
+      {std::nullopt, "", "1.25", 1.25},  // empty is unset
+      {std::nullopt, "two", nullptr, 1},
+      {std::nullopt, "100", nullptr, 1},  // unreadable, unreasonable
       {9600, nullptr, nullptr, 1},
   };
   for (const auto& c : cases)

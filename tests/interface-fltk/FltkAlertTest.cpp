@@ -136,8 +136,9 @@ TEST_F(FltkAlertTest, Screenshot) {
     FltkAlertContent content = Content({"Okay"});
     content.title = "decrypt";
     content.type = type;
-    content.text = "The result looks like random bytes: the passphrase may be wrong. "
-                   "\"holiday-photos-2026.tar.gz.cs1\" was kept.";
+    content.text =
+        "The result looks like random bytes: the passphrase may be wrong. "
+        "\"holiday-photos-2026.tar.gz.cs1\" was kept.";
     const std::string window = Show(content);
     ASSERT_FALSE(window.empty());
     const std::string path = std::string(VAULTPAIR_BINARY_DIR) + "/alert-" + std::to_string(type) + ".png";

@@ -185,7 +185,7 @@ TEST_F(FltkPassphraseWindowTest, TabToTheBoxAndSpaceToggleIt) {
   };
   const std::vector<Case> cases = {
       {false, {"Tab", "space"}, true},
-      {true, {}, true},                   // the preset shows and stays
+      {true, {}, true},  // the preset shows and stays
       {true, {"Tab", "space"}, false},
       {false, {"Tab", "space", "space"}, false},
       // From the repeat entry round the five controls, on to the box.
@@ -360,10 +360,10 @@ TEST_F(FltkPassphraseWindowTest, EnterPressesTheFocusedButton) {
     std::vector<std::string> keys;  // from the repeat entry
     bool accepted;
   } cases[] = {
-      {{}, true},                                     // in an entry: the default button
-      {{"Tab"}, true},                                // on the check box: the default button
-      {{"Tab", "Tab"}, true},                         // on Okay
-      {{"Tab", "Tab", "Tab"}, false},                 // on Cancel: cancels
+      {{}, true},                      // in an entry: the default button
+      {{"Tab"}, true},                 // on the check box: the default button
+      {{"Tab", "Tab"}, true},          // on Okay
+      {{"Tab", "Tab", "Tab"}, false},  // on Cancel: cancels
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.keys.size() << " Tabs");
@@ -385,7 +385,8 @@ TEST_F(FltkPassphraseWindowTest, TheDesktopKnowsTheWindowAsADialogOfTheProgram) 
   EXPECT_NE(Property(dialog.window, "WM_CLASS").find("\"vaultpair-interface_fltk_passphrase_tests\""),
             std::string::npos)
       << Property(dialog.window, "WM_CLASS");
-  EXPECT_NE(Property(dialog.window, "_NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_DIALOG"), std::string::npos)
+  EXPECT_NE(Property(dialog.window, "_NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_DIALOG"),
+            std::string::npos)
       << Property(dialog.window, "_NET_WM_WINDOW_TYPE");
   ASSERT_EQ(Key({"Escape"}), 0);
 }

@@ -229,7 +229,8 @@ TEST(HeadlessTest, EndsWindowsAsCloseRequestsAndAlertsAsTheirLastButtonSayingSoO
   window->Show();
   EXPECT_TRUE(Eventually([&] { return flags.closeRequests == 1; }));
   EXPECT_EQ((new BAlert("", "text", "A", "B"))->Go(), 1);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "no display or terminal to ask for the passphrase\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            std::string(program_invocation_short_name) + ": no display or terminal to ask for the passphrase\n");
   window->Lock();
   window->Quit();
   SetWindowSystem(std::make_unique<ScriptedWindowSystem>());

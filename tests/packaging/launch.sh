@@ -30,7 +30,9 @@ for tool in encrypt decrypt; do
     status=0
     VAULTPAIR_WINDOW_SYSTEM=none timeout 60 "$prefix/bin/$tool" "$scratch/a.cs1" "$scratch/b.cs1" \
         </dev/null 2>"$scratch/err" || status=$?
-    [ "$status" = 3 ] || fail "$tool with nobody to ask: status $status, not 3"
+    [ "$status" = 1 ] || fail "$tool with nobody to ask: status $status, not 1"
+    grep -q "^$tool: no display or terminal to ask for the passphrase" "$scratch/err" ||
+        { cat "$scratch/err" >&2; fail "$tool did not say that nobody can be asked"; }
     grep -q "^$tool: one file per run: handling the first, ignoring 1 more" "$scratch/err" ||
         { cat "$scratch/err" >&2; fail "$tool did not say that the second file is ignored"; }
 done

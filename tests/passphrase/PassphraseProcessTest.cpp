@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -93,7 +94,8 @@ TEST_F(PassphraseProcessTest, WithoutAnyWindowSystemItSaysSoOnceAndEndsAsCancel)
     Outcome outcome = Run({{"VAULTPAIR_WINDOW_SYSTEM", forced}, {"DISPLAY", ""}}, true);
     EXPECT_TRUE(WIFEXITED(outcome.status) && WEXITSTATUS(outcome.status) == 0) << forced;
     EXPECT_EQ(outcome.out, "no passphrase trash 0\n") << forced;
-    EXPECT_EQ(outcome.err, "no display or terminal to ask for the passphrase\n") << forced;
+    EXPECT_NE(outcome.err.find(": no display or terminal to ask for the passphrase\n"), std::string::npos) << forced;
+    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
   }
 }
 

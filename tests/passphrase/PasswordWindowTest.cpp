@@ -256,7 +256,8 @@ TEST(PasswordWindowHeadlessTest, NoOneToAskEndsTheDialogAsACloseRequest) {
   EXPECT_FALSE(trash);
   fPasswordWindow->Lock();
   fPasswordWindow->Quit();
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "no display or terminal to ask for the passphrase\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            std::string(program_invocation_short_name) + ": no display or terminal to ask for the passphrase\n");
   SetWindowSystem(std::make_unique<ScriptedWindowSystem>());
 }
 

@@ -10,10 +10,14 @@ TEST(ProgressTextTest, BytesAndRates) {
     uint64_t bytes;
     const char* expected;
   } bytes[] = {
-      {0, "0 bytes"},          {1, "1 byte"},
-      {1023, "1023 bytes"},    {1024, "1.00 KiB"},
-      {1536, "1.50 KiB"},      {10 * 1024 * 1024, "10.0 MiB"},
-      {uint64_t{3} << 30, "3.00 GiB"}, {uint64_t{512} << 30, "512 GiB"},
+      {0, "0 bytes"},
+      {1, "1 byte"},
+      {1023, "1023 bytes"},
+      {1024, "1.00 KiB"},
+      {1536, "1.50 KiB"},
+      {10 * 1024 * 1024, "10.0 MiB"},
+      {uint64_t{3} << 30, "3.00 GiB"},
+      {uint64_t{512} << 30, "512 GiB"},
       {UINT64_MAX, "16.0 EiB"},
   };
   for (const auto& c : bytes) EXPECT_EQ(FormatBytes(c.bytes), c.expected) << c.bytes;

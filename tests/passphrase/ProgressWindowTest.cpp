@@ -30,9 +30,7 @@ bool Eventually(Condition condition) {
 
 class ProgressWindowTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    scripted = InstallScriptedWindowSystem();
-  }
+  void SetUp() override { scripted = InstallScriptedWindowSystem(); }
   ScriptedWindowSystem* scripted = nullptr;
 };
 
@@ -43,7 +41,8 @@ TEST_F(ProgressWindowTest, ALongJobShowsItsCountsAndCancelStopsIt) {
   window.emplace("Encrypting", "report.txt", progress);
   ASSERT_TRUE(scripted->WaitForWindow("Encrypting report.txt"));
   progress.Advance(1024);
-  EXPECT_TRUE(Eventually([&] { return scripted->StatusBarValue("progress") == std::make_pair(1024.0f, 4096.0f); }));
+  EXPECT_TRUE(
+      Eventually([&] { return scripted->StatusBarValue("progress") == std::make_pair(1024.0f, 4096.0f); }));
   EXPECT_TRUE(Eventually([&] { return scripted->ViewText("progress") == "1.00 KiB of 4.00 KiB"; }))
       << scripted->ViewText("progress").value_or("");
   EXPECT_FALSE(progress.Cancelled());

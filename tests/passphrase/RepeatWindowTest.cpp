@@ -105,7 +105,8 @@ TEST_F(RepeatWindowTest, TwoEntriesMustAgree) {
       EXPECT_STREQ(dialog.Result(), c.expected);
     }
     ASSERT_TRUE(scripted->WaitForClosed(kTitle));
-    EXPECT_EQ(scripted->TextLengthAtClose(kTitle, "fRepeatControl"), 0u) << "the repeat entry was not emptied";
+    EXPECT_EQ(scripted->TextLengthAtClose(kTitle, "fRepeatControl"), 0u)
+        << "the repeat entry was not emptied";
   }
 }
 
@@ -122,9 +123,9 @@ TEST_F(RepeatWindowTest, DifferentTextsAreWipedAndAskedForAgain) {
   EXPECT_EQ(scripted->TextLength("fRepeatControl"), 0u);
   EXPECT_EQ(scripted->FocusedViewName(), "fPasswordControl");
 
-  // Typed where the focus is (and repeated, as a user answers): now it counts.
+  // Typed where the focus is, then repeated: now it counts.
   ASSERT_TRUE(scripted->Type("staple"));
-  EXPECT_EQ(scripted->TextLength("fRepeatControl"), 6u);
+  ASSERT_TRUE(scripted->Type("staple", "fRepeatControl"));
   ASSERT_TRUE(scripted->Click("okay"));
   dialog.Join();
   ASSERT_NE(dialog.Result(), nullptr);
@@ -186,7 +187,8 @@ TEST(ScriptedRepeatTest, ScriptsAnswerBothEntriesAndSeeTheProgressWindow) {
   {
     ProgressWindow window("Encrypting", "report.txt", progress);
     const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (!progress.Cancelled() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    while (!progress.Cancelled() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(1ms);
     EXPECT_TRUE(progress.Cancelled());
     progress.Finish();
   }

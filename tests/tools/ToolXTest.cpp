@@ -31,7 +31,10 @@ class ToolXTest : public ToolFixture {
   // Starts the tool on the file; the result comes once the user has answered.
   std::future<ToolResult> Start(const char* tool, const fs::path& file,
                                 const std::map<std::string, std::string>& env = {}) {
-    ToolRun run({tool, file.string()});
+    return Start({tool, file.string()}, env);
+  }
+  std::future<ToolResult> Start(std::vector<std::string> argv, const std::map<std::string, std::string>& env = {}) {
+    ToolRun run(std::move(argv));
     for (const auto& [name, value] : env) run.env[name] = value;
     run.env["DISPLAY"] = server_->Display();
     run.env["VAULTPAIR_WINDOW_SYSTEM"] = "fltk";
@@ -117,19 +120,21 @@ TEST_F(ToolXTest, EachToolsWindowCarriesItsClass) {
   WriteFile(work_ / "note.txt", "note");
   WriteFile(work_ / "note.txt.cs1", "0123456789 a container's IV and a few bytes");
   struct Case {
-    const char* tool;
-    const char* file;
+    std::vector<std::string> argv;
     const char* windowClass;
   } cases[] = {
-      {ENCRYPT_TOOL, "note.txt", "\"vaultpair-encrypt\""},
-      {DECRYPT_TOOL, "note.txt.cs1", "\"vaultpair-decrypt\""},
+      {{ENCRYPT_TOOL, (work_ / "note.txt").string()}, "\"vaultpair-encrypt\""},
+      {{DECRYPT_TOOL, (work_ / "note.txt.cs1").string()}, "\"vaultpair-decrypt\""},
+      // Called by a file manager: the process is the file manager's, the window the tool's.
+      {{ADDON_HOST, ENCRYPT_TOOL, work_.string(), (work_ / "note.txt").string()}, "\"vaultpair-encrypt\""},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.windowClass);
-    std::future<ToolResult> run = Start(c.tool, work_ / c.file);
+    SCOPED_TRACE(c.argv.front());
+    std::future<ToolResult> run = Start(c.argv);
     const std::string window = PassphraseWindow();
     ASSERT_FALSE(window.empty()) << run.get().err;
-    EXPECT_NE(Property(window, "WM_CLASS").find(c.windowClass), std::string::npos) << Property(window, "WM_CLASS");
+    EXPECT_NE(Property(window, "WM_CLASS").find(c.windowClass), std::string::npos)
+        << Property(window, "WM_CLASS");
     EXPECT_NE(Property(window, "_NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_DIALOG"), std::string::npos);
     // The tool's own icon, in the sizes a desktop asks for.
     const std::string icon = Property(window, "_NET_WM_ICON");
@@ -144,9 +149,12 @@ TEST_F(ToolXTest, EachToolsWindowCarriesItsClass) {
 TEST_F(ToolXTest, TheWindowGrowsWithTheDesktopsScale) {
   WriteFile(work_ / "scaled", "scaled");
   // The size of the encrypt window, the X resources saying dpi (none: unset).
-  auto sizeAt = [&](const char* resources, const std::map<std::string, std::string>& env) -> std::pair<int, int> {
+  auto sizeAt = [&](const char* resources,
+                    const std::map<std::string, std::string>& env) -> std::pair<int, int> {
     if (resources) {
-      EXPECT_EQ(server_->Run({"xprop", "-root", "-f", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER", resources}), 0);
+      EXPECT_EQ(server_->Run({"xprop", "-root", "-f", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER",
+                              resources}),
+                0);
     } else {
       server_->Run({"xprop", "-root", "-remove", "RESOURCE_MANAGER"});
     }
@@ -166,8 +174,10 @@ TEST_F(ToolXTest, TheWindowGrowsWithTheDesktopsScale) {
   EXPECT_EQ(at96, plain);
   for (const auto& doubled : {at192, gdk}) {
     // Every kit pixel is two: twice the size, give or take the rounding of the font's metrics.
-    EXPECT_NEAR(static_cast<double>(doubled.first) / plain.first, 2.0, 0.1) << doubled.first << " / " << plain.first;
-    EXPECT_NEAR(static_cast<double>(doubled.second) / plain.second, 2.0, 0.1) << doubled.second << " / " << plain.second;
+    EXPECT_NEAR(static_cast<double>(doubled.first) / plain.first, 2.0, 0.1)
+        << doubled.first << " / " << plain.first;
+    EXPECT_NEAR(static_cast<double>(doubled.second) / plain.second, 2.0, 0.1)
+        << doubled.second << " / " << plain.second;
   }
   EXPECT_EQ(Entries(work_), (std::vector<std::string>{"scaled"}));
 }

@@ -17,6 +17,7 @@
 #include "passphrase/ProgressWindow.h"
 #include "platform/app/QuitSignal.h"
 #include "platform/interface/BAlert.h"
+#include "platform/interface/WindowSystem.h"
 #include "platform/storage/BDirectory.h"
 #include "platform/storage/BEntry.h"
 #include "platform/storage/BFile.h"
@@ -388,7 +389,10 @@ JobResult GuardedJob(const JobKind& kind, const entry_ref& dir, const entry_ref&
     ReleasePassphrase(passphrase);
     return JobResult::kInterrupted;
   }
-  if (passphrase == nullptr) return JobResult::kCancelled;
+  // With no display and no terminal nobody could answer: the job was not done,
+  // and the line on standard error says why.
+  if (passphrase == nullptr)
+    return CurrentWindowSystem().Name() == "none" ? JobResult::kFailed : JobResult::kCancelled;
   PauseAt("asked");
 
   Transformation transformation(kind, dir, file);

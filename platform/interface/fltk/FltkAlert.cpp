@@ -71,7 +71,8 @@ class AlertIcon : public Fl_Widget {
     fl_color(markColor);
     fl_font(FL_HELVETICA_BOLD, std::max(8, r * 5 / 4));
     const int markWidth = static_cast<int>(fl_width(mark));
-    const int baseline = fType == B_WARNING_ALERT ? y() + h() - h() / 8 : cy + (fl_height() - fl_descent()) / 2 - 1;
+    const int baseline =
+        fType == B_WARNING_ALERT ? y() + h() - h() / 8 : cy + (fl_height() - fl_descent()) / 2 - 1;
     fl_draw(mark, cx - markWidth / 2, baseline);
   }
 
@@ -104,9 +105,10 @@ class AlertWindow : public Fl_Window {
     // width and what the screen leaves, and overlong words are broken.
     const int screenW = std::max(1, Fl::w() - 2 * margin - iconSpace - scaled(40));
     int textW = std::min(scaled(kTextWidth), screenW);
-    const std::string text = BreakLongWords(content.text, static_cast<float>(textW), [](std::string_view piece) {
-      return static_cast<float>(fl_width(piece.data(), static_cast<int>(piece.size())));
-    });
+    const std::string text =
+        BreakLongWords(content.text, static_cast<float>(textW), [](std::string_view piece) {
+          return static_cast<float>(fl_width(piece.data(), static_cast<int>(piece.size())));
+        });
     int textH = 0;
     fl_measure(text.c_str(), textW, textH, 0);  // wraps at textW
     textW = std::max(textW, 1);
@@ -116,8 +118,9 @@ class AlertWindow : public Fl_Window {
     int buttonsW = 0;
     for (const std::string& label : content.buttons) {
       const int labelW = static_cast<int>(fl_width(label.c_str()));
-      widths.push_back(std::max(scaled(kButtonMinWidth),
-                                labelW + scaled(kButtonPadding) + (&label == &content.buttons.back() ? scaled(20) : 0)));
+      widths.push_back(
+          std::max(scaled(kButtonMinWidth),
+                   labelW + scaled(kButtonPadding) + (&label == &content.buttons.back() ? scaled(20) : 0)));
       buttonsW += widths.back() + scaled(kButtonGap);
     }
     const int buttonH = static_cast<int>(fl_height()) + scaled(10);

@@ -17,8 +17,8 @@ struct FltkAlertContent {
   std::string title;
   std::string text;
   std::vector<std::string> buttons;
-  int fontSize = 12;   // in device pixels
-  float scale = 1;     // device pixels per kit pixel, for margins and icon
+  int fontSize = 12;  // in device pixels
+  float scale = 1;    // device pixels per kit pixel, for margins and icon
   alert_type type = B_INFO_ALERT;
 };
 

@@ -8,10 +8,10 @@
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Progress.H>
 #include <FL/Fl_Return_Button.H>
+#include <FL/fl_draw.H>
 #include <FL/x.H>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
-#include <FL/fl_draw.H>
 
 #include <algorithm>
 #include <cmath>
@@ -461,7 +461,8 @@ const std::vector<unsigned long>& ProgramIcon() {
       data.push_back(static_cast<unsigned long>(side));
       const std::vector<uint8>& rgba = image.Rgba();
       for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
-        data.push_back((static_cast<unsigned long>(rgba[i + 3]) << 24) | (static_cast<unsigned long>(rgba[i]) << 16) |
+        data.push_back((static_cast<unsigned long>(rgba[i + 3]) << 24) |
+                       (static_cast<unsigned long>(rgba[i]) << 16) |
                        (static_cast<unsigned long>(rgba[i + 1]) << 8) | rgba[i + 2]);
       }
     }
@@ -477,7 +478,8 @@ void FltkWindowPeer::NativeWindow::DescribeToDesktop() {
   if (!xid) return;
   if (const auto& icon = ProgramIcon(); !icon.empty()) {
     XChangeProperty(fl_display, xid, XInternAtom(fl_display, "_NET_WM_ICON", False), XA_CARDINAL, 32,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(icon.data()), static_cast<int>(icon.size()));
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(icon.data()),
+                    static_cast<int>(icon.size()));
   }
   // WM_CLASS the same in both halves ("vaultpair-encrypt"), as desktop entries name it.
   const std::string windowClass = FltkWindowClass();
@@ -488,7 +490,8 @@ void FltkWindowPeer::NativeWindow::DescribeToDesktop() {
   // A dialog, so the desktop neither tiles nor maximises it.
   const Atom type = XInternAtom(fl_display, "_NET_WM_WINDOW_TYPE", False);
   const Atom dialog = XInternAtom(fl_display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
-  XChangeProperty(fl_display, xid, type, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&dialog), 1);
+  XChangeProperty(fl_display, xid, type, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&dialog), 1);
   if (be_app == nullptr) {
     // Called by a file manager: no window of ours is the user's focus, and
     // none is ours to be transient for; ask the desktop to raise and focus it.

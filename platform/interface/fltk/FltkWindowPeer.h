@@ -56,7 +56,7 @@ class FltkWindowPeer : public WindowPeer {
     float divider = 0;
     bool masked = false;
     bool isDefault = false;
-    std::string text;  // unmasked text controls, string views, status bars
+    std::string text;          // unmasked text controls, string views, status bars
     std::string trailingText;  // status bars: trailing text and label, joined
     float barValue = 0;        // status bars
     float barMax = 0;

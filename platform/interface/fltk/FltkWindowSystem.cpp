@@ -5,11 +5,12 @@
 
 #include <FL/x.H>
 #include <X11/Xlib.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 
@@ -32,7 +33,8 @@ constexpr int kButtonFrame = 10;      // pixels of frame and air above and below
 constexpr int kCheckBoxFrame = 4;     // pixels of air above and below a check box
 constexpr int kCheckMarkSpace = 12;   // pixels around the check mark, left of the label
 constexpr int kTextControlFrame = 8;
-constexpr int kStatusBarGap = 2;      // pixels between a status bar's text and its bar  // the field's sunken frame and a pixel of air each side
+constexpr int kStatusBarGap = 2;  // pixels between a status bar's text and its bar  // the field's sunken
+                                  // frame and a pixel of air each side
 
 std::atomic<double> gScale{1};
 
@@ -92,7 +94,8 @@ void FltkWindowSystem::GetPreferredSize(const BView* view, float* width, float* 
     const int labelWidth = static_cast<int>(std::ceil(measure.Width(check->Label())));
     const int markSize = PixelSize(be_plain_font->Size());
     w = KitSize(static_cast<float>(markSize + Scaled(kCheckMarkSpace) + labelWidth));
-    h = KitSize(static_cast<float>(std::max(measure.Height(), markSize + Scaled(2)) + Scaled(kCheckBoxFrame)));
+    h = KitSize(
+        static_cast<float>(std::max(measure.Height(), markSize + Scaled(2)) + Scaled(kCheckBoxFrame)));
   } else if (dynamic_cast<const BTextControl*>(view)) {
     h = KitSize(static_cast<float>(measure.Height() + Scaled(kTextControlFrame)));
   } else if (auto* bar = dynamic_cast<const BStatusBar*>(view)) {
@@ -117,7 +120,16 @@ int32 FltkWindowSystem::RunAlert(const BAlert& alert) {
 
 double FltkDesktopScale() { return gScale.load(std::memory_order_relaxed); }
 
-std::string FltkProgramName() { return program_invocation_short_name; }
+std::string FltkProgramName() {
+  // The file this code was linked into: the tool, also when a file manager
+  // loaded it as an add-on (the process then is the file manager).
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&FltkProgramName), &info) != 0 && info.dli_fname && *info.dli_fname) {
+    const std::string path = info.dli_fname;
+    return path.substr(path.rfind('/') + 1);
+  }
+  return program_invocation_short_name;
+}
 
 std::string FltkWindowClass() {
   const std::string name = FltkProgramName();

@@ -24,7 +24,8 @@ class FltkUiThread;
 // window keeps its layout and grows with the desktop's scale.
 double FltkDesktopScale();
 
-// The program's name ("encrypt"), the title of an alert that has none.
+// The program's name ("encrypt", also as a file manager's add-on), the
+// title of an alert that has none.
 std::string FltkProgramName();
 // The X window class of the program's windows: "vaultpair-" and its name,
 // so that a desktop entry's StartupWMClass finds them.

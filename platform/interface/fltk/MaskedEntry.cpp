@@ -20,7 +20,8 @@ constexpr const char* kCapsLockWarning = "Caps Lock";
 // the last event may be older than the key that was just pressed.
 bool CapsLockOn() {
   XkbStateRec state{};
-  if (fl_display && XkbGetState(fl_display, XkbUseCoreKbd, &state) == Success) return (state.locked_mods & LockMask) != 0;
+  if (fl_display && XkbGetState(fl_display, XkbUseCoreKbd, &state) == Success)
+    return (state.locked_mods & LockMask) != 0;
   return Fl::event_state(FL_CAPS_LOCK) != 0;
 }
 

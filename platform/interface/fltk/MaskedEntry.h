@@ -38,5 +38,5 @@ class MaskedEntry : public Fl_Widget {
   BTextControl* fControl;  // borrowed: the view outlives the native window
   MaskedText fText;
   size_t fFirstVisible = 0;  // first character drawn, so the cursor stays in view
-  bool fCapsLock = false;     // as last seen while focused
+  bool fCapsLock = false;    // as last seen while focused
 };

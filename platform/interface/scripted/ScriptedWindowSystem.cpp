@@ -51,6 +51,10 @@ class ScriptedWindowSystem::Peer : public WindowPeer {
     BControl* control = nullptr;
     BStringView* stringView = nullptr;
     BStatusBar* statusBar = nullptr;
+    // Taken with the window locked: string views' and status bars' text, bars' values.
+    std::string shownText;
+    float barValue = 0;
+    float barMax = 0;
     BTextControl* text = nullptr;
     BCheckBox* checkBox = nullptr;
     BButton* button = nullptr;
@@ -98,7 +102,8 @@ class ScriptedWindowSystem::Peer : public WindowPeer {
   BWindow* Window() const { return fWindow; }
   const std::vector<Entry>& Entries() const { return entries_; }
   bool ShowsProgress() const {
-    return std::any_of(entries_.begin(), entries_.end(), [](const Entry& e) { return e.statusBar != nullptr; });
+    return std::any_of(entries_.begin(), entries_.end(),
+                       [](const Entry& e) { return e.statusBar != nullptr; });
   }
 
   // Guarded by the window system's mutex.
@@ -124,6 +129,12 @@ class ScriptedWindowSystem::Peer : public WindowPeer {
     entry.view = view;
     entry.stringView = dynamic_cast<BStringView*>(view);
     entry.statusBar = dynamic_cast<BStatusBar*>(view);
+    if (entry.stringView) entry.shownText = entry.stringView->Text();
+    if (entry.statusBar) {
+      entry.shownText = entry.statusBar->Text();
+      entry.barValue = entry.statusBar->CurrentValue();
+      entry.barMax = entry.statusBar->MaxValue();
+    }
     if (entry.control || entry.stringView || entry.statusBar) entries->push_back(entry);
     for (int32 i = 0; i < view->CountChildren(); ++i) Walk(view->ChildAt(i), entries);
   }
@@ -229,8 +240,8 @@ void ScriptedWindowSystem::Closed(Peer* peer) {
     if (entry.text) closed.textLengths.emplace_back(entry.name, entry.text->LengthFromUser());
   for (const auto& entry : peer->Entries())
     if (entry.statusBar)
-      Log("progress " + entry.name + " " + std::to_string(static_cast<uint64>(entry.statusBar->CurrentValue())) + " " +
-          std::to_string(static_cast<uint64>(entry.statusBar->MaxValue())));
+      Log("progress " + entry.name + " " + std::to_string(static_cast<uint64>(entry.barValue)) + " " +
+          std::to_string(static_cast<uint64>(entry.barMax)));
   fClosed.push_back(std::move(closed));
   fOpen.erase(std::remove(fOpen.begin(), fOpen.end(), peer), fOpen.end());
   Log("closed " + peer->title);
@@ -297,10 +308,6 @@ bool ScriptedWindowSystem::Type(std::string_view text, std::string_view viewName
   BTextControl* target = TextTargetLocked(viewName);
   if (target == nullptr) return false;
   target->InsertFromUser(target->LengthFromUser(), text);
-  // A user answering a window that asks twice types the passphrase twice.
-  if (viewName.empty() && target->Name() == std::string_view("fPasswordControl")) {
-    if (BTextControl* repeat = TextTargetLocked("fRepeatControl")) repeat->InsertFromUser(repeat->LengthFromUser(), text);
-  }
   return true;
 }
 
@@ -375,8 +382,7 @@ std::optional<std::string> ScriptedWindowSystem::ViewText(std::string_view viewN
   std::lock_guard lock(fMutex);
   Peer* peer = CurrentLocked();
   const Peer::Entry* entry = peer ? peer->Find(viewName) : nullptr;
-  if (entry && entry->stringView) return std::string(entry->stringView->Text());
-  if (entry && entry->statusBar) return std::string(entry->statusBar->Text());
+  if (entry && (entry->stringView || entry->statusBar)) return entry->shownText;
   return std::nullopt;
 }
 
@@ -385,7 +391,7 @@ std::optional<std::pair<float, float>> ScriptedWindowSystem::StatusBarValue(std:
   Peer* peer = CurrentLocked();
   const Peer::Entry* entry = peer ? peer->Find(statusBarName) : nullptr;
   if (entry == nullptr || entry->statusBar == nullptr) return std::nullopt;
-  return std::make_pair(entry->statusBar->CurrentValue(), entry->statusBar->MaxValue());
+  return std::make_pair(entry->barValue, entry->barMax);
 }
 
 std::vector<std::string> ScriptedWindowSystem::ShownTitles() const {
@@ -464,7 +470,8 @@ void ScriptedWindowSystem::RunScript() {
         }
         fChanged.wait_for(lock, std::chrono::milliseconds(50));
       }
-      if (Peer* current = CurrentLocked(); current != nullptr && current->title == title) current->scriptTouched = true;
+      if (Peer* current = CurrentLocked(); current != nullptr && current->title == title)
+        current->scriptTouched = true;
       continue;
     }
     if (!WaitForCurrent(lock, kScriptWait)) {
@@ -497,7 +504,11 @@ bool ScriptedWindowSystem::RunCommand(const std::string& line) {
   size_t space = line.find(' ');
   std::string command = line.substr(0, space);
   std::string argument = space == std::string::npos ? "" : line.substr(space + 1);
-  if (command == "type") return Type(argument);
+  if (command == "type") {
+    // A user answering a window that asks twice types the passphrase twice.
+    const bool twice = FocusedViewName() == "fPasswordControl" && TextLength("fRepeatControl").has_value();
+    return Type(argument) && (!twice || Type(argument, "fRepeatControl"));
+  }
   if (command == "type-in") {
     size_t split = argument.find(' ');
     if (split == std::string::npos) return false;
