@@ -27,7 +27,7 @@
 namespace {
 
 // How long a lone ESC waits for the rest of an escape sequence.
-constexpr int kEscapeTimeoutMs = 100;
+constexpr std::chrono::milliseconds kEscapeTimeout{100};
 // How long a shown window waits for the thread that showed it to finish
 // setting it up (Settled()) before it is drawn and takes keys anyway.
 constexpr std::chrono::milliseconds kSettleTimeout{300};
@@ -466,6 +466,7 @@ int32 TerminalWindowSystem::RunAlert(const BAlert& alert) {
 
 void TerminalWindowSystem::Run() {
   TerminalKeyDecoder decoder;
+  std::optional<std::chrono::steady_clock::time_point> escapeSince;
   bool redraw = false;
   bool hungUp = false;
   for (;;) {
@@ -543,10 +544,25 @@ void TerminalWindowSystem::Run() {
     std::vector<TerminalKey> keys;
     pollfd fds[2] = {{fDevice->WakeFd(), POLLIN, 0}, {fDevice->Fd(), POLLIN, 0}};
     bool readTerminal = haveScreen && !hungUp;
-    if (decoder.EscapePending()) timeout = kEscapeTimeoutMs;
+    // A lone ESC becomes Escape once its time is up, counted from when it
+    // came: wake-ups (a progress line redrawn ten times a second) do not
+    // put it off.
+    if (decoder.EscapePending()) {
+      if (!escapeSince) escapeSince = std::chrono::steady_clock::now();
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(kEscapeTimeout -
+                                                               (std::chrono::steady_clock::now() - *escapeSince));
+      int wait = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+      timeout = timeout < 0 ? wait : std::min(timeout, wait);
+    } else {
+      escapeSince.reset();
+    }
     int ready = ::poll(fds, readTerminal ? 2 : 1, timeout);
     if (ready < 0 && errno != EINTR) return;
-    if (ready == 0 && decoder.EscapePending()) keys = decoder.Flush();
+    const bool typed = ready > 0 && readTerminal && (fds[1].revents & POLLIN);
+    if (!typed && escapeSince && std::chrono::steady_clock::now() - *escapeSince >= kEscapeTimeout) {
+      keys = decoder.Flush();
+      escapeSince.reset();
+    }
     if (ready > 0 && (fds[0].revents & POLLIN)) {
       char reasons[64];
       ssize_t n;
@@ -562,6 +578,7 @@ void TerminalWindowSystem::Run() {
       if (n > 0) {
         keys = decoder.Feed(std::string_view(buffer, static_cast<size_t>(n)));
         SecureWipe(buffer, sizeof buffer);
+        escapeSince.reset();  // what came settles the ESC, or holds a new one
       } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
         hungUp = true;  // nobody is left to answer: every dialog ends as if by Escape
       }
