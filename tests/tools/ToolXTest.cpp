@@ -182,4 +182,27 @@ TEST_F(ToolXTest, TheWindowGrowsWithTheDesktopsScale) {
   EXPECT_EQ(Entries(work_), (std::vector<std::string>{"scaled"}));
 }
 
+TEST_F(ToolXTest, ALongJobShowsItsProgressAndEscapeStopsIt) {
+  // Four GiB that take no disk: long enough to show the window, stopped long before the end.
+  const fs::path big = work_ / "disk.img";
+  WriteFile(big, "");
+  fs::resize_file(big, uint64_t{4} << 30);
+  std::future<ToolResult> encrypt = Start(ENCRYPT_TOOL, big);
+  ASSERT_FALSE(PassphraseWindow().empty()) << encrypt.get().err;
+  ASSERT_EQ(Type("Kp3vZ"), 0);
+  ASSERT_EQ(server_->Xdotool({"key", "Tab"}), 0);
+  ASSERT_EQ(Type("Kp3vZ"), 0);
+  ASSERT_EQ(server_->Xdotool({"key", "Return"}), 0);
+  const std::string progress = server_->FindWindow("Encrypting disk.img");
+  ASSERT_FALSE(progress.empty()) << "no progress window";
+  ASSERT_TRUE(server_->Focus(progress));
+  // Through the keyboard, not sent to the window: the window is gone before the key comes up.
+  ASSERT_EQ(server_->Xdotool({"key", "Escape"}), 0);
+  ToolResult run = encrypt.get();
+  EXPECT_EQ(run.exitCode, 3) << run.err;  // cancelled, without an alert
+  EXPECT_EQ(Entries(work_), (std::vector<std::string>{"disk.img"}));
+  EXPECT_EQ(fs::file_size(big), uint64_t{4} << 30);
+  EXPECT_FALSE(fs::exists(TrashFiles()) && !fs::is_empty(TrashFiles()));
+}
+
 }  // namespace
