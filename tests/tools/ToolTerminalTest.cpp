@@ -136,14 +136,13 @@ TEST_F(ToolTerminalTest, AHostileNameCannotDriveTheTerminal) {
   EXPECT_EQ(decrypt->WaitForExit(), 1) << decrypt->Output();
 
   const std::string& out = decrypt->Output();
-  for (const std::string raw : {"\x1b]", "\x1b[2J", "\xc2\x9b", "\x07"}) {
+  // Neither the dialogs nor the line on standard error let one through.
+  for (const std::string raw : {"\x1b]", "\x1b[2J", "\xc2\x9b", "\x07", "\xff"}) {
     EXPECT_EQ(out.find(raw), std::string::npos) << "raw bytes reached the terminal:\n" << out;
   }
-  // The dialogs show no invalid UTF-8 either (the line on standard error
-  // after them is the tool's own).
-  const std::string dialogs = out.substr(0, out.find("decrypt: "));
-  EXPECT_EQ(dialogs.find("\xff"), std::string::npos) << dialogs;
-  EXPECT_NE(out.find("\\033]52;c;aGFja2Vk\\a\\033[2J\\302\\23331m\\377.cs1"), std::string::npos) << out;
+  const std::string shown = "\\033]52;c;aGFja2Vk\\a\\033[2J\\302\\23331m\\377.cs1";
+  EXPECT_NE(out.find(shown), std::string::npos) << out;
+  EXPECT_NE(out.find("decrypt: Could not decrypt \"" + shown), std::string::npos) << out;
   EXPECT_EQ(Entries(work_), (std::vector<std::string>{hostile}));
 }
 
