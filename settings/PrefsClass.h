@@ -10,7 +10,9 @@
 //
 // Reads answer B_OK when a stored value of exactly the expected size and type
 // was read, and B_NAME_NOT_FOUND in every other case (missing, wrong length,
-// wrong type, unreadable, defaults mode). Writes report nothing.
+// wrong type, unreadable, defaults mode). Writes report nothing. A read's
+// status may be left unexamined: the output then holds the default, which is
+// the whole point of a default, so reads are not marked [[nodiscard]].
 //
 // Several stores, in one process or several, may use the same file at once:
 // each fixed-size write is one replacing system call, so a reader sees the

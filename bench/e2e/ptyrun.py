@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Runs one tool on a pseudo-terminal, answers its passphrase dialog and times it.
 
-    ptyrun.py [--passphrase TEXT] [--ready TEXT] [--timeout S] [--log FILE] -- COMMAND [ARG...]
+    ptyrun.py [--passphrase TEXT] [--repeat] [--ready TEXT] [--timeout S] [--log FILE] -- COMMAND [ARG...]
 
 The command gets the pty as its controlling terminal (24 x 100), with the
 caller's environment. The driver waits until the dialog shows the --ready text,
-types the passphrase, waits for the dialog to settle, then presses Enter.
+types the passphrase (with --repeat: then Tab and the passphrase again, for a
+dialog that asks twice), waits for the dialog to settle, then presses Enter.
 It prints one line:
 
     startup_ms=<launch to ready text> answer_s=<Enter written to exit> status=<exit code>
@@ -93,6 +94,7 @@ class Screen:
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--passphrase", default="bench passphrase")
+    parser.add_argument("--repeat", action="store_true")
     parser.add_argument("--ready", default="Space: tick")
     parser.add_argument("--timeout", type=float, default=600)
     parser.add_argument("--log")
@@ -117,6 +119,9 @@ def main():
     # the Enter is inside the timed part.
     screen.settle(0.05, prompt_at + 5)
     os.write(master, args.passphrase.encode())
+    if args.repeat:
+        screen.settle(0.05, time.perf_counter() + 5)
+        os.write(master, b"\t" + args.passphrase.encode())
     screen.settle(0.05, time.perf_counter() + 5)
     answered = time.perf_counter()
     os.write(master, b"\r")

@@ -3,10 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
-#include <random>
 
 #include "platform/storage/BEntry.h"
 #include "platform/storage/BFile.h"
@@ -126,39 +124,4 @@ status_t BDirectory::CreateDirectory(const char* path, BDirectory* directory) {
   if (result != 0) return LastError();
   if (directory) return directory->SetTo(full.c_str());
   return B_OK;
-}
-
-status_t BDirectory::CreateUniqueFile(const char* prefix, mode_t mode, BFile* file, BEntry* entry) {
-  if (!file) return B_BAD_VALUE;
-  if (InitCheck() != B_OK) return InitCheck();
-  static constexpr char kAlphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  static std::atomic<uint64> counter{0};
-  std::random_device device;
-  // The pid and a counter keep forked processes and threads apart.
-  std::mt19937_64 generator((static_cast<uint64>(device()) << 32) ^ device() ^
-                            (static_cast<uint64>(::getpid()) << 20) ^ counter.fetch_add(1));
-  std::string base = prefix ? prefix : "";
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = base;
-    for (int i = 0; i < 10; ++i) name += kAlphabet[generator() % (sizeof kAlphabet - 1)];
-    int fd = sys::OpenAt(Descriptor(), name.c_str(), O_RDWR | O_CREAT | O_EXCL, mode & 07777);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      status_t error = LastError();
-      file->Unset();
-      return error;
-    }
-    status_t status = file->AdoptFile(fd, B_READ_WRITE);
-    if (status == B_OK && entry) status = entry->SetTo(JoinPath(fPath, name).c_str());
-    if (status != B_OK) {
-      // The caller gets no name to remove it by: it must not stay behind.
-      file->Unset();
-      if (entry) entry->Unset();
-      sys::Unlink(JoinPath(fPath, name).c_str());
-    }
-    return status;
-  }
-  file->Unset();
-  return B_FILE_EXISTS;
 }

@@ -42,12 +42,8 @@ class BDirectory : public BNode {
   // and opens `directory` on it when given.
   [[nodiscard]] status_t CreateDirectory(const char* path, BDirectory* directory);
 
-  // Safe output: creates a new file in this directory whose name is `prefix`
-  // followed by random characters, with O_EXCL (never an existing file) and
-  // the given mode (less the umask), opened read-write in `file`; `entry`
-  // (optional) names it. Write it, Sync() it, then BEntry::MoveTo it over the
-  // final name; remove it on failure.
-  [[nodiscard]] status_t CreateUniqueFile(const char* prefix, mode_t mode, BFile* file, BEntry* entry);
+  // New output is written as a TemporaryFile (TemporaryFile.h), which has no
+  // name until it is complete.
 
  private:
   friend class BEntry;

@@ -71,7 +71,7 @@ class BEntry : public BStatable {
   // Renames within the entry's directory (or to a path relative to it).
   [[nodiscard]] status_t Rename(const char* path, bool clobber = false);
   // Deletes the entry: unlink(2), or rmdir(2) for a directory.
-  status_t Remove();
+  [[nodiscard]] status_t Remove();
 
   friend bool operator==(const BEntry& a, const BEntry& b) {
     return a.fStatus == b.fStatus && a.fPath == b.fPath;

@@ -119,7 +119,7 @@ status_t BNode::SetTo(const char* path) {
     return fStatus;
   }
   // O_NONBLOCK: opening a FIFO must not wait for a writer.
-  int fd = sys::Open(path, O_RDONLY | O_NONBLOCK);
+  int fd = sys::Open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
   Adopt(fd, fd < 0 ? LastError() : B_OK);
   return fStatus;
 }

@@ -44,7 +44,9 @@ class TemporaryFile {
   // Gives the file `name` in its folder. A file already there is displaced,
   // not destroyed: the names are exchanged in one step (RENAME_EXCHANGE) and
   // the older file goes to the Trash, restorable to `name`; *displacedTo
-  // (optional) is then its path in the Trash, else empty. When the Trash
+  // (optional) is then its path in the Trash, else empty. (A file system
+  // without the exchange has the older file moved to the Trash first, which
+  // leaves a moment in which the name holds neither.) When the Trash
   // cannot take it, the exchange is undone and the new file removed: nothing
   // changed, and the error is returned. A folder of that name is refused
   // (B_IS_A_DIRECTORY). The folder is flushed after the name is given; a

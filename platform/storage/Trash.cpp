@@ -4,6 +4,7 @@
 #include <linux/fs.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "platform/storage/MoveToTrash.h"
 #include "platform/storage/StorageInternal.h"
 #include "platform/storage/SystemCalls.h"
+#include "platform/support/Errors.h"
 
 namespace storage_internal {
 
@@ -153,9 +155,10 @@ std::string TrashName(const std::string& leaf, int attempt) {
   const size_t room = limit - tag.size() - extension.size();
   if (stem.size() > room) {
     size_t cut = room;
-    // Never keep the first bytes of a character without the rest.
-    while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
-    stem.resize(cut > 0 ? cut : room);  // no character boundary at all: not UTF-8
+    // Never keep the first bytes of a character without the rest. A UTF-8
+    // character has at most three continuation bytes; more is not UTF-8.
+    while (cut > room - 3 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
+    stem.resize(cut);
   }
   return stem + tag + extension;
 }
@@ -320,6 +323,11 @@ status_t TrashEntry(const std::string& sourcePath, const std::string& originalPa
   if (status != B_CROSS_DEVICE_LINK) return status;
   // The home's file system reached through another mount (a bind mount): the
   // same entry by the home Trash's own mount.
+  // Not around a mount that is read-only: the user could not remove the
+  // entry through it, so it is not ours to move through another.
+  struct statvfs sourceMount;
+  if (::statvfs(DirectoryPart(sourcePath).c_str(), &sourceMount) == 0 && (sourceMount.f_flag & ST_RDONLY))
+    return StatusFromErrno(EROFS);
   std::string alternative;
   struct stat other;
   if (PathThroughMountOf(sourcePath, source.st_dev, home, &alternative) &&

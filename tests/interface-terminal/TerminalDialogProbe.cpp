@@ -1,13 +1,19 @@
 // Runs one real dialog on the terminal window system and reports the answer
 // on standard output once the dialog is gone. Driven by the tests through a
 // pseudo-terminal.
-//   terminal_dialog_probe password [--trash]  the passphrase window
+//   terminal_dialog_probe password [--trash] [--file NAME]  the passphrase window,
+//                                             naming the file NAME
 //   terminal_dialog_probe app-password        the same with an application
 //                                             (and its quit signals) around it
 //   terminal_dialog_probe alert [BUTTON...]   an alert (default button "Okay")
+//   terminal_dialog_probe progress NAME       a job's progress on NAME that runs
+//                                             until it is cancelled
+// The window asks once, with the encrypt texts; with PROBE_ASK_TWICE=1 in
+// the environment it asks twice, as encrypt does.
 // The passphrase is printed in hex, so that the transcript never holds it
 // in clear and a test can look for the typed text anywhere in the output.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -15,11 +21,14 @@
 
 #include "passphrase/PasswordTexts.h"
 #include "passphrase/PasswordWindow.h"
+#include "passphrase/ProgressWindow.h"
 #include "platform/app/BApplication.h"
 #include "platform/interface/BAlert.h"
 #include "platform/interface/WindowSystem.h"
 
-const PasswordTexts kPasswordTexts = kEncryptPasswordTexts;
+const PasswordTexts kPasswordTexts = std::getenv("PROBE_ASK_TWICE")
+                                         ? kEncryptPasswordTexts
+                                         : PasswordTexts{kEncryptPasswordTexts.prompt, kEncryptPasswordTexts.trashLabel};
 
 namespace {
 
@@ -46,6 +55,22 @@ int RunPassword(bool trash) {
   return 0;
 }
 
+int RunProgress(const char* name) {
+  JobProgress progress;
+  progress.SetTotal(uint64_t{64} << 30);
+  {
+    ProgressWindow window("Encrypting", name, progress);
+    // Work at a steady pace, as a job does, until the window stops it.
+    while (!progress.Cancelled()) {
+      progress.Advance(uint64_t{1} << 20);
+      snooze(1000);
+    }
+    progress.Finish();
+  }
+  std::printf("PROGRESS cancelled\n");
+  return 0;
+}
+
 int RunAlert(std::vector<const char*> buttons) {
   if (buttons.empty()) buttons.push_back("Okay");
   buttons.resize(3, nullptr);
@@ -68,9 +93,18 @@ int main(int argc, char** argv) {
                  std::string(CurrentWindowSystem().Name()).c_str());
     return 2;
   }
-  if (mode == "password") return RunPassword(argc > 2 && std::strcmp(argv[2], "--trash") == 0);
+  if (mode == "password") {
+    bool trash = false;
+    for (int i = 2; i < argc; ++i) {
+      if (std::strcmp(argv[i], "--trash") == 0) trash = true;
+      if (std::strcmp(argv[i], "--file") == 0 && i + 1 < argc) SetPasswordWindowFile(argv[++i]);
+    }
+    return RunPassword(trash);
+  }
+  if (mode == "progress" && argc > 2) return RunProgress(argv[2]);
   if (mode == "app-password") return RunPassword(false);
   if (mode == "alert") return RunAlert(std::vector<const char*>(argv + 2, argv + argc));
-  std::fprintf(stderr, "usage: terminal_dialog_probe password [--trash] | app-password | alert [BUTTON...]\n");
+  std::fprintf(stderr, "usage: terminal_dialog_probe password [--trash] [--file NAME] | app-password | alert [BUTTON...] | "
+               "progress NAME\n");
   return 2;
 }

@@ -35,13 +35,13 @@ struct Answer {
 };
 
 std::unique_ptr<PseudoTerminal> StartProbe(std::vector<std::string> arguments, unsigned short columns = 80,
-                                           const char* term = "xterm") {
+                                           const char* term = "xterm", PseudoTerminal::Environment more = {}) {
   arguments.insert(arguments.begin(), TERMINAL_DIALOG_PROBE);
   // Standard input and output are the pty too, but the dialog must not need
   // them: it talks to /dev/tty. The terminal is picked even with a display.
-  return PseudoTerminal::Spawn(arguments,
-                               {{"VAULTPAIR_WINDOW_SYSTEM", "terminal"}, {"DISPLAY", ""}, {"TERM", term}}, 24,
-                               columns);
+  PseudoTerminal::Environment environment{{"VAULTPAIR_WINDOW_SYSTEM", "terminal"}, {"DISPLAY", ""}, {"TERM", term}};
+  environment.insert(environment.end(), more.begin(), more.end());
+  return PseudoTerminal::Spawn(arguments, environment, 24, columns);
 }
 
 // The rows of a dialog box on screen: from its top edge to its bottom edge.
@@ -247,6 +247,7 @@ TEST(TerminalPasswordDialog, NarrowTerminalWrapsTheLabels) {
     EXPECT_NE(all.find(word), std::string::npos) << word << " in\n" << all;
   }
   EXPECT_NE(all.find("[_       "), std::string::npos) << all;  // the field, eight cells at least
+  EXPECT_NE(all.find("< Cancel >  < Okay >"), std::string::npos) << all;  // in the window's order
   ASSERT_TRUE(pty->Write("Nr5\r"));
   auto answer = ReadAnswer(*pty);
   ASSERT_TRUE(answer);
@@ -373,6 +374,108 @@ TEST(TerminalAlert, EnterPicksTheFirstButtonEscapeTheLast) {
     const std::string answer = c.expected == "ALERT 0" ? "Okay" : "Cancel";
     EXPECT_NE(all.find("+- [" + answer + "] ", text), std::string::npos) << all;
     EXPECT_LT(all.find("+- [" + answer + "] ", text), all.find(c.expected)) << all;
+  }
+}
+
+TEST(TerminalPasswordDialog, EncryptAsksTwice) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> keys;  // each after the dialog shows what the last one did
+    bool accepted;
+    std::string passphrase;
+    bool trash;
+  };
+  const Case cases[] = {
+      {"the same twice", {"Ab3\tAb3\r"}, true, "Ab3", false},
+      {"different, then the same", {"Ab3\tXy9\r", "Cd4\tCd4\r"}, true, "Cd4", false},
+      {"the focus goes entry, repeat, box", {"Ab3\tAb3\t \r"}, true, "Ab3", true},
+      {"Escape in the repeat entry", {"Ab3\t\x1b"}, false, "", false},
+      {"Enter on Cancel, after Okay in the order", {"Ab3\tAb3\t\t\t\r"}, false, "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto pty = StartProbe({"password"}, 80, "xterm", {{"PROBE_ASK_TWICE", "1"}});
+    ASSERT_TRUE(pty);
+    ASSERT_TRUE(pty->WaitFor("Repeat passphrase:")) << pty->Output();
+    ASSERT_TRUE(WaitForDrawing(*pty, 0));
+    for (size_t k = 0; k < c.keys.size(); ++k) {
+      size_t mark = pty->Output().size();
+      ASSERT_TRUE(pty->Write(c.keys[k]));
+      if (k + 1 == c.keys.size()) break;
+      // A mismatch: the dialog stays, says so, both entries are empty and the
+      // focus is back in the first.
+      ASSERT_TRUE(pty->WaitFor("The passphrases do not match.", mark)) << pty->OutputSince(mark);
+      size_t drawing = pty->Output().rfind("+- Passphrase Entry");
+      ASSERT_TRUE(pty->WaitFor("\x1b[J", drawing));
+      std::string last = pty->OutputSince(drawing);
+      EXPECT_NE(last.find("encryption: [\x1b[7m_ "), std::string::npos) << last;
+      EXPECT_EQ(last.find('*'), std::string::npos) << last;
+    }
+    auto answer = ReadAnswer(*pty);
+    ASSERT_TRUE(answer) << pty->Output();
+    EXPECT_EQ(answer->accepted, c.accepted);
+    EXPECT_EQ(answer->passphrase, c.passphrase);
+    EXPECT_EQ(answer->trash, c.trash);
+    ExpectTerminalRestored(*pty);
+  }
+}
+
+TEST(TerminalPasswordDialog, NamesItsFileEscapedAndElided) {
+  struct Case {
+    std::string name;
+    std::string line;  // the name line as shown, at 40 columns
+  };
+  const Case cases[] = {
+      {"report.txt", "| report.txt                          |"},
+      {"quarterly-report-of-the-accounts-department-2026.ods", "| quarterly-report...artment-2026.ods |"},
+      {"\x1b]52;c;aGk=\x07\x1b[2Jx.txt", "| \\033]52;c;aGk=\\a\\033[2Jx.txt        |"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    auto pty = StartProbe({"password", "--file", c.name}, 40);
+    ASSERT_TRUE(pty);
+    ASSERT_TRUE(pty->WaitFor("Enter passphrase")) << pty->Output();
+    ASSERT_TRUE(pty->WaitFor("\x1b[J", pty->Output().find("Enter passphrase"))) << pty->Output();
+    ScreenModel screen(40);
+    screen.Feed(pty->Output());
+    auto box = OnlyTheBox(screen.Rows(), 40);
+    ASSERT_GE(box.size(), 3u);
+    // The title names the file too; where it is too long, its middle goes.
+    EXPECT_EQ(box[0].rfind("+- Passphrase Entr", 0), 0u) << box[0];
+    EXPECT_EQ(box[1], c.line);
+    for (const std::string raw : {"\x1b]", "\x1b[2J", "\x07"}) {
+      EXPECT_EQ(pty->Output().find(raw), std::string::npos) << pty->Output();
+    }
+    ASSERT_TRUE(pty->Write("\x1b"));
+    ASSERT_TRUE(ReadAnswer(*pty));
+  }
+}
+
+TEST(TerminalProgress, OneLineInPlaceThatEscapeOrCtrlCCancels) {
+  for (const char* key : {"\x1b", "\x03"}) {
+    SCOPED_TRACE(key[0] == '\x1b' ? "Escape" : "Ctrl-C");
+    auto pty = StartProbe({"progress", "report.txt"}, 100);
+    ASSERT_TRUE(pty);
+    ASSERT_TRUE(pty->WaitFor("Encrypting report.txt  ")) << pty->Output();
+    size_t first = pty->Output().find("Encrypting report.txt  ");
+    ASSERT_TRUE(pty->WaitFor("Esc: cancel", first));
+    // A later drawing goes over the first one.
+    ASSERT_TRUE(pty->WaitFor("Encrypting report.txt  ", first + 1)) << pty->Output();
+    ASSERT_TRUE(pty->WaitFor("Esc: cancel\x1b[J", pty->Output().find("Encrypting report.txt  ", first + 1)));
+    ScreenModel screen(100);
+    screen.Feed(pty->Output());
+    auto rows = screen.Rows();
+    ASSERT_EQ(rows.size(), 1u) << pty->Output();
+    EXPECT_TRUE(std::regex_search(rows[0], std::regex("^Encrypting report\\.txt  [0-9]+%  .* of .*  Esc: cancel$")))
+        << rows[0];
+    ASSERT_TRUE(pty->Write(key));
+    ASSERT_TRUE(pty->WaitFor("PROGRESS cancelled")) << pty->Output();
+    EXPECT_EQ(pty->WaitForExit(), 0);
+    ExpectTerminalRestored(*pty);
+    // The line is gone when the job ends.
+    ScreenModel after(100);
+    after.Feed(pty->Output());
+    for (auto& row : after.Rows()) EXPECT_EQ(row.find("Encrypting"), std::string::npos) << row;
   }
 }
 

@@ -236,33 +236,4 @@ TEST_F(StorageTest, CreateDirectoryMakesAndOpensIt) {
   EXPECT_TRUE(fs::exists(At("made/f")));
 }
 
-TEST_F(StorageTest, UniqueFilesAreNewWithTheGivenMode) {
-  BDirectory directory(home.Path().c_str());
-  std::set<std::string> names;
-  for (int i = 0; i < 20; ++i) {
-    BFile file;
-    BEntry entry;
-    ASSERT_EQ(directory.CreateUniqueFile(".out-", 0600, &file, &entry), B_OK);
-    char name[B_FILE_NAME_LENGTH];
-    ASSERT_EQ(entry.GetName(name), B_OK);
-    EXPECT_EQ(std::string(name).rfind(".out-", 0), 0u) << name;
-    names.insert(name);
-    EXPECT_EQ(fs::status(At(name)).permissions(), fs::perms(0600));
-    EXPECT_EQ(file.Write("x", 1), 1);
-  }
-  EXPECT_EQ(names.size(), 20u);
-
-  // The publishing pattern: write, sync, move over the final name.
-  WriteAll(At("final"), "old");
-  BFile file;
-  BEntry entry;
-  ASSERT_EQ(directory.CreateUniqueFile(".tmp-", 0600, &file, &entry), B_OK);
-  ASSERT_EQ(file.Write("new", 3), 3);
-  ASSERT_EQ(file.Sync(), B_OK);
-  ASSERT_EQ(entry.MoveTo(&directory, "final", true), B_OK);
-  EXPECT_EQ(ReadFile(At("final")), "new");
-  BDirectory none;
-  EXPECT_EQ(none.CreateUniqueFile("x", 0600, &file, &entry), B_NO_INIT);
-}
-
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/storage/BDirectory.h"
 #include "platform/storage/BEntry.h"
 #include "platform/storage/BFile.h"
+#include "platform/storage/TemporaryFile.h"
 #include "tests/support/TempHome.h"
 
 namespace {
@@ -48,15 +49,16 @@ TEST_F(FaultInjectionTest, WriteFailingWithNoSpaceReportsDeviceFull) {
   EXPECT_EQ(Content(), "def");
 }
 
-TEST_F(FaultInjectionTest, AUniqueFileThatCannotBeSetUpLeavesNothing) {
-  // The file is made, then looked at while it is adopted (fstat): when that
-  // fails the caller gets no name to remove it by, so nothing may stay.
+TEST_F(FaultInjectionTest, ATemporaryFileThatCannotBeSetUpLeavesNothing) {
+  // Where unnamed files are missing the file gets a hidden name, and is then
+  // looked at while it is adopted (fstat): when that fails the caller has no
+  // name to remove it by, so nothing may stay.
+  FaultInjection::FailNext(SystemCallKind::Open, EOPNOTSUPP, 1);  // the one after the folder's dup
   FaultInjection::FailNext(SystemCallKind::Stat, EIO);
-  BFile unique;
-  BEntry entry;
-  EXPECT_EQ(folder.CreateUniqueFile(".tmp-", 0600, &unique, &entry), B_IO_ERROR);
-  EXPECT_NE(unique.InitCheck(), B_OK);
-  EXPECT_NE(entry.InitCheck(), B_OK);
+  TemporaryFile output;
+  EXPECT_EQ(output.SetTo(&folder, 0600), B_IO_ERROR);
+  EXPECT_EQ(FaultInjection::Pending(), 0);
+  EXPECT_NE(output.File().InitCheck(), B_OK);
   std::vector<std::string> names;
   for (const auto& item : std::filesystem::directory_iterator(home.Path()))
     names.push_back(item.path().filename().string());

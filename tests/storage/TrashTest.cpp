@@ -22,6 +22,7 @@
 #include "platform/storage/FaultInjection.h"
 #include "platform/storage/FindDirectory.h"
 #include "platform/storage/MoveToTrash.h"
+#include "platform/storage/TemporaryFile.h"
 #include "tests/storage/TrashFiles.h"
 #include "tests/support/TempHome.h"
 
@@ -40,8 +41,14 @@ class TrashTest : public ::testing::Test {
   std::string TrashFiles() const { return home.DataHome() + "/Trash/files"; }
   std::string TrashInfo() const { return home.DataHome() + "/Trash/info"; }
 
-  // Moves path to the home trash as the tools do.
-  status_t Trash(const std::string& path, bool clobber = true) {
+  // Moves path to the Trash as the tools do.
+  status_t Trash(const std::string& path) {
+    BEntry entry(path.c_str(), false);
+    return move_to_trash(&entry);
+  }
+
+  // The same step reached by a move into the folder find_directory names.
+  status_t MoveIntoHomeTrash(const std::string& path, bool clobber) {
     BPath trashPath;
     status_t status = find_directory(B_TRASH_DIRECTORY, &trashPath, false, nullptr);
     if (status != B_OK) return status;
@@ -92,7 +99,8 @@ TEST_F(TrashTest, NamesakesFromTwoFoldersAreBothKeptAndRestorable) {
   WriteAll(At("first/dup.txt"), "one");
   WriteAll(At("second/dup.txt"), "two");
   ASSERT_EQ(Trash(At("first/dup.txt")), B_OK);
-  ASSERT_EQ(Trash(At("second/dup.txt"), /*clobber=*/false), B_OK);
+  // Even a move that asks to replace a namesake keeps it.
+  ASSERT_EQ(MoveIntoHomeTrash(At("second/dup.txt"), /*clobber=*/true), B_OK);
   EXPECT_EQ(ReadAll(TrashFiles() + "/dup.txt"), "one");
   EXPECT_EQ(ReadAll(TrashFiles() + "/dup.2.txt"), "two");
   EXPECT_EQ(ParseInfo(TrashInfo() + "/dup.txt.trashinfo")["Path"], At("first/dup.txt"));
@@ -373,11 +381,22 @@ class OtherVolumeTrashTest : public TrashTest {
   bool mounted = false;
 };
 
-TEST_F(OtherVolumeTrashTest, HomeTrashRefusesAFileFromAnotherDevice) {
+TEST_F(OtherVolumeTrashTest, HomeTrashRefusesAFileFromAnotherDeviceWhichGoesToItsOwn) {
   const std::string path = mountPoint + "/far.txt";
   WriteAll(path, "precious");
-  EXPECT_EQ(Trash(path), B_CROSS_DEVICE_LINK);
+  EXPECT_EQ(MoveIntoHomeTrash(path, true), B_CROSS_DEVICE_LINK);
   EXPECT_EQ(ReadAll(path), "precious");
+  EXPECT_TRUE(Names(TrashInfo()).empty());
+  EXPECT_TRUE(Names(TrashFiles()).empty());
+
+  // move_to_trash picks the volume's own Trash, and leaves nothing in the home one.
+  BEntry entry(path.c_str());
+  BPath trashedAs;
+  ASSERT_EQ(move_to_trash(&entry, &trashedAs), B_OK);
+  const std::string root = mountPoint + "/.Trash-" + std::to_string(::getuid());
+  EXPECT_EQ(std::string(trashedAs.Path()), root + "/files/far.txt");
+  EXPECT_EQ(ReadAll(root + "/files/far.txt"), "precious");
+  EXPECT_EQ(ParseInfo(root + "/info/far.txt.trashinfo")["Path"], path);
   EXPECT_TRUE(Names(TrashInfo()).empty());
   EXPECT_TRUE(Names(TrashFiles()).empty());
 }
@@ -428,6 +447,22 @@ TEST_F(OtherVolumeTrashTest, FilesGoToTheTrashOfTheirOwnVolume) {
   WriteAll(mountPoint + "/three.txt", "3");
   ASSERT_EQ(TrashOnOwnVolume(mountPoint + "/three.txt", &files), B_OK);
   EXPECT_EQ(files, mountPoint + "/.Trash-" + uid + "/files");
+}
+
+TEST_F(OtherVolumeTrashTest, AnOutputOnAnotherVolumeDisplacesIntoThatVolumesTrash) {
+  WriteAll(mountPoint + "/doc", "older");
+  BDirectory folder(mountPoint.c_str());
+  TemporaryFile output;
+  ASSERT_EQ(output.SetTo(&folder, 0600), B_OK);
+  ASSERT_EQ(output.File().Write("newer", 5), 5);
+  BPath displaced;
+  ASSERT_EQ(output.Publish("doc", &displaced), B_OK);
+  const std::string root = mountPoint + "/.Trash-" + std::to_string(::getuid());
+  EXPECT_EQ(std::string(displaced.Path()), root + "/files/doc");
+  EXPECT_EQ(ReadAll(mountPoint + "/doc"), "newer");
+  EXPECT_EQ(ReadAll(root + "/files/doc"), "older");
+  EXPECT_EQ(ParseInfo(root + "/info/doc.trashinfo")["Path"], mountPoint + "/doc");
+  EXPECT_EQ(Names(mountPoint), (std::set<std::string>{"doc", ".Trash-" + std::to_string(::getuid())}));
 }
 
 }  // namespace

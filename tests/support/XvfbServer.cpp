@@ -7,6 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -37,16 +40,8 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
   return pointers;
 }
 
-// In a forked child: closes every descriptor from `first` on except `keep`,
-// so nothing another thread opened without close-on-exec reaches the program.
-void CloseFrom(int first, int keep = -1) {
-  if (keep >= first) {
-    if (keep > first) close_range(static_cast<unsigned>(first), static_cast<unsigned>(keep - 1), 0);
-    close_range(static_cast<unsigned>(keep + 1), ~0U, 0);
-  } else {
-    close_range(static_cast<unsigned>(first), ~0U, 0);
-  }
-}
+// The descriptor the server writes its display number to, in the child.
+constexpr int kDisplayFd = 3;
 
 // Waits for pid until deadline; kills it then. Returns its exit status or -1.
 int Reap(pid_t pid, Clock::time_point deadline) {
@@ -64,6 +59,39 @@ int Reap(pid_t pid, Clock::time_point deadline) {
   }
 }
 
+// Gives the non-ASCII characters the tests type a key of their own in the
+// server's keymap. xdotool types a character the keymap lacks by binding it to
+// a spare key for that one press and unbinding it right after; a client that
+// reads the press after the unbinding (a busy machine) sees another character
+// or none. With a key of its own nothing is rebound while a test types. Xvfb's
+// keymap has about twenty spare keys; half stay spare for xdotool.
+void BindTypableCharacters(const std::string& display) {
+  ::Display* connection = XOpenDisplay(display.c_str());
+  if (!connection) return;
+  int first = 0, last = 0;
+  XDisplayKeycodes(connection, &first, &last);
+  int perKeycode = 0;
+  KeySym* map = XGetKeyboardMapping(connection, static_cast<KeyCode>(first), last - first + 1, &perKeycode);
+  if (map) {
+    const std::vector<KeySym> wanted = {XK_adiaeresis, XK_odiaeresis, XK_udiaeresis, XK_eacute,     XK_EuroSign,
+                                        XK_ssharp,     XK_Adiaeresis, XK_Odiaeresis, XK_Udiaeresis, XK_egrave};
+    size_t next = 0;
+    for (int code = first; code <= last && next < wanted.size(); ++code) {
+      const KeySym* entry = map + static_cast<size_t>(code - first) * static_cast<size_t>(perKeycode);
+      bool unused = true;
+      for (int k = 0; k < perKeycode; ++k) unused = unused && entry[k] == NoSymbol;
+      if (!unused) continue;
+      // The same character with and without Shift.
+      KeySym bound[2] = {wanted[next], wanted[next]};
+      XChangeKeyboardMapping(connection, code, 2, bound, 1);
+      ++next;
+    }
+    XFree(map);
+  }
+  XSync(connection, False);
+  XCloseDisplay(connection);
+}
+
 }  // namespace
 
 XvfbServer::XvfbServer(int width, int height) {
@@ -71,7 +99,7 @@ XvfbServer::XvfbServer(int width, int height) {
   // not keep a write end, or the read below would never see its end.
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return;
-  const std::string fdText = std::to_string(fds[1]);
+  const std::string fdText = std::to_string(kDisplayFd);
   const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
   // -noreset: by default the server resets when its last client leaves and
   // drops whoever is connecting at that moment; the tests' short-lived xdotool
@@ -93,9 +121,12 @@ XvfbServer::XvfbServer(int width, int height) {
       dup2(null, STDIN_FILENO);
       dup2(null, STDERR_FILENO);  // Xvfb's start-up chatter
     }
-    // The one descriptor handed on: where the server writes its display number.
-    if (fcntl(fds[1], F_SETFD, 0) != 0) _exit(126);
-    CloseFrom(STDERR_FILENO + 1, fds[1]);
+    // The one descriptor handed on besides the standard ones: where the server
+    // writes its display number. Nothing else another thread opened reaches it.
+    const bool handedOn =
+        fds[1] == kDisplayFd ? fcntl(kDisplayFd, F_SETFD, 0) == 0 : dup2(fds[1], kDisplayFd) == kDisplayFd;
+    if (!handedOn) _exit(126);
+    closefrom(kDisplayFd + 1);
     execvp("Xvfb", args.data());
     _exit(127);
   }
@@ -119,6 +150,7 @@ XvfbServer::XvfbServer(int width, int height) {
   }
   fPid = pid;
   fDisplay = ":" + number;
+  BindTypableCharacters(fDisplay);
 }
 
 XvfbServer::~XvfbServer() {
@@ -142,7 +174,7 @@ int XvfbServer::Run(const std::vector<std::string>& argvIn, std::string* output,
   }
   if (pid == 0) {
     dup2(fds[1], STDOUT_FILENO);
-    CloseFrom(STDERR_FILENO + 1);
+    closefrom(STDERR_FILENO + 1);
     execvpe(args[0], args.data(), envp.data());
     _exit(127);
   }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,7 +15,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <csignal>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -191,22 +191,28 @@ TEST_F(CipherStreamTest, AStopIsSeenAtTheNextChunk) {
   constexpr size_t kBefore = 3;
   std::string fifo = home_.Path() + "/fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  ::signal(SIGPIPE, SIG_IGN);  // a stream that quits early fails the test, not the process
   std::string plain = RandomBytes((kBefore + 1) * kChunk, 4);
+  // Opened for writing before the stream opens it (without waiting) for
+  // reading, so the stream never sees a pipe with no writer, which reads as its end.
+  int fd = open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
   JobProgress progress;
   std::thread feeder([&] {
-    int fd = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return;
     auto feed = [&](size_t from, size_t size) {
       for (size_t done = 0; done < size;) {
         ssize_t n = write(fd, plain.data() + from + done, size - done);
+        if (n < 0 && errno == EAGAIN) {
+          // Bounded, so that a stream that stopped reading fails instead of hanging.
+          pollfd writable{fd, POLLOUT, 0};
+          if (poll(&writable, 1, 60000) != 1) return false;
+          continue;
+        }
         if (n <= 0) return false;
         done += static_cast<size_t>(n);
       }
       return true;
     };
     if (feed(0, kBefore * kChunk)) {
-      // Bounded, so that a stream that never gets there fails instead of hanging.
       auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
       while (progress.Done() < kBefore * kChunk && std::chrono::steady_clock::now() < deadline)
         std::this_thread::yield();

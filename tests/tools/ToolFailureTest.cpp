@@ -126,11 +126,16 @@ TEST_F(ToolFailureTest, AnInputOnAReadOnlyVolumeIsReadIntoAnotherFolder) {
   if (!mount.Mounted() || !mount.Problem().empty()) GTEST_SKIP() << mount.Problem();
   // The add-on door passes the window's folder, which need not hold the file.
   ToolOutcome outcome =
-      RunAddon(ENCRYPT_TOOL, work_.string(), {(root_ / "readonly" / "cd-track").string()}, Answer("pw"));
+      RunAddon(ENCRYPT_TOOL, work_.string(), {(root_ / "readonly" / "cd-track").string()}, Answer("pw", true));
   EXPECT_EQ(outcome.run.exitCode, 0) << outcome.Describe();
-  EXPECT_TRUE(outcome.Alerts().empty()) << outcome.Describe();
   EXPECT_EQ(fs::file_size(work_ / "cd-track.cs1"), 15u);
+  // The Trash box was ticked, but a read-only mount keeps its file: it is not
+  // moved away through the writable mount of the same file system either.
+  ASSERT_EQ(outcome.Alerts().size(), 1u) << outcome.Describe();
+  EXPECT_NE(outcome.Alerts()[0].find("could not be moved to the Trash"), std::string::npos) << outcome.Describe();
   EXPECT_EQ(ReadFile(root_ / "readonly" / "cd-track"), "music");
+  EXPECT_EQ(ReadFile(root_ / "source" / "cd-track"), "music");
+  EXPECT_FALSE(fs::exists(TrashFiles() / "cd-track"));
 }
 
 TEST_F(ToolFailureTest, AnInputOnAnotherVolumeGoesToThatVolumesTrash) {

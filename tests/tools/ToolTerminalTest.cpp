@@ -4,7 +4,10 @@
 
 #include <signal.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <regex>
 #include <memory>
 #include <string>
 
@@ -31,7 +34,8 @@ TEST_F(ToolTerminalTest, EncryptAndDecryptAskOnTheTerminal) {
   ASSERT_TRUE(encrypt);
   ASSERT_TRUE(encrypt->WaitFor("Passphrase Entry")) << encrypt->Output();
   ASSERT_TRUE(encrypt->WaitFor("[ ] Move Original File to Trash After Encryption")) << encrypt->Output();
-  // The passphrase, Tab to the box, Space ticks it, Enter is Okay.
+  // The passphrase twice, Tab to the box, Space ticks it, Enter is Okay.
+  ASSERT_TRUE(encrypt->WaitFor("Repeat passphrase:")) << encrypt->Output();
   ASSERT_TRUE(encrypt->Write("Tq7Lw\tTq7Lw\t \r"));
   EXPECT_EQ(encrypt->WaitForExit(), 0) << encrypt->Output();
   EXPECT_EQ(encrypt->Output().find("Tq7Lw"), std::string::npos);  // never drawn
@@ -89,6 +93,31 @@ TEST_F(ToolTerminalTest, AnInputThatVanishesWhileThePassphraseIsAskedFor) {
   EXPECT_EQ(ReadFile(work_ / "fleeting.cs1"), "an older container");
 }
 
+TEST_F(ToolTerminalTest, ALongJobShowsOneLineOfProgressThatEscapeStops) {
+  // A sparse file: long enough to encrypt that the progress shows, no room on disk.
+  const fs::path big = work_ / "archive.img";
+  { std::ofstream(big.string()); }
+  fs::resize_file(big, uintmax_t{8} << 30);
+  auto encrypt = Start(ENCRYPT_TOOL, big);
+  ASSERT_TRUE(encrypt);
+  ASSERT_TRUE(encrypt->WaitFor("Repeat passphrase:")) << encrypt->Output();
+  size_t mark = encrypt->Output().size();
+  ASSERT_TRUE(encrypt->Write("Lp3\tLp3\t \r"));  // the box ticked: the input must stay all the same
+  ASSERT_TRUE(encrypt->WaitFor("Encrypting archive.img  ", mark)) << encrypt->OutputSince(mark);
+  const size_t line = encrypt->Output().find("Encrypting archive.img  ", mark);
+  ASSERT_TRUE(encrypt->WaitFor("Esc: cancel", line)) << encrypt->OutputSince(mark);
+  EXPECT_TRUE(std::regex_search(encrypt->OutputSince(line),
+                                std::regex("^Encrypting archive\\.img  [0-9]+%  [0-9.]+ [KMG]i?B")))
+      << encrypt->OutputSince(line);
+  ASSERT_TRUE(encrypt->Write("\x1b"));
+  EXPECT_EQ(encrypt->WaitForExit(std::chrono::seconds(60)), 3) << encrypt->OutputSince(mark);
+  // No alert for a cancel, the line erased, nothing written, the input where it was.
+  EXPECT_EQ(encrypt->OutputSince(line).find("[Okay]"), std::string::npos) << encrypt->OutputSince(line);
+  EXPECT_EQ(Entries(work_), (std::vector<std::string>{"archive.img"}));
+  EXPECT_EQ(fs::file_size(big), uintmax_t{8} << 30);
+  EXPECT_FALSE(fs::exists(TrashFiles() / "archive.img"));
+}
+
 TEST_F(ToolTerminalTest, AHostileNameCannotDriveTheTerminal) {
   // A name that would write the clipboard (OSC 52), clear the screen and,
   // through the 8-bit CSI in its UTF-8 form, colour what follows.
@@ -107,10 +136,13 @@ TEST_F(ToolTerminalTest, AHostileNameCannotDriveTheTerminal) {
   EXPECT_EQ(decrypt->WaitForExit(), 1) << decrypt->Output();
 
   const std::string& out = decrypt->Output();
+  // Neither the dialogs nor the line on standard error let one through.
   for (const std::string raw : {"\x1b]", "\x1b[2J", "\xc2\x9b", "\x07", "\xff"}) {
     EXPECT_EQ(out.find(raw), std::string::npos) << "raw bytes reached the terminal:\n" << out;
   }
-  EXPECT_NE(out.find("\\033]52;c;aGFja2Vk\\a\\033[2J\\302\\23331m\\377.cs1"), std::string::npos) << out;
+  const std::string shown = "\\033]52;c;aGFja2Vk\\a\\033[2J\\302\\23331m\\377.cs1";
+  EXPECT_NE(out.find(shown), std::string::npos) << out;
+  EXPECT_NE(out.find("decrypt: Could not decrypt \"" + shown), std::string::npos) << out;
   EXPECT_EQ(Entries(work_), (std::vector<std::string>{hostile}));
 }
 

@@ -11,9 +11,7 @@
 // pipe or a socket, as when a desktop launches the tool into a log nobody reads.
 bool StandardErrorIsRead();
 
-// text with control bytes (C0, DEL, C1) and bytes outside well-formed UTF-8
-// shown as \xNN, so that a file name cannot drive the terminal it is printed on.
-std::string EscapedForTerminal(std::string_view text);
-
-// "<program>: <text>" and a newline, when StandardErrorIsRead().
+// "<program>: <text>" and a newline, when StandardErrorIsRead(); the text is
+// escaped as the terminal dialog escapes it, so that a file name cannot drive
+// the terminal it is printed on.
 void ReportOnStandardError(std::string_view text);

@@ -252,7 +252,9 @@ std::vector<std::string> TerminalDialog::RenderBox(int columns, bool attributes,
     } else {
       hints.push_back("Esc: cancel");
     }
-    hints.push_back("Tab: next");
+    if (std::count_if(fItems.begin(), fItems.end(), [](auto& item) { return Focusable(item); }) > 1) {
+      hints.push_back("Tab: next");
+    }
     if (!alert && std::any_of(fItems.begin(), fItems.end(), [](auto& item) { return item.kind == Kind::CheckBox; })) {
       hints.push_back("Space: tick");
     }
@@ -291,6 +293,14 @@ std::vector<std::string> TerminalDialog::RenderBox(int columns, bool attributes,
   }
   inner = std::min(inner, available);
 
+  // Fields whose labels fit beside them line up, as the window's entries do
+  // at their common divider.
+  size_t divider = 0;
+  for (const auto& item : fItems) {
+    if (item.kind == Kind::Field) divider = std::max(divider, CellsOf(labelOf(item)));
+  }
+  if (divider + 1 + kMinimumFieldCells + 2 > inner) divider = 0;
+
   std::vector<Row> rows;
   for (size_t i = 0; i < fItems.size(); ++i) {
     const TerminalItem& item = fItems[i];
@@ -308,7 +318,9 @@ std::vector<std::string> TerminalDialog::RenderBox(int columns, bool attributes,
         break;
       case Kind::Field: {
         if (answer) break;
-        const size_t labelCells = CellsOf(label) + (label.empty() ? 0 : 1);
+        const std::string padded =
+            divider > 0 && !label.empty() ? label + std::string(divider - CellsOf(label), ' ') : label;
+        const size_t labelCells = CellsOf(padded) + (label.empty() ? 0 : 1);
         const bool oneRow = labelCells + kMinimumFieldCells + 2 <= inner;
         if (!oneRow) {
           for (auto& line : Wrap(item.label, inner)) rows.push_back({{line}});
@@ -327,7 +339,7 @@ std::vector<std::string> TerminalDialog::RenderBox(int columns, bool attributes,
         if (focused) shown += '_';
         size_t used = CellsOf(shown);
         if (used < cells) shown.append(cells - used, ' ');
-        rows.push_back({{oneRow && !label.empty() ? label + " [" : "["}, {shown, focus}, {"]"}});
+        rows.push_back({{oneRow && !label.empty() ? padded + " [" : "["}, {shown, focus}, {"]"}});
         break;
       }
       case Kind::CheckBox: {

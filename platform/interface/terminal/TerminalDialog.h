@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "platform/interface/terminal/TerminalKeyDecoder.h"
-#include "platform/interface/terminal/TerminalText.h"
+#include "platform/support/TerminalText.h"
 
 struct TerminalItem {
   enum class Kind { Text, Field, CheckBox, Button, Progress };

@@ -13,11 +13,8 @@
 #include "platform/interface/BAlert.h"
 #include "platform/interface/BButton.h"
 #include "platform/interface/BCheckBox.h"
-#if __has_include("platform/interface/BStatusBar.h")
 #include "platform/interface/BStatusBar.h"
 #include "platform/interface/BStringView.h"
-#define TERMINAL_HAS_STATUS_VIEWS 1
-#endif
 #include "platform/interface/BTextControl.h"
 #include "platform/interface/BWindow.h"
 #include "platform/interface/WindowSystemFactories.h"
@@ -30,7 +27,7 @@
 namespace {
 
 // How long a lone ESC waits for the rest of an escape sequence.
-constexpr int kEscapeTimeoutMs = 100;
+constexpr std::chrono::milliseconds kEscapeTimeout{100};
 // How long a shown window waits for the thread that showed it to finish
 // setting it up (Settled()) before it is drawn and takes keys anyway.
 constexpr std::chrono::milliseconds kSettleTimeout{300};
@@ -60,13 +57,11 @@ BView* ControlOf(BView* view) {
   return view;
 }
 
-#ifdef TERMINAL_HAS_STATUS_VIEWS
 std::string Joined(const char* first, const char* second) {
   std::string text = first ? first : "";
   if (second && *second) text += (text.empty() ? "" : " ") + std::string(second);
   return text;
 }
-#endif
 
 // Reads what the terminal shows of a view into item (the window is locked);
 // false for a view that only groups others.
@@ -84,7 +79,6 @@ bool Read(BView* view, TerminalItem& item) {
     item.label = button->Label();
     item.isDefault = button->IsDefault();
     item.position = button->Frame().left;
-#ifdef TERMINAL_HAS_STATUS_VIEWS
   } else if (auto* line = dynamic_cast<BStringView*>(view)) {
     item.kind = TerminalItem::Kind::Text;
     item.label = line->Text();
@@ -93,7 +87,6 @@ bool Read(BView* view, TerminalItem& item) {
     item.fraction = bar->MaxValue() > 0 ? bar->CurrentValue() / bar->MaxValue() : -1;
     item.label = Joined(bar->Label(), bar->Text());
     item.text = Joined(bar->TrailingText(), bar->TrailingLabel());
-#endif
   } else {
     return false;
   }
@@ -234,7 +227,11 @@ class TerminalWindowPeer : public WindowPeer {
             items[i].isDefault = static_cast<BButton*>(fScreen.views[i])->IsDefault();
           }
         }
-        if (view->IsFocus()) fScreen.dialog.SetFocus(index);
+        // The focus is the terminal's own while keys move it; when the
+        // program changes the view that has the kit's focus (a field it
+        // cleared after a mismatch), the terminal's focus goes there too.
+        BView* kitFocus = fWindow->CurrentFocus();
+        if (kitFocus && ControlOf(kitFocus) == fScreen.views[index]) fScreen.dialog.SetFocus(index);
         fScreen.stale = true;
       }
     }
@@ -469,6 +466,7 @@ int32 TerminalWindowSystem::RunAlert(const BAlert& alert) {
 
 void TerminalWindowSystem::Run() {
   TerminalKeyDecoder decoder;
+  std::optional<std::chrono::steady_clock::time_point> escapeSince;
   bool redraw = false;
   bool hungUp = false;
   for (;;) {
@@ -546,10 +544,25 @@ void TerminalWindowSystem::Run() {
     std::vector<TerminalKey> keys;
     pollfd fds[2] = {{fDevice->WakeFd(), POLLIN, 0}, {fDevice->Fd(), POLLIN, 0}};
     bool readTerminal = haveScreen && !hungUp;
-    if (decoder.EscapePending()) timeout = kEscapeTimeoutMs;
+    // A lone ESC becomes Escape once its time is up, counted from when it
+    // came: wake-ups (a progress line redrawn ten times a second) do not
+    // put it off.
+    if (decoder.EscapePending()) {
+      if (!escapeSince) escapeSince = std::chrono::steady_clock::now();
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(kEscapeTimeout -
+                                                               (std::chrono::steady_clock::now() - *escapeSince));
+      int wait = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+      timeout = timeout < 0 ? wait : std::min(timeout, wait);
+    } else {
+      escapeSince.reset();
+    }
     int ready = ::poll(fds, readTerminal ? 2 : 1, timeout);
     if (ready < 0 && errno != EINTR) return;
-    if (ready == 0 && decoder.EscapePending()) keys = decoder.Flush();
+    const bool typed = ready > 0 && readTerminal && (fds[1].revents & POLLIN);
+    if (!typed && escapeSince && std::chrono::steady_clock::now() - *escapeSince >= kEscapeTimeout) {
+      keys = decoder.Flush();
+      escapeSince.reset();
+    }
     if (ready > 0 && (fds[0].revents & POLLIN)) {
       char reasons[64];
       ssize_t n;
@@ -565,6 +578,7 @@ void TerminalWindowSystem::Run() {
       if (n > 0) {
         keys = decoder.Feed(std::string_view(buffer, static_cast<size_t>(n)));
         SecureWipe(buffer, sizeof buffer);
+        escapeSince.reset();  // what came settles the ESC, or holds a new one
       } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
         hungUp = true;  // nobody is left to answer: every dialog ends as if by Escape
       }

@@ -1,4 +1,4 @@
-#include "platform/interface/terminal/TerminalText.h"
+#include "platform/support/TerminalText.h"
 
 #include <locale.h>
 #include <wchar.h>
