@@ -1,4 +1,4 @@
-// Times a program from launch until its window with a given title is mapped
+// Times a program from launch until its window whose title starts with a given one is mapped
 // on the X server in $DISPLAY, then kills it.
 //   map-watch TITLE TIMEOUT_SECONDS COMMAND [ARG...]
 // Prints "map_ms=<milliseconds>" (or "map_ms=nan" on a timeout or an early
@@ -27,6 +27,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// A title that starts with the given one: the window adds the file's name.
+bool TitleMatches(const std::string& title, const char* actual) { return std::string(actual).rfind(title, 0) == 0; }
+
 bool HasTitle(Display* display, Window window, const std::string& title) {
   bool found = false;
   // The EWMH name first (UTF-8), then the classic WM_NAME.
@@ -39,12 +42,12 @@ bool HasTitle(Display* display, Window window, const std::string& title) {
   if (XGetWindowProperty(display, window, netName, 0, 1024, False, utf8, &type, &format, &items, &after,
                          &value) == Success &&
       value) {
-    found = title == reinterpret_cast<char*>(value);
+    found = TitleMatches(title, reinterpret_cast<char*>(value));
     XFree(value);
   }
   char* name = nullptr;
   if (!found && XFetchName(display, window, &name) && name) {
-    found = title == name;
+    found = TitleMatches(title, name);
     XFree(name);
   }
   return found;
