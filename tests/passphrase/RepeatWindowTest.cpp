@@ -123,9 +123,9 @@ TEST_F(RepeatWindowTest, DifferentTextsAreWipedAndAskedForAgain) {
   EXPECT_EQ(scripted->TextLength("fRepeatControl"), 0u);
   EXPECT_EQ(scripted->FocusedViewName(), "fPasswordControl");
 
-  // Typed where the focus is (and so repeated, as a user answers): now it counts.
+  // Typed where the focus is, then repeated: now it counts.
   ASSERT_TRUE(scripted->Type("staple"));
-  EXPECT_EQ(scripted->TextLength("fRepeatControl"), 6u);
+  ASSERT_TRUE(scripted->Type("staple", "fRepeatControl"));
   ASSERT_TRUE(scripted->Click("okay"));
   dialog.Join();
   ASSERT_NE(dialog.Result(), nullptr);

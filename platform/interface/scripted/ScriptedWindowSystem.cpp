@@ -308,11 +308,6 @@ bool ScriptedWindowSystem::Type(std::string_view text, std::string_view viewName
   BTextControl* target = TextTargetLocked(viewName);
   if (target == nullptr) return false;
   target->InsertFromUser(target->LengthFromUser(), text);
-  // A user answering a window that asks twice types the passphrase twice.
-  if (viewName.empty() && target->Name() == std::string_view("fPasswordControl")) {
-    if (BTextControl* repeat = TextTargetLocked("fRepeatControl"))
-      repeat->InsertFromUser(repeat->LengthFromUser(), text);
-  }
   return true;
 }
 
@@ -509,7 +504,11 @@ bool ScriptedWindowSystem::RunCommand(const std::string& line) {
   size_t space = line.find(' ');
   std::string command = line.substr(0, space);
   std::string argument = space == std::string::npos ? "" : line.substr(space + 1);
-  if (command == "type") return Type(argument);
+  if (command == "type") {
+    // A user answering a window that asks twice types the passphrase twice.
+    const bool twice = FocusedViewName() == "fPasswordControl" && TextLength("fRepeatControl").has_value();
+    return Type(argument) && (!twice || Type(argument, "fRepeatControl"));
+  }
   if (command == "type-in") {
     size_t split = argument.find(' ');
     if (split == std::string::npos) return false;

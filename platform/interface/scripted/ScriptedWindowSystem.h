@@ -111,9 +111,9 @@ class ScriptedWindowSystem : public WindowSystem {
   std::vector<std::string> ShownTitles() const;
 
   // Input to the current window; false when there is none or the view is
-  // missing. An empty view name means the focused text control; typed into
-  // the passphrase entry of a window that asks twice, the text goes into its
-  // repeat entry too, as a user answering the window would type it.
+  // missing. An empty view name means the focused text control (only that
+  // one: a script's type line is what fills both entries of a window that
+  // asks twice).
   bool Type(std::string_view text, std::string_view viewName = {});
   bool Backspace(std::string_view viewName = {});
   bool Toggle(std::string_view checkBoxName);
