@@ -29,7 +29,10 @@ InProcessJobResult RunJobInProcess(const std::function<void()>& job, std::string
   // The window names its file.
   result.windowShown = system.WaitForWindow(std::string(kWindowTitle) + " - " + std::string(fileName), kWindowWait);
   if (result.windowShown) {
-    if (!passphrase.empty()) system.Type(passphrase);  // into the repeat entry too, where there is one
+    if (!passphrase.empty()) {
+      system.Type(passphrase);  // the focused entry only
+      system.Type(passphrase, "fRepeatControl");  // the encrypt window asks twice; decrypt's has no such entry
+    }
     if (toggleTrash) system.Toggle("trash");
     result.trashTicked = system.Value("trash").value_or(0) != 0;
     system.Click("okay");
