@@ -32,4 +32,4 @@ struct StreamResult {
   status_t status;  // B_OK unless a call failed
 };
 
-StreamResult RunCipherStream(BFile& input, BFile& output, Rc4State& rc4, JobProgress& progress);
+[[nodiscard]] StreamResult RunCipherStream(BFile& input, BFile& output, Rc4State& rc4, JobProgress& progress);

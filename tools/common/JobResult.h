@@ -15,4 +15,4 @@ constexpr int kExitUsage = 2;
 constexpr int kExitCancelled = 3;
 
 // 0, 1 or 3; for kInterrupted, 128 + the signal's number (signal 0 reads as SIGTERM).
-int ExitStatusFor(JobResult result, int signal);
+[[nodiscard]] int ExitStatusFor(JobResult result, int signal);

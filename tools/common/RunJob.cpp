@@ -123,7 +123,7 @@ class KeyPages {
 };
 
 // The output's name for the input's entry (a link's output is named after the link).
-std::optional<Failure> OutputNameFor(const JobKind& kind, const entry_ref& file, std::string* outputName) {
+[[nodiscard]] std::optional<Failure> OutputNameFor(const JobKind& kind, const entry_ref& file, std::string* outputName) {
   BEntry entry(&file, false);
   BPath path(&entry);
   if (path.InitCheck() != B_OK) return Failure{"its name cannot be read", path.InitCheck()};
@@ -145,7 +145,7 @@ mode_t CurrentUmask() {
 // The checks that need no passphrase, made before the window opens so that
 // the user does not type one for nothing. The job makes them again on what it
 // opens: the file may change meanwhile.
-std::optional<Failure> CheckBeforeAsking(const JobKind& kind, const entry_ref& dir, const entry_ref& file) {
+[[nodiscard]] std::optional<Failure> CheckBeforeAsking(const JobKind& kind, const entry_ref& dir, const entry_ref& file) {
   struct stat st;
   const std::string path = file.Path();
   if (::stat(path.c_str(), &st) != 0) {
@@ -180,7 +180,7 @@ class Transformation {
 
   // Takes over the passphrase copy and releases it, blanked, once the key is
   // built. Whatever the ending, the key material is wiped when it returns.
-  Ending Run(char* passphrase);
+  [[nodiscard]] Ending Run(char* passphrase);
 
   const Failure& GetFailure() const { return fFailure; }
   const std::string& OutputName() const { return fOutputName; }
@@ -192,9 +192,9 @@ class Transformation {
   status_t UnflushedStatus() const { return fUnflushed ? fUnflushedStatus : B_OK; }
 
  private:
-  std::optional<Failure> OpenInput();
-  std::optional<Failure> MakeKeyFrom(char* passphrase);
-  std::optional<Failure> WriteOutput();
+  [[nodiscard]] std::optional<Failure> OpenInput();
+  [[nodiscard]] std::optional<Failure> MakeKeyFrom(char* passphrase);
+  [[nodiscard]] std::optional<Failure> WriteOutput();
   bool Stopped() const { return quit_signal_received() != 0; }
 
   const JobKind& fKind;

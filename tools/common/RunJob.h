@@ -13,4 +13,4 @@
 #include "tools/common/JobKind.h"
 #include "tools/common/JobResult.h"
 
-JobResult RunJob(const JobKind& kind, entry_ref dir, entry_ref file);
+[[nodiscard]] JobResult RunJob(const JobKind& kind, entry_ref dir, entry_ref file);
