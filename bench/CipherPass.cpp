@@ -35,8 +35,17 @@ double MeasuredMegahertz() {
     uint64_t x = 0;
     auto start = std::chrono::steady_clock::now();
     for (uint64_t round = 0; round < kRounds; round++) {
-#define ADD10 "add $1, %0\n\t" "add $1, %0\n\t" "add $1, %0\n\t" "add $1, %0\n\t" "add $1, %0\n\t" \
-              "add $1, %0\n\t" "add $1, %0\n\t" "add $1, %0\n\t" "add $1, %0\n\t" "add $1, %0\n\t"
+#define ADD10      \
+  "add $1, %0\n\t" \
+  "add $1, %0\n\t" \
+  "add $1, %0\n\t" \
+  "add $1, %0\n\t" \
+  "add $1, %0\n\t" \
+  "add $1, %0\n\t" \
+  "add $1, %0\n\t" \
+  "add $1, %0\n\t" \
+  "add $1, %0\n\t" \
+  "add $1, %0\n\t"
       asm volatile(ADD10 ADD10 ADD10 ADD10 ADD10 ADD10 ADD10 ADD10 ADD10 ADD10 : "+r"(x));
 #undef ADD10
     }

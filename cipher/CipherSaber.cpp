@@ -1,8 +1,8 @@
 #include "cipher/CipherSaber.h"
 
+#include <sys/random.h>
 #include <cerrno>
 #include <cstring>
-#include <sys/random.h>
 
 namespace {
 
@@ -42,8 +42,7 @@ bool MakeIvFrom(RandomBytesSource source, uint8_t iv[kIvLength + 1]) {
   return true;
 }
 
-int32_t MakeKey(const char* passphrase, const uint8_t iv[kIvLength + 1],
-                uint8_t key[kKeyBufferSize]) {
+int32_t MakeKey(const char* passphrase, const uint8_t iv[kIvLength + 1], uint8_t key[kKeyBufferSize]) {
   // The IV is taken as a string: old containers whose IV holds a zero byte
   // were keyed with the IV cut there, and must still open.
   size_t ivTaken = 0;

@@ -32,5 +32,4 @@ bool MakeIvFrom(RandomBytesSource source, uint8_t iv[kIvLength + 1]);
 // bytes, then the IV bytes before the IV's first zero byte (all 10 if there is
 // none). Returns the key length (1..255), or kKeyTooLong / kKeyEmpty, in which
 // case `key` is left untouched.
-int32_t MakeKey(const char* passphrase, const uint8_t iv[kIvLength + 1],
-                uint8_t key[kKeyBufferSize]);
+int32_t MakeKey(const char* passphrase, const uint8_t iv[kIvLength + 1], uint8_t key[kKeyBufferSize]);

@@ -11,9 +11,7 @@ namespace {
 
 // Position of keystream byte m (0..7) inside the 64-bit word that is XORed
 // over eight data bytes loaded in memory order.
-constexpr int ByteShift(int m) {
-  return std::endian::native == std::endian::little ? 8 * m : 56 - 8 * m;
-}
+constexpr int ByteShift(int m) { return std::endian::native == std::endian::little ? 8 * m : 56 - 8 * m; }
 
 #if defined(__GNUC__)
 #define RC4_UNLIKELY(condition) __builtin_expect(!!(condition), 0)
@@ -143,14 +141,13 @@ void CryptStream(uint32_t* const S, uint8_t& iRef, uint8_t& jRef, uint8_t* data,
     if ((m) < 6) c6 = B[6]; \
     c7 = B[7];              \
   } while (0)
-#define RC4_STEP(m, si)                                                             \
-  j = static_cast<uint8_t>(j + (si));                                               \
-  sj = S[j];                                                                        \
-  S[j] = (si);                                                                      \
-  B[m] = sj;                                                                        \
-  keystream.template Add<m>(&S[static_cast<uint8_t>((si) + sj)]);                   \
-  if ((m) < 7 && RC4_UNLIKELY(static_cast<uint8_t>(j - base - ((m) + 1)) < 7 - (m))) \
-    RC4_RELOAD_AFTER(m);
+#define RC4_STEP(m, si)                                           \
+  j = static_cast<uint8_t>(j + (si));                             \
+  sj = S[j];                                                      \
+  S[j] = (si);                                                    \
+  B[m] = sj;                                                      \
+  keystream.template Add<m>(&S[static_cast<uint8_t>((si) + sj)]); \
+  if ((m) < 7 && RC4_UNLIKELY(static_cast<uint8_t>(j - base - ((m) + 1)) < 7 - (m))) RC4_RELOAD_AFTER(m);
 
     RC4_STEP(0, c0)
     RC4_STEP(1, c1)
@@ -180,9 +177,7 @@ void CryptStream(uint32_t* const S, uint8_t& iRef, uint8_t& jRef, uint8_t* data,
 
 }  // namespace
 
-void Rc4State::CryptBytes(uint8_t* data, size_t length) {
-  CryptStream<FastGather>(fS, fI, fJ, data, length);
-}
+void Rc4State::CryptBytes(uint8_t* data, size_t length) { CryptStream<FastGather>(fS, fI, fJ, data, length); }
 
 void Rc4State::CryptBytesPortable(uint8_t* data, size_t length) {
   CryptStream<PortableGather>(fS, fI, fJ, data, length);

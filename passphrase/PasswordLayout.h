@@ -39,9 +39,9 @@ struct PasswordLayout {
     BRect repeat;    // as constructed; empty unless Metrics::repeat
     BRect note;      // empty unless Metrics::repeat
     float divider = 0;
-    BRect checkBox;     // as constructed
-    BRect okay;         // final frame
-    BRect cancel;       // final frame
+    BRect checkBox;  // as constructed
+    BRect okay;      // final frame
+    BRect cancel;    // final frame
   };
 
   static float LineHeight(const Metrics& m) { return m.ascent + m.descent; }

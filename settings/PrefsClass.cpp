@@ -81,7 +81,8 @@ void PrefsClass::OpenOrCreate(const BPath& path, BDirectory* directory, const ch
   status_t status = SetTo(path.Path(), B_READ_WRITE | B_NO_TRAVERSE);
   if (status == B_ENTRY_NOT_FOUND) {
     status = directory->CreateFile(name, this, true);
-    if (status == B_FILE_EXISTS) status = SetTo(path.Path(), B_READ_WRITE | B_NO_TRAVERSE);  // another store's
+    if (status == B_FILE_EXISTS)
+      status = SetTo(path.Path(), B_READ_WRITE | B_NO_TRAVERSE);  // another store's
   }
   // Only a regular file holds settings (not a FIFO or device put there).
   if (status == B_OK && !IsFile()) {
@@ -209,8 +210,7 @@ void PrefsClass::WriteData(const char* key, void* data, int32 length) {
 status_t PrefsClass::ReadData(const char* key, void* data, int32 length) {
   if (length < 0 || (!data && length > 0)) return B_NAME_NOT_FOUND;
   if (fUsingDefaults) return B_NAME_NOT_FOUND;
-  return ReadAttr(key, B_RAW_TYPE, 0, data, static_cast<size_t>(length)) == length ? B_OK
-                                                                                  : B_NAME_NOT_FOUND;
+  return ReadAttr(key, B_RAW_TYPE, 0, data, static_cast<size_t>(length)) == length ? B_OK : B_NAME_NOT_FOUND;
 }
 
 void PrefsClass::WriteString(const char* key, const char* value) {
@@ -273,8 +273,7 @@ status_t PrefsClass::ReadMessage(const char* key, BMessage** message) {
     return B_NAME_NOT_FOUND;
   }
   BMessage stored;
-  if (stored.Unflatten(buffer.data(), static_cast<ssize_t>(buffer.size())) != B_OK)
-    return B_NAME_NOT_FOUND;
+  if (stored.Unflatten(buffer.data(), static_cast<ssize_t>(buffer.size())) != B_OK) return B_NAME_NOT_FOUND;
   *message = new (std::nothrow) BMessage(std::move(stored));
   return *message ? B_OK : B_NAME_NOT_FOUND;
 }

@@ -28,7 +28,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // A title that starts with the given one: the window adds the file's name.
-bool TitleMatches(const std::string& title, const char* actual) { return std::string(actual).rfind(title, 0) == 0; }
+bool TitleMatches(const std::string& title, const char* actual) {
+  return std::string(actual).rfind(title, 0) == 0;
+}
 
 bool HasTitle(Display* display, Window window, const std::string& title) {
   bool found = false;
@@ -87,8 +89,8 @@ int main(int argc, char** argv) {
 
   std::set<Window> mappedWithoutTitle;
   double mappedMs = -1;
-  const Clock::time_point deadline = started + std::chrono::duration_cast<Clock::duration>(
-                                                   std::chrono::duration<double>(timeout));
+  const Clock::time_point deadline =
+      started + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeout));
   while (mappedMs < 0) {
     while (mappedMs < 0 && XPending(display)) {
       XEvent event;

@@ -11,8 +11,7 @@ namespace {
 bool NamesAnEntry(const std::string& path)
 {
     std::error_code ignored;
-    return std::filesystem::symlink_status(path, ignored).type() != std::filesystem::file_type::not_found &&
-           !ignored;
+    return std::filesystem::symlink_status(path, ignored).type() != std::filesystem::file_type::not_found && !ignored;
 }
 
 std::string Absolute(const std::string& path, const std::string& workingFolder)
@@ -69,8 +68,8 @@ std::vector<std::string> Lines(const std::string& text)
 }  // namespace
 
 std::optional<ActionRequest> ActionRequest::Parse(const std::vector<std::string>& args,
-                                                  const std::string& workingFolder,
-                                                  const Environment& environment, std::string& error)
+                                                  const std::string& workingFolder, const Environment& environment,
+                                                  std::string& error)
 {
     if (args.empty() || (args[0] != "encrypt" && args[0] != "decrypt")) {
         error = "the first argument must be 'encrypt' or 'decrypt'";

@@ -26,8 +26,7 @@ public:
     using Environment = std::function<std::optional<std::string>(const std::string& name)>;
 
     // Returns the request, or nothing with `error` set when the command line is wrong.
-    static std::optional<ActionRequest> Parse(const std::vector<std::string>& args,
-                                              const std::string& workingFolder,
+    static std::optional<ActionRequest> Parse(const std::vector<std::string>& args, const std::string& workingFolder,
                                               const Environment& environment, std::string& error);
 
     std::string tool;  // "encrypt" or "decrypt"

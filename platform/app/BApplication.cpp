@@ -66,8 +66,7 @@ struct BApplication::AppState {
   bool running = false;
 };
 
-BApplication::BApplication(const char* signature)
-    : BLooper(signature), fApp(std::make_unique<AppState>()) {
+BApplication::BApplication(const char* signature) : BLooper(signature), fApp(std::make_unique<AppState>()) {
   fApp->signature = signature ? signature : "";
   if (be_app == nullptr) be_app = this;
   if (be_app == this) StartLaunch();
@@ -99,14 +98,16 @@ void BApplication::StartLaunch() {
         std::fflush(stdout);
         std::exit(0);
       case LaunchRequest::Action::kBadUsage:
-        for (const auto& problem : request.problems) std::fprintf(stderr, "%s: %s\n", name.c_str(), problem.c_str());
+        for (const auto& problem : request.problems)
+          std::fprintf(stderr, "%s: %s\n", name.c_str(), problem.c_str());
         printUsage(stderr);
         std::fprintf(stderr, "Try '%s --help'.\n", name.c_str());
         std::exit(2);
       case LaunchRequest::Action::kRun:
         break;
     }
-    for (const auto& problem : request.problems) std::fprintf(stderr, "%s: %s\n", name.c_str(), problem.c_str());
+    for (const auto& problem : request.problems)
+      std::fprintf(stderr, "%s: %s\n", name.c_str(), problem.c_str());
     if (help.needsFile && request.refs.empty()) {
       std::fprintf(stderr, "%s: no file given\n", name.c_str());
       printUsage(stderr);
@@ -228,7 +229,8 @@ const char* BApplication::Signature() const { return fApp->signature.c_str(); }
 
 status_t snooze(bigtime_t microseconds) {
   if (microseconds <= 0) return B_OK;
-  timespec delay{static_cast<time_t>(microseconds / 1000000), static_cast<long>(microseconds % 1000000) * 1000};
+  timespec delay{static_cast<time_t>(microseconds / 1000000),
+                 static_cast<long>(microseconds % 1000000) * 1000};
   while (::nanosleep(&delay, &delay) != 0) {
     if (errno != EINTR) return B_FROM_POSIX_ERROR(errno);
   }

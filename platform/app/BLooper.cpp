@@ -5,9 +5,7 @@
 #include "platform/app/BMessage.h"
 #include "platform/app/LooperState.h"
 
-BLooper::BLooper(const char* name) : BHandler(name), fState(std::make_unique<State>()) {
-  AddHandler(this);
-}
+BLooper::BLooper(const char* name) : BHandler(name), fState(std::make_unique<State>()) { AddHandler(this); }
 
 BLooper::~BLooper() {
   // Normally the thread has ended before the looper is deleted (Quit()); a

@@ -15,8 +15,8 @@ constexpr size_t kHeaderSize = 16;
 constexpr int kMaxDepth = 64;
 
 void PutUint32(std::string& out, uint32 value) {
-  char bytes[4] = {static_cast<char>(value), static_cast<char>(value >> 8),
-                   static_cast<char>(value >> 16), static_cast<char>(value >> 24)};
+  char bytes[4] = {static_cast<char>(value), static_cast<char>(value >> 8), static_cast<char>(value >> 16),
+                   static_cast<char>(value >> 24)};
   out.append(bytes, 4);
 }
 
@@ -40,7 +40,10 @@ class Reader {
   size_t Left() const { return fLeft; }
 
  private:
-  void Skip(size_t count) { fData += count; fLeft -= count; }
+  void Skip(size_t count) {
+    fData += count;
+    fLeft -= count;
+  }
   const char* fData;
   size_t fLeft;
 };
@@ -68,12 +71,25 @@ bool DecodeRef(const std::string& bytes, entry_ref* ref) {
 // Bytes an item must have for a fixed-size type, or 0 for a variable one.
 size_t FixedSizeOf(type_code type) {
   switch (type) {
-    case B_BOOL_TYPE: case B_INT8_TYPE: return 1;
-    case B_INT16_TYPE: return 2;
-    case B_INT32_TYPE: case B_UINT32_TYPE: case B_FLOAT_TYPE: case B_RGB_COLOR_TYPE: return 4;
-    case B_INT64_TYPE: case B_DOUBLE_TYPE: case B_POINT_TYPE: case B_POINTER_TYPE: return 8;
-    case B_RECT_TYPE: return 16;
-    default: return 0;
+    case B_BOOL_TYPE:
+    case B_INT8_TYPE:
+      return 1;
+    case B_INT16_TYPE:
+      return 2;
+    case B_INT32_TYPE:
+    case B_UINT32_TYPE:
+    case B_FLOAT_TYPE:
+    case B_RGB_COLOR_TYPE:
+      return 4;
+    case B_INT64_TYPE:
+    case B_DOUBLE_TYPE:
+    case B_POINT_TYPE:
+    case B_POINTER_TYPE:
+      return 8;
+    case B_RECT_TYPE:
+      return 16;
+    default:
+      return 0;
   }
 }
 
@@ -120,8 +136,7 @@ status_t BMessage::AddItem(const char* name, type_code type, std::string bytes) 
   return B_OK;
 }
 
-status_t BMessage::FindItem(const char* name, type_code type, int32 index,
-                            const std::string** item) const {
+status_t BMessage::FindItem(const char* name, type_code type, int32 index, const std::string** item) const {
   if (name == nullptr) return B_BAD_VALUE;
   const Field* field = FindField(name);
   if (field == nullptr) return B_NAME_NOT_FOUND;
@@ -336,8 +351,7 @@ status_t BMessage::UnflattenFrom(BMessage* message, const char* buffer, size_t s
   for (uint32 f = 0; f < fieldCount; ++f) {
     uint32 nameLength = 0, type = 0, itemCount = 0;
     std::string name;
-    if (!reader.Uint32(&nameLength) || nameLength == 0 || !reader.Bytes(nameLength, &name))
-      return B_BAD_DATA;
+    if (!reader.Uint32(&nameLength) || nameLength == 0 || !reader.Bytes(nameLength, &name)) return B_BAD_DATA;
     if (name.find('\0') != std::string::npos || result.HasField(name.c_str())) return B_BAD_DATA;
     if (!reader.Uint32(&type) || !reader.Uint32(&itemCount) || itemCount == 0) return B_BAD_DATA;
     // Each item takes at least its 4-byte length, which bounds a hostile count.

@@ -63,5 +63,5 @@ struct BLooper::State {
   bool running = false;
   std::thread thread;
   std::atomic<std::thread::id> loopThread;
-  bool quitFromLoop = false;   // touched only by the loop thread
+  bool quitFromLoop = false;  // touched only by the loop thread
 };

@@ -2,8 +2,8 @@
 
 #include "platform/interface/WindowSystem.h"
 
-BAlert::BAlert(const char* title, const char* text, const char* button0, const char* button1, const char* button2,
-               button_width width, alert_type type)
+BAlert::BAlert(const char* title, const char* text, const char* button0, const char* button1,
+               const char* button2, button_width width, alert_type type)
     : fTitle(title ? title : ""), fText(text ? text : ""), fWidth(width), fType(type) {
   for (const char* label : {button0, button1, button2}) {
     if (label == nullptr) break;

@@ -10,8 +10,8 @@
 
 class BControl : public BView, public BInvoker {
  public:
-  BControl(BRect frame, const char* name, const char* label, BMessage* message,
-           uint32 resizingMode, uint32 flags);
+  BControl(BRect frame, const char* name, const char* label, BMessage* message, uint32 resizingMode,
+           uint32 flags);
   ~BControl() override;
 
   const char* Label() const { return fLabel.c_str(); }

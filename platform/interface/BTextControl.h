@@ -18,9 +18,8 @@ class BTextView;
 
 class BTextControl : public BControl {
  public:
-  BTextControl(BRect frame, const char* name, const char* label, const char* initialText,
-               BMessage* message, uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP,
-               uint32 flags = B_WILL_DRAW | B_NAVIGABLE);
+  BTextControl(BRect frame, const char* name, const char* label, const char* initialText, BMessage* message,
+               uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP, uint32 flags = B_WILL_DRAW | B_NAVIGABLE);
   ~BTextControl() override;
 
   // The typed text, as a snapshot taken under the text lock (the window system

@@ -26,7 +26,7 @@ class BView : public BHandler {
   BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags);
   ~BView() override;
 
-  void AddChild(BView* child);  // takes ownership
+  void AddChild(BView* child);     // takes ownership
   bool RemoveChild(BView* child);  // gives ownership back
   BView* Parent() const { return fParent; }
   BWindow* Window() const { return fWindow; }

@@ -6,12 +6,7 @@
 
 BWindow::BWindow(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags,
                  uint32 /*workspace: one desktop here*/)
-    : BLooper(title),
-      fFrame(frame),
-      fTitle(title ? title : ""),
-      fLook(look),
-      fFeel(feel),
-      fFlags(flags) {
+    : BLooper(title), fFrame(frame), fTitle(title ? title : ""), fLook(look), fFeel(feel), fFlags(flags) {
   fTopView = std::make_unique<BView>(Bounds(), "top view", B_FOLLOW_ALL_SIDES, 0);
   fTopView->SetWindow(this);
   fPeer = CurrentWindowSystem().CreatePeer(this);

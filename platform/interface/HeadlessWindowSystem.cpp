@@ -48,7 +48,8 @@ class HeadlessWindowSystem : public WindowSystem {
   // Said once, when something first needs an answer.
   void SayNobodyCanAnswer() {
     std::call_once(fSaid, [] {
-      std::fprintf(stderr, "%s: no display or terminal to ask for the passphrase\n", program_invocation_short_name);
+      std::fprintf(stderr, "%s: no display or terminal to ask for the passphrase\n",
+                   program_invocation_short_name);
       std::fflush(stderr);
     });
   }
@@ -64,4 +65,6 @@ void HeadlessPeer::Show() {
 
 }  // namespace
 
-std::unique_ptr<WindowSystem> CreateHeadlessWindowSystem() { return std::make_unique<HeadlessWindowSystem>(); }
+std::unique_ptr<WindowSystem> CreateHeadlessWindowSystem() {
+  return std::make_unique<HeadlessWindowSystem>();
+}

@@ -62,7 +62,12 @@ constexpr uint32 B_FRAME_EVENTS = 0x08000000;
 
 enum border_style : uint32 { B_PLAIN_BORDER = 0, B_FANCY_BORDER = 1, B_NO_BORDER = 2 };
 
-enum button_width : uint32 { B_WIDTH_AS_USUAL = 0, B_WIDTH_FIXED = 1, B_WIDTH_FROM_WIDEST = 2, B_WIDTH_FROM_LABEL = 3 };
+enum button_width : uint32 {
+  B_WIDTH_AS_USUAL = 0,
+  B_WIDTH_FIXED = 1,
+  B_WIDTH_FROM_WIDEST = 2,
+  B_WIDTH_FROM_LABEL = 3
+};
 
 enum alert_type : uint32 {
   B_EMPTY_ALERT = 0,

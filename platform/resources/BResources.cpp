@@ -9,8 +9,8 @@
 
 #include <bit>
 #include <cerrno>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -172,8 +172,7 @@ status_t BResources::SetToImage(const void* address) {
   if (address == nullptr) address = reinterpret_cast<const void*>(&AnchorInThisObject);
   Dl_info info;
   link_map* object = nullptr;
-  if (dladdr1(address, &info, reinterpret_cast<void**>(&object), RTLD_DL_LINKMAP) == 0 ||
-      object == nullptr) {
+  if (dladdr1(address, &info, reinterpret_cast<void**>(&object), RTLD_DL_LINKMAP) == 0 || object == nullptr) {
     return fStatus = B_BAD_VALUE;
   }
   // The program itself has an empty name in the dynamic linker's list (that
@@ -257,8 +256,8 @@ const void* BResources::LoadResource(type_code type, const char* name, size_t* o
   return item != nullptr ? item->data.data() : nullptr;
 }
 
-bool BResources::GetResourceInfo(int32 index, type_code* typeFound, int32* idFound,
-                                 const char** nameFound, size_t* lengthFound) const {
+bool BResources::GetResourceInfo(int32 index, type_code* typeFound, int32* idFound, const char** nameFound,
+                                 size_t* lengthFound) const {
   if (index < 0 || static_cast<size_t>(index) >= fItems.size()) return false;
   const ResourceBlob::Item& item = fItems[static_cast<size_t>(index)];
   if (typeFound != nullptr) *typeFound = item.type;

@@ -30,9 +30,11 @@ status_t IconImage::SetTo(const uint8* indices, int32 side, int32 outSide) {
       const int64 top = int64(oy) * side, bottom = top + side;
       const int64 left = int64(ox) * side, right = left + side;
       for (int32 sy = int32(top / outSide); sy < side && int64(sy) * outSide < bottom; ++sy) {
-        const int64 height = std::min<int64>(bottom, int64(sy + 1) * outSide) - std::max<int64>(top, int64(sy) * outSide);
+        const int64 height =
+            std::min<int64>(bottom, int64(sy + 1) * outSide) - std::max<int64>(top, int64(sy) * outSide);
         for (int32 sx = int32(left / outSide); sx < side && int64(sx) * outSide < right; ++sx) {
-          const int64 width = std::min<int64>(right, int64(sx + 1) * outSide) - std::max<int64>(left, int64(sx) * outSide);
+          const int64 width =
+              std::min<int64>(right, int64(sx + 1) * outSide) - std::max<int64>(left, int64(sx) * outSide);
           const uint8 index = indices[size_t(sy) * size_t(side) + size_t(sx)];
           if (index == kTransparentColorIndex || width <= 0 || height <= 0) continue;
           const uint64 weight = uint64(width * height);

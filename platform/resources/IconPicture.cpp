@@ -21,9 +21,7 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
   return lines;
 }
 
-std::string_view StripComment(std::string_view line) {
-  return line.substr(0, line.find('#'));
-}
+std::string_view StripComment(std::string_view line) { return line.substr(0, line.find('#')); }
 
 std::vector<std::string_view> Words(std::string_view line) {
   std::vector<std::string_view> words;
@@ -105,8 +103,8 @@ status_t IconPicture::Parse(std::string_view text, std::string* error) {
   for (int32 row = 0; row < height; ++row) {
     const size_t lineIndex = i + 1 + size_t(row);
     if (lineIndex >= lines.size()) {
-      return fail(lines.size() - 1, "picture has " + std::to_string(row) + " rows, expected " +
-                                        std::to_string(height));
+      return fail(lines.size() - 1,
+                  "picture has " + std::to_string(row) + " rows, expected " + std::to_string(height));
     }
     std::string_view line = lines[lineIndex];
     while (!line.empty() && line.back() == ' ') line.remove_suffix(1);

@@ -62,10 +62,18 @@ bool TokenizeLine(std::string_view text, size_t lineNumber, std::vector<Token>* 
         if (i >= text.size()) throw ParseError{lineNumber, "unterminated string"};
         char e = text[i++];
         switch (e) {
-          case 'n': token.text += '\n'; break;
-          case 't': token.text += '\t'; break;
-          case '\\': token.text += '\\'; break;
-          case '"': token.text += '"'; break;
+          case 'n':
+            token.text += '\n';
+            break;
+          case 't':
+            token.text += '\t';
+            break;
+          case '\\':
+            token.text += '\\';
+            break;
+          case '"':
+            token.text += '"';
+            break;
           case 'x': {
             int high = i < text.size() ? HexValue(text[i]) : -1;
             int low = i + 1 < text.size() ? HexValue(text[i + 1]) : -1;
@@ -81,8 +89,8 @@ bool TokenizeLine(std::string_view text, size_t lineNumber, std::vector<Token>* 
       tokens->push_back(std::move(token));
     } else {
       Token token;
-      while (i < text.size() && text[i] != ' ' && text[i] != '\t' && text[i] != '\r' &&
-             text[i] != '"' && text[i] != '#') {
+      while (i < text.size() && text[i] != ' ' && text[i] != '\t' && text[i] != '\r' && text[i] != '"' &&
+             text[i] != '#') {
         token.text += text[i++];
       }
       tokens->push_back(std::move(token));
@@ -145,7 +153,8 @@ class Cursor {
   }
   std::string Word(const char* expected) {
     const Token& token = Next(expected);
-    if (token.kind != Token::Kind::kWord) Fail(std::string("expected ") + expected + ", found " + Describe(token));
+    if (token.kind != Token::Kind::kWord)
+      Fail(std::string("expected ") + expected + ", found " + Describe(token));
     return token.text;
   }
   std::string String(const char* expected) {
@@ -246,10 +255,10 @@ status_t ResourceDefinition::Parse(std::string_view text, const std::string& sou
       for (unsigned char c : type) {
         if (c < 0x21 || c > 0x7e) cursor.Fail("type code must be printable characters");
       }
-      entry.type = uint32(uint8(type[0])) << 24 | uint32(uint8(type[1])) << 16 |
-                   uint32(uint8(type[2])) << 8 | uint32(uint8(type[3]));
-      entry.id = static_cast<int32>(cursor.Integer("id", std::numeric_limits<int32>::min(),
-                                                   std::numeric_limits<int32>::max()));
+      entry.type = uint32(uint8(type[0])) << 24 | uint32(uint8(type[1])) << 16 | uint32(uint8(type[2])) << 8 |
+                   uint32(uint8(type[3]));
+      entry.id = static_cast<int32>(
+          cursor.Integer("id", std::numeric_limits<int32>::min(), std::numeric_limits<int32>::max()));
       entry.name = cursor.String("name");
       if (entry.name.find('\0') != std::string::npos) cursor.Fail("name must not hold a zero byte");
       for (const ResourceBlob::Entry& earlier : entries) {

@@ -45,8 +45,8 @@ std::string Quoted(std::string_view text) {
 
 std::string VersionText(const version_info& info) {
   std::string text = std::to_string(info.major) + "." + std::to_string(info.middle) + "." +
-                     std::to_string(info.minor) + " variety " + std::to_string(info.variety) +
-                     " internal " + std::to_string(info.internal);
+                     std::to_string(info.minor) + " variety " + std::to_string(info.variety) + " internal " +
+                     std::to_string(info.internal);
   if (info.short_info[0] != '\0') text += " " + Quoted(info.short_info);
   if (info.long_info[0] != '\0') text += " " + Quoted(info.long_info);
   return text;
@@ -60,10 +60,11 @@ std::string MessageText(std::string_view data) {
   char what[16];
   std::snprintf(what, sizeof what, "0x%x", message.what);
   const int32 fields = message.CountNames();
-  std::string text = std::string("message ") + what + ", " + std::to_string(fields) +
-                     (fields == 1 ? " field" : " fields");
+  std::string text =
+      std::string("message ") + what + ", " + std::to_string(fields) + (fields == 1 ? " field" : " fields");
   const char* type = nullptr;
-  for (int32 i = 0; message.FindString("types", i, &type) == B_OK; ++i) text += (i == 0 ? "; types " : " ") + Quoted(type);
+  for (int32 i = 0; message.FindString("types", i, &type) == B_OK; ++i)
+    text += (i == 0 ? "; types " : " ") + Quoted(type);
   return text;
 }
 
@@ -77,7 +78,8 @@ std::string Render(type_code type, std::string_view data) {
   }
   if (data.size() == 4) {
     const auto* b = reinterpret_cast<const unsigned char*>(data.data());
-    return "uint32 " + std::to_string(uint32(b[0]) | uint32(b[1]) << 8 | uint32(b[2]) << 16 | uint32(b[3]) << 24);
+    return "uint32 " +
+           std::to_string(uint32(b[0]) | uint32(b[1]) << 8 | uint32(b[2]) << 16 | uint32(b[3]) << 24);
   }
   if (data.size() == 2 * kVersionInfoSize) {
     return "version " + VersionText(DecodeVersionInfo(data.data())) + "; system " +

@@ -19,9 +19,15 @@ namespace {
 int OpenFlags(uint32 openMode) {
   int flags = 0;
   switch (openMode & B_ACCESS_MODE_MASK) {
-    case B_WRITE_ONLY: flags = O_WRONLY; break;
-    case B_READ_WRITE: flags = O_RDWR; break;
-    default: flags = O_RDONLY; break;
+    case B_WRITE_ONLY:
+      flags = O_WRONLY;
+      break;
+    case B_READ_WRITE:
+      flags = O_RDWR;
+      break;
+    default:
+      flags = O_RDONLY;
+      break;
   }
   if (openMode & B_CREATE_FILE) flags |= O_CREAT;
   if ((openMode & B_CREATE_FILE) && (openMode & B_FAIL_IF_EXISTS)) flags |= O_EXCL;
@@ -143,18 +149,16 @@ ssize_t BFile::Read(void* buffer, size_t size) {
   if (InitCheck() != B_OK) return InitCheck();
   if ((!buffer && size > 0) || size > SSIZE_MAX) return B_BAD_VALUE;
   char* bytes = static_cast<char*>(buffer);
-  return Transfer(size, false, [&](size_t done, size_t left) {
-    return sys::Read(Descriptor(), bytes + done, left);
-  });
+  return Transfer(size, false,
+                  [&](size_t done, size_t left) { return sys::Read(Descriptor(), bytes + done, left); });
 }
 
 ssize_t BFile::Write(const void* buffer, size_t size) {
   if (InitCheck() != B_OK) return InitCheck();
   if ((!buffer && size > 0) || size > SSIZE_MAX) return B_BAD_VALUE;
   const char* bytes = static_cast<const char*>(buffer);
-  return Transfer(size, true, [&](size_t done, size_t left) {
-    return sys::Write(Descriptor(), bytes + done, left);
-  });
+  return Transfer(size, true,
+                  [&](size_t done, size_t left) { return sys::Write(Descriptor(), bytes + done, left); });
 }
 
 ssize_t BFile::ReadAt(off_t location, void* buffer, size_t size) {

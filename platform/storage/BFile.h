@@ -24,9 +24,7 @@ class BFile : public BNode {
   BFile(const entry_ref* ref, uint32 openMode) { SetTo(ref, openMode); }
   BFile(const char* path, uint32 openMode) { SetTo(path, openMode); }
   BFile(const BEntry* entry, uint32 openMode) { SetTo(entry, openMode); }
-  BFile(const BDirectory* directory, const char* path, uint32 openMode) {
-    SetTo(directory, path, openMode);
-  }
+  BFile(const BDirectory* directory, const char* path, uint32 openMode) { SetTo(directory, path, openMode); }
   BFile(const BFile& other) = default;
   BFile& operator=(const BFile& other) = default;
   BFile(BFile&& other) noexcept = default;

@@ -169,8 +169,7 @@ status_t BNode::Sync() {
   return sys::Fsync(Descriptor()) == 0 ? B_OK : LastError();
 }
 
-ssize_t BNode::ReadAttr(const char* name, type_code type, off_t offset, void* buffer,
-                        size_t length) const {
+ssize_t BNode::ReadAttr(const char* name, type_code type, off_t offset, void* buffer, size_t length) const {
   if (fStatus != B_OK) return fStatus;
   if (offset < 0 || (!buffer && length > 0)) return B_BAD_VALUE;
   std::string xattrName;
@@ -188,8 +187,7 @@ ssize_t BNode::ReadAttr(const char* name, type_code type, off_t offset, void* bu
   return static_cast<ssize_t>(available);
 }
 
-ssize_t BNode::WriteAttr(const char* name, type_code type, off_t offset, const void* buffer,
-                         size_t length) {
+ssize_t BNode::WriteAttr(const char* name, type_code type, off_t offset, const void* buffer, size_t length) {
   if (fStatus != B_OK) return fStatus;
   if (offset < 0 || (!buffer && length > 0)) return B_BAD_VALUE;
   std::string xattrName;

@@ -63,13 +63,13 @@ class BNode : public BStatable {
   // B_BUFFER_OVERFLOW (copying nothing) when more than `length` bytes follow
   // `offset`: a longer value is never cut down to look like a complete one.
   [[nodiscard]] ssize_t ReadAttr(const char* name, type_code type, off_t offset, void* buffer,
-                   size_t length) const;
+                                 size_t length) const;
   // Replaces the attribute with `type` and the bytes: at offset 0 the value
   // becomes exactly these bytes; at a larger offset the earlier bytes before
   // it are kept (zero-filled where missing). One setxattr call, so readers see
   // the old or the new value, never a mix. Returns length or a status.
   [[nodiscard]] ssize_t WriteAttr(const char* name, type_code type, off_t offset, const void* buffer,
-                    size_t length);
+                                  size_t length);
   [[nodiscard]] status_t RemoveAttr(const char* name);
   [[nodiscard]] status_t GetAttrInfo(const char* name, attr_info* info) const;
   // The attribute names one at a time into a buffer of B_ATTR_NAME_LENGTH

@@ -21,8 +21,7 @@ void BVolume::Unset() {
 status_t BVolume::GetMountPoint(BPath* path) const {
   if (!path) return B_BAD_VALUE;
   if (fStatus != B_OK) return fStatus;
-  std::string mountPoint =
-      fMountPoint.empty() ? storage_internal::MountPointForDevice(fDevice) : fMountPoint;
+  std::string mountPoint = fMountPoint.empty() ? storage_internal::MountPointForDevice(fDevice) : fMountPoint;
   if (mountPoint.empty()) return B_ENTRY_NOT_FOUND;
   return path->SetTo(mountPoint.c_str());
 }

@@ -22,4 +22,4 @@ enum directory_which {
 // XDG variables holding a relative path are ignored. An unknown `which` is
 // B_BAD_VALUE.
 [[nodiscard]] status_t find_directory(directory_which which, BPath* path, bool create = false,
-                        BVolume* volume = nullptr);
+                                      BVolume* volume = nullptr);

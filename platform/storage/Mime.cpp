@@ -25,8 +25,8 @@ using GString_ptr = std::unique_ptr<gchar, GFreeDeleter>;
 std::string GuessType(const std::string& path, const char* data, size_t size) {
   std::string leaf = storage_internal::LeafPart(path);
   gboolean uncertain = FALSE;
-  GString_ptr contentType(g_content_type_guess(leaf.c_str(), reinterpret_cast<const guchar*>(data),
-                                               size, &uncertain));
+  GString_ptr contentType(
+      g_content_type_guess(leaf.c_str(), reinterpret_cast<const guchar*>(data), size, &uncertain));
   if (!contentType) return "application/octet-stream";
   GString_ptr mimeType(g_content_type_get_mime_type(contentType.get()));
   return mimeType ? mimeType.get() : "application/octet-stream";
@@ -88,7 +88,8 @@ bool has_recognised_content_type(const void* bytes, size_t size) {
   // Text types are found by a sniff for text, or by a rule of a byte or two
   // (a leading '%' reads as MATLAB) that bytes of no real text also meet.
   std::string type = mimeType.get();
-  return type.rfind("text/", 0) != 0 && type != "application/octet-stream" && type != "application/x-zerosize";
+  return type.rfind("text/", 0) != 0 && type != "application/octet-stream" &&
+         type != "application/x-zerosize";
 }
 
 status_t update_mime_info(const char* path, int recursive, int /*synchronous*/, int force) {

@@ -88,13 +88,20 @@ constexpr NamedValue kKindNames[] = {
 };
 
 constexpr NamedValue kErrnoNames[] = {
-    {"EPERM", EPERM},   {"ENOENT", ENOENT},         {"EINTR", EINTR},     {"EIO", EIO},
-    {"EBADF", EBADF},   {"EAGAIN", EAGAIN},         {"ENOMEM", ENOMEM},   {"EACCES", EACCES},
-    {"EEXIST", EEXIST}, {"EXDEV", EXDEV},           {"ENOTDIR", ENOTDIR}, {"EISDIR", EISDIR},
-    {"EINVAL", EINVAL}, {"EMFILE", EMFILE},         {"EFBIG", EFBIG},     {"ENOSPC", ENOSPC},
-    {"EROFS", EROFS},   {"ENAMETOOLONG", ENAMETOOLONG}, {"ENOTEMPTY", ENOTEMPTY},
-    {"ENODATA", ENODATA}, {"ERANGE", ERANGE},       {"E2BIG", E2BIG},     {"ENOTSUP", ENOTSUP},
-    {"EOPNOTSUPP", EOPNOTSUPP}, {"EDQUOT", EDQUOT}, {"EBUSY", EBUSY},     {"ETXTBSY", ETXTBSY},
+    {"EPERM", EPERM},         {"ENOENT", ENOENT},
+    {"EINTR", EINTR},         {"EIO", EIO},
+    {"EBADF", EBADF},         {"EAGAIN", EAGAIN},
+    {"ENOMEM", ENOMEM},       {"EACCES", EACCES},
+    {"EEXIST", EEXIST},       {"EXDEV", EXDEV},
+    {"ENOTDIR", ENOTDIR},     {"EISDIR", EISDIR},
+    {"EINVAL", EINVAL},       {"EMFILE", EMFILE},
+    {"EFBIG", EFBIG},         {"ENOSPC", ENOSPC},
+    {"EROFS", EROFS},         {"ENAMETOOLONG", ENAMETOOLONG},
+    {"ENOTEMPTY", ENOTEMPTY}, {"ENODATA", ENODATA},
+    {"ERANGE", ERANGE},       {"E2BIG", E2BIG},
+    {"ENOTSUP", ENOTSUP},     {"EOPNOTSUPP", EOPNOTSUPP},
+    {"EDQUOT", EDQUOT},       {"EBUSY", EBUSY},
+    {"ETXTBSY", ETXTBSY},
 };
 
 bool LookUp(const NamedValue* table, size_t count, std::string_view name, int* value) {
@@ -183,8 +190,8 @@ bool FaultInjection::ArmFromDescription(std::string_view text) {
 
 namespace sys {
 
-#define VP_INJECT(kind)                      \
-  do {                                       \
+#define VP_INJECT(kind)                            \
+  do {                                             \
     if (Injected(SystemCallKind::kind)) return -1; \
   } while (0)
 
@@ -240,8 +247,7 @@ int Fchmod(int fd, mode_t mode) {
   return ::fchmod(fd, mode);
 }
 
-int RenameAt(int fromDirectoryFd, const char* from, int toDirectoryFd, const char* to,
-             unsigned int flags) {
+int RenameAt(int fromDirectoryFd, const char* from, int toDirectoryFd, const char* to, unsigned int flags) {
   VP_INJECT(Rename);
   return ::renameat2(fromDirectoryFd, from, toDirectoryFd, to, flags);
 }

@@ -53,8 +53,7 @@ int Fsync(int fd);
 int Ftruncate(int fd, off_t size);
 int Fchmod(int fd, mode_t mode);
 // renameat2(2); flags 0 replaces a namesake, RENAME_NOREPLACE refuses it.
-int RenameAt(int fromDirectoryFd, const char* from, int toDirectoryFd, const char* to,
-             unsigned int flags);
+int RenameAt(int fromDirectoryFd, const char* from, int toDirectoryFd, const char* to, unsigned int flags);
 int Unlink(const char* path);
 int Rmdir(const char* path);
 int Mkdir(const char* path, mode_t mode);

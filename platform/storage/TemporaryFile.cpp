@@ -22,8 +22,7 @@ using storage_internal::LeafPart;
 TemporaryFile::~TemporaryFile() { Discard(); }
 
 void TemporaryFile::Discard() {
-  if (!fPublished && !fHiddenName.empty() && fFolderFd >= 0)
-    sys::UnlinkAt(fFolderFd, fHiddenName.c_str(), 0);
+  if (!fPublished && !fHiddenName.empty() && fFolderFd >= 0) sys::UnlinkAt(fFolderFd, fHiddenName.c_str(), 0);
   fHiddenName.clear();
   fFile.Unset();
   if (fFolderFd >= 0) sys::Close(fFolderFd);
@@ -69,8 +68,8 @@ bool IsPlainName(const char* name) {
 status_t Untrash(const std::string& trashed, const std::string& originalPath) {
   if (sys::RenameAt(AT_FDCWD, trashed.c_str(), AT_FDCWD, originalPath.c_str(), RENAME_NOREPLACE) != 0)
     return LastError();
-  const std::string info = JoinPath(JoinPath(DirectoryPart(DirectoryPart(trashed)), "info"),
-                                    LeafPart(trashed) + ".trashinfo");
+  const std::string info =
+      JoinPath(JoinPath(DirectoryPart(DirectoryPart(trashed)), "info"), LeafPart(trashed) + ".trashinfo");
   sys::Unlink(info.c_str());
   return B_OK;
 }

@@ -51,9 +51,7 @@ std::string LocalTimestamp() {
 
 }  // namespace
 
-std::string HomeTrashRoot() {
-  return JoinPath(XdgDirectory("XDG_DATA_HOME", ".local/share"), "Trash");
-}
+std::string HomeTrashRoot() { return JoinPath(XdgDirectory("XDG_DATA_HOME", ".local/share"), "Trash"); }
 
 status_t HomeTrashDevice(dev_t* device) {
   std::string path = HomeTrashRoot();
@@ -143,7 +141,8 @@ std::string EscapeTrashPath(const std::string& path) {
 std::string TrashName(const std::string& leaf, int attempt) {
   // The extension is the last dot's part, when short and not the whole name.
   size_t dot = leaf.rfind('.');
-  bool hasExtension = dot != std::string::npos && dot > 0 && leaf.size() - dot >= 2 && leaf.size() - dot <= 32;
+  bool hasExtension =
+      dot != std::string::npos && dot > 0 && leaf.size() - dot >= 2 && leaf.size() - dot <= 32;
   std::string stem = hasExtension ? leaf.substr(0, dot) : leaf;
   const std::string extension = hasExtension ? leaf.substr(dot) : "";
   std::string tag;
@@ -262,8 +261,8 @@ status_t TrashInto(const std::string& root, const std::string& sourcePath, const
   const std::string infoDirectory = JoinPath(root, "info");
   // A volume's trash sits where other users can write: it must be our own
   // real folders, not links someone planted to catch our files.
-  if (root != HomeTrashRoot() &&
-      !(IsOwnRealDirectory(root) && IsOwnRealDirectory(filesDirectory) && IsOwnRealDirectory(infoDirectory))) {
+  if (root != HomeTrashRoot() && !(IsOwnRealDirectory(root) && IsOwnRealDirectory(filesDirectory) &&
+                                   IsOwnRealDirectory(infoDirectory))) {
     return B_PERMISSION_DENIED;
   }
   Descriptor files, info;

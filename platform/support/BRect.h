@@ -20,18 +20,32 @@ class BRect {
   constexpr BPoint RightBottom() const { return {right, bottom}; }
 
   constexpr BRect& OffsetBy(float dx, float dy) {
-    left += dx; right += dx; top += dy; bottom += dy;
+    left += dx;
+    right += dx;
+    top += dy;
+    bottom += dy;
     return *this;
   }
   constexpr BRect& OffsetTo(float x, float y) { return OffsetBy(x - left, y - top); }
   constexpr BRect& OffsetTo(BPoint p) { return OffsetTo(p.x, p.y); }
   constexpr BRect& InsetBy(float dx, float dy) {
-    left += dx; right -= dx; top += dy; bottom -= dy;
+    left += dx;
+    right -= dx;
+    top += dy;
+    bottom -= dy;
     return *this;
   }
-  constexpr BRect OffsetByCopy(float dx, float dy) const { BRect r = *this; return r.OffsetBy(dx, dy); }
-  constexpr BRect OffsetToCopy(float x, float y) const { BRect r = *this; return r.OffsetTo(x, y); }
-  constexpr bool Contains(BPoint p) const { return p.x >= left && p.x <= right && p.y >= top && p.y <= bottom; }
+  constexpr BRect OffsetByCopy(float dx, float dy) const {
+    BRect r = *this;
+    return r.OffsetBy(dx, dy);
+  }
+  constexpr BRect OffsetToCopy(float x, float y) const {
+    BRect r = *this;
+    return r.OffsetTo(x, y);
+  }
+  constexpr bool Contains(BPoint p) const {
+    return p.x >= left && p.x <= right && p.y >= top && p.y <= bottom;
+  }
 
   friend constexpr bool operator==(const BRect&, const BRect&) = default;
 

@@ -10,7 +10,7 @@ class BString {
  public:
   BString() = default;
   BString(const char* text) : fText(text ? text : "") {}  // NOLINT: implicit like a C string
-  BString(std::string_view text) : fText(text) {}        // NOLINT
+  BString(std::string_view text) : fText(text) {}         // NOLINT
 
   BString& operator=(const char* text) {
     fText = text ? text : "";

@@ -18,13 +18,21 @@ std::string StatusText(status_t status) {
     return strerror_r(status - B_POSIX_ERROR_BASE, buffer, sizeof buffer);
   }
   switch (status) {
-    case B_NAME_NOT_FOUND: return "Name not found";
-    case B_NO_INIT: return "Not initialised";
-    case B_BAD_DATA: return "Malformed data";
-    case B_BAD_INDEX: return "Index out of range";
-    case B_BAD_TYPE: return "Wrong type";
-    case B_UNSUPPORTED: return "Not supported";
-    case B_ERROR: return "General error";
-    default: return "Unknown error";
+    case B_NAME_NOT_FOUND:
+      return "Name not found";
+    case B_NO_INIT:
+      return "Not initialised";
+    case B_BAD_DATA:
+      return "Malformed data";
+    case B_BAD_INDEX:
+      return "Index out of range";
+    case B_BAD_TYPE:
+      return "Wrong type";
+    case B_UNSUPPORTED:
+      return "Not supported";
+    case B_ERROR:
+      return "General error";
+    default:
+      return "Unknown error";
   }
 }

@@ -31,7 +31,7 @@ class SecretBuffer {
   void Reserve(size_t capacity);
   void Assign(std::string_view bytes);
   void Insert(size_t offset, std::string_view bytes);  // offset clamped to Size()
-  void Erase(size_t offset, size_t count);            // clamped to Size()
+  void Erase(size_t offset, size_t count);             // clamped to Size()
   void Resize(size_t size);                            // new bytes are zero
   // Overwrites every byte in use and empties the buffer; keeps the memory.
   void Clear();

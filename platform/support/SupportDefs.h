@@ -1,9 +1,9 @@
 // Basic types and status codes shared by every kit.
 #pragma once
 
+#include <sys/types.h>
 #include <cstddef>
 #include <cstdint>
-#include <sys/types.h>
 
 using int8 = std::int8_t;
 using uint8 = std::uint8_t;
@@ -27,7 +27,7 @@ constexpr status_t B_ERROR = -1;
 constexpr status_t B_GENERAL_ERROR_BASE = static_cast<status_t>(0x80000000u);
 constexpr status_t B_NAME_NOT_FOUND = static_cast<status_t>(0x80000007u);
 constexpr status_t B_NO_INIT = static_cast<status_t>(0x80000100u);
-constexpr status_t B_BAD_DATA = static_cast<status_t>(0x80000101u);   // malformed stored or flattened data
+constexpr status_t B_BAD_DATA = static_cast<status_t>(0x80000101u);  // malformed stored or flattened data
 constexpr status_t B_BAD_INDEX = static_cast<status_t>(0x80000102u);
 constexpr status_t B_BAD_TYPE = static_cast<status_t>(0x80000103u);
 constexpr status_t B_UNSUPPORTED = static_cast<status_t>(0x80000105u);
@@ -56,6 +56,5 @@ constexpr status_t B_NOT_SUPPORTED = B_FROM_POSIX_ERROR(95);      // EOPNOTSUPP
 constexpr type_code MakeTypeCode(const char (&c)[5]) {
   return (static_cast<uint32>(static_cast<uint8>(c[0])) << 24) |
          (static_cast<uint32>(static_cast<uint8>(c[1])) << 16) |
-         (static_cast<uint32>(static_cast<uint8>(c[2])) << 8) |
-         static_cast<uint32>(static_cast<uint8>(c[3]));
+         (static_cast<uint32>(static_cast<uint8>(c[2])) << 8) | static_cast<uint32>(static_cast<uint8>(c[3]));
 }

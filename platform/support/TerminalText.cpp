@@ -50,7 +50,8 @@ void AppendOctal(std::string& out, unsigned char byte) {
 // The byte length of the character at the start of text (1 for a stray byte).
 size_t CharacterLength(std::string_view text) {
   size_t length = 1;
-  while (length < text.size() && length < 4 && (static_cast<unsigned char>(text[length]) & 0xc0) == 0x80) ++length;
+  while (length < text.size() && length < 4 && (static_cast<unsigned char>(text[length]) & 0xc0) == 0x80)
+    ++length;
   return length;
 }
 
@@ -89,9 +90,8 @@ size_t CellsOf(std::string_view text) {
 }
 
 size_t CountUtf8Characters(std::string_view text) {
-  return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xc0) != 0x80;
-  }));
+  return static_cast<size_t>(std::count_if(
+      text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xc0) != 0x80; }));
 }
 
 size_t LastUtf8CharacterLength(std::string_view text) {
@@ -155,7 +155,8 @@ std::string EscapeForTerminal(std::string_view text) {
     // U+0080..U+009F are C1 controls (CSI, OSC...) in their UTF-8 form too.
     const bool c1 = length == 2 && byte == 0xc2 && static_cast<unsigned char>(text[i + 1]) < 0xa0;
     if (length == 0 || c1) {
-      for (size_t k = 0; k < std::max<size_t>(length, 1); ++k) AppendOctal(out, static_cast<unsigned char>(text[i + k]));
+      for (size_t k = 0; k < std::max<size_t>(length, 1); ++k)
+        AppendOctal(out, static_cast<unsigned char>(text[i + k]));
       i += std::max<size_t>(length, 1);
       continue;
     }

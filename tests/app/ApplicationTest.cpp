@@ -49,7 +49,6 @@ class TestApplication : public BApplication {
   std::atomic<bool> releaseRefs{false};
 };
 
-
 TEST(ApplicationTest, FileArgumentsArriveAsOneRefsMessageOnTheRunThread) {
   TempFolder folder("app-test");
   const std::string dir = folder.Path();
@@ -148,7 +147,6 @@ TEST(ApplicationTest, QuitRequestWaitsWhileRefsReceivedRuns) {
   runner.join();
   EXPECT_EQ(app.refsCalls, 1);
 }
-
 
 // --help, --version and a bad option end the process; each runs in a child.
 TEST(ApplicationDeathTest, HelpVersionAndBadOptions) {

@@ -60,9 +60,9 @@ TEST_F(LaunchArgumentsTest, PathsAndUrisBecomeRefsInOrder) {
 }
 
 TEST_F(LaunchArgumentsTest, ForeignOrMalformedUrisAreReportedAndSkipped) {
-  for (const char* bad : {"http://example.org/file", "file://otherhost/etc/passwd", "file:///bad%2", "file:///x%zz",
-                          "file:///nul%00byte", "sftp://host/x", "file:///a%2Fb", "file:///a#b",
-                          "file://example.org/x"}) {
+  for (const char* bad :
+       {"http://example.org/file", "file://otherhost/etc/passwd", "file:///bad%2", "file:///x%zz",
+        "file:///nul%00byte", "sftp://host/x", "file:///a%2Fb", "file:///a#b", "file://example.org/x"}) {
     EXPECT_EQ(PathFromArgument(bad), std::nullopt) << bad;
   }
   LaunchRequest request = ParseLaunchArguments({"http://example.org/x", "kept"}, root);

@@ -92,8 +92,8 @@ TEST(CipherSaberKeyTest, LengthLimitOfTheKeyBuffer) {
     const Iv* iv;
     int32_t expected;
   } cases[] = {
-      {245, &full, 255},   {246, &full, kKeyTooLong},   {1000, &full, kKeyTooLong},
-      {255, &cutAt0, 255}, {256, &cutAt0, kKeyTooLong}, {250, &cutAt5, 255},
+      {245, &full, 255},           {246, &full, kKeyTooLong},   {1000, &full, kKeyTooLong},
+      {255, &cutAt0, 255},         {256, &cutAt0, kKeyTooLong}, {250, &cutAt5, 255},
       {251, &cutAt5, kKeyTooLong},
   };
   for (const auto& c : cases) {
@@ -134,7 +134,8 @@ TEST(CipherSaberContainerTest, LayoutIsIvThenCiphertextUnderPassphrasePlusIv) {
     Iv iv;
     Bytes ivTaken;
   } cases[] = {
-      {"full IV", Iv{0x9d, 0x31, 0x04, 0xfe, 0x80, 0x7f, 0x11, 0xc3, 0x55, 0x01},
+      {"full IV",
+       Iv{0x9d, 0x31, 0x04, 0xfe, 0x80, 0x7f, 0x11, 0xc3, 0x55, 0x01},
        {0x9d, 0x31, 0x04, 0xfe, 0x80, 0x7f, 0x11, 0xc3, 0x55, 0x01}},
       {"IV cut at byte 0", Iv{0, 0x31, 0x04, 0xfe, 0x80, 0x7f, 0x11, 0xc3, 0x55, 0x01}, {}},
   };
@@ -231,9 +232,8 @@ TEST(CipherSaberIvTest, FailingSourceIsReportedAndLeavesNoIv) {
     Bytes script;
   } cases[] = {
       {"fails at once", {}},
-      {"fails after a batch short of ten non-zero bytes", Bytes{1, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                                                0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                                                0, 0, 0, 0, 0, 0, 0, 0}},
+      {"fails after a batch short of ten non-zero bytes",
+       Bytes{1, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
   };
   for (const auto& c : cases) {
     Script(c.script);

@@ -75,20 +75,17 @@ class Rc4VectorFileTest : public testing::TestWithParam<const char*> {};
 
 // RFC 6229 gives keys of 40 to 256 bits; the second file covers the 1- and
 // 255-byte limits of the key schedule.
-INSTANTIATE_TEST_SUITE_P(Files, Rc4VectorFileTest,
-                         testing::Values("rc4-rfc6229.txt", "rc4-key-limits.txt"));
+INSTANTIATE_TEST_SUITE_P(Files, Rc4VectorFileTest, testing::Values("rc4-rfc6229.txt", "rc4-key-limits.txt"));
 
 TEST_P(Rc4VectorFileTest, KeystreamMatchesKnownAnswers) {
-  const std::vector<VectorBlock> blocks =
-      ReadVectorFile(std::string(RC4_VECTOR_DIR) + "/" + GetParam());
+  const std::vector<VectorBlock> blocks = ReadVectorFile(std::string(RC4_VECTOR_DIR) + "/" + GetParam());
   ASSERT_FALSE(blocks.empty());
   for (const VectorBlock& block : blocks) {
     SCOPED_TRACE("block at line " + std::to_string(block.line) + ":" + block.source);
     ASSERT_FALSE(block.key.empty());
     ASSERT_FALSE(block.answers.empty());
     size_t end = 0;
-    for (const KnownAnswer& answer : block.answers)
-      end = std::max(end, answer.offset + answer.bytes.size());
+    for (const KnownAnswer& answer : block.answers) end = std::max(end, answer.offset + answer.bytes.size());
 
     // Over zeros the output is the keystream itself.
     std::vector<uint8_t> stream(end, 0);
@@ -113,7 +110,8 @@ TEST(Rc4KnownAnswerTest, TextExamples) {
   const Case cases[] = {
       {"Key", "Plaintext", {0xBB, 0xF3, 0x16, 0xE8, 0xD9, 0x40, 0xAF, 0x0A, 0xD3}},
       {"Wiki", "pedia", {0x10, 0x21, 0xBF, 0x04, 0x20}},
-      {"Secret", "Attack at dawn",
+      {"Secret",
+       "Attack at dawn",
        {0x45, 0xA0, 0x1F, 0x64, 0x5F, 0xC3, 0x5B, 0x38, 0x35, 0x52, 0x54, 0x4B, 0x9B, 0xF5}},
   };
   for (const Case& c : cases) {

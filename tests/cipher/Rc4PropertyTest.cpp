@@ -20,9 +20,7 @@ std::vector<uint8_t> RandomBytes(std::mt19937_64& random, size_t length) {
   return bytes;
 }
 
-std::vector<uint8_t> RandomKey(std::mt19937_64& random) {
-  return RandomBytes(random, 1 + random() % 255);
-}
+std::vector<uint8_t> RandomKey(std::mt19937_64& random) { return RandomBytes(random, 1 + random() % 255); }
 
 void Key(Rc4State& state, const std::vector<uint8_t>& key) {
   state.SetKey(key.data(), static_cast<int32_t>(key.size()));
@@ -64,8 +62,7 @@ TEST(Rc4PropertyTest, KernelMatchesReferenceForEveryLength) {
       std::copy(plain.begin(), plain.end(), data);
       (state.*path.path)(data, length);
       ASSERT_TRUE(std::equal(expected.begin(), expected.end(), data))
-          << path.name << ": length " << length << ", skip " << skip << ", alignment "
-          << alignment;
+          << path.name << ": length " << length << ", skip " << skip << ", alignment " << alignment;
     }
   }
 }

@@ -61,7 +61,8 @@ void CheckName(std::string leaf) {
   if (leaf.empty() || leaf == "." || leaf == "..") return;
   const size_t limit = NAME_MAX - std::strlen(".trashinfo");
   std::string previous;
-  for (int attempt : {0, 1, 2, 41, storage_internal::kNumberedAttempts - 1, storage_internal::kNumberedAttempts}) {
+  for (int attempt :
+       {0, 1, 2, 41, storage_internal::kNumberedAttempts - 1, storage_internal::kNumberedAttempts}) {
     const std::string name = storage_internal::TrashName(leaf, attempt);
     Check(!name.empty());
     Check(name.size() <= limit);

@@ -148,7 +148,8 @@ class FltkPassphraseWindowTest : public testing::Test {
     const int okayCentre = width - 10 - 38;
     const int x = button == Button::kOkay ? okayCentre : okayCentre - 76 - 10;
     const int y = height - 10 - 12;
-    return TestDisplay().Xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
+    return TestDisplay().Xdotool(
+        {"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
   }
 };
 
@@ -260,8 +261,9 @@ TEST_F(FltkPassphraseWindowTest, WiderWindowKeepsTheButtonsAtTheRightEdge) {
   ASSERT_FALSE(dialog.window.empty());
   const auto [width, height] = WindowSize(dialog.window);
   // Taller is refused by the window's size range; wider is not.
-  ASSERT_EQ(TestDisplay().Xdotool({"windowsize", "--sync", dialog.window, std::to_string(width + 120),
-                                   std::to_string(height)}), 0);
+  ASSERT_EQ(TestDisplay().Xdotool(
+                {"windowsize", "--sync", dialog.window, std::to_string(width + 120), std::to_string(height)}),
+            0);
   EXPECT_EQ(WindowSize(dialog.window), std::make_pair(width + 120, height));
   ASSERT_EQ(TypeTwice("wide"), 0);
   // Okay kept its distance to the right edge: 120 pixels right of any
@@ -284,7 +286,9 @@ bool InMemory(const std::string& masked) {
   std::string line;
   bool found = false;
   std::vector<char> chunk;
-  const auto same = [](char inMemory, char maskedByte) { return static_cast<char>(inMemory ^ kMask) == maskedByte; };
+  const auto same = [](char inMemory, char maskedByte) {
+    return static_cast<char>(inMemory ^ kMask) == maskedByte;
+  };
   while (!found && std::getline(maps, line)) {
     std::istringstream fields(line);
     std::string range, perms;
@@ -310,7 +314,8 @@ bool InMemory(const std::string& masked) {
 
 TEST_F(FltkPassphraseWindowTest, NoCopyOfTheTypedPassphraseOutlivesTheWindow) {
   std::string masked;  // ten letters, varying from run to run
-  for (int i = 0; i < 10; ++i) masked += static_cast<char>(('a' + (getpid() * 31 + i * 7 + time(nullptr)) % 26) ^ kMask);
+  for (int i = 0; i < 10; ++i)
+    masked += static_cast<char>(('a' + (getpid() * 31 + i * 7 + time(nullptr)) % 26) ^ kMask);
   // xdotool reads the secret from a file, written a byte at a time from the masked form.
   const std::string file = std::string(VAULTPAIR_BINARY_DIR) + "/typed-secret-" + std::to_string(getpid());
   {
@@ -401,11 +406,12 @@ TEST_F(FltkPassphraseWindowTest, Screenshot) {
   TestDisplay().Run({"identify", "-format", "%w %h", path}, &size);
   std::string geometry;
   TestDisplay().Xdotool({"getwindowgeometry", "--shell", dialog.window}, &geometry);
-  EXPECT_EQ(size, geometry.substr(geometry.find("WIDTH=") + 6, geometry.find('\n', geometry.find("WIDTH=")) -
-                                                                   geometry.find("WIDTH=") - 6) +
-                      " " +
-                      geometry.substr(geometry.find("HEIGHT=") + 7,
-                                      geometry.find('\n', geometry.find("HEIGHT=")) - geometry.find("HEIGHT=") - 7));
+  EXPECT_EQ(size,
+            geometry.substr(geometry.find("WIDTH=") + 6,
+                            geometry.find('\n', geometry.find("WIDTH=")) - geometry.find("WIDTH=") - 6) +
+                " " +
+                geometry.substr(geometry.find("HEIGHT=") + 7, geometry.find('\n', geometry.find("HEIGHT=")) -
+                                                                  geometry.find("HEIGHT=") - 7));
   ASSERT_EQ(Key({"Escape"}), 0);
 }
 

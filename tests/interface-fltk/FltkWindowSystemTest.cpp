@@ -82,7 +82,8 @@ TEST_F(FltkWindowSystemTest, ControlsReportSizesThatFitTheirLabels) {
 TEST_F(FltkWindowSystemTest, AlertFromAThreadWithoutWindowsEndsWithReturn) {
   auto answer = std::async(std::launch::async, [] {
     return (new BAlert("", "The file could not be read.", "Okay", nullptr, nullptr, B_WIDTH_AS_USUAL,
-                       B_INFO_ALERT))->Go();
+                       B_INFO_ALERT))
+        ->Go();
   });
   std::string window;
   for (int i = 0; i < 600 && window.empty(); ++i) {
@@ -99,7 +100,9 @@ TEST_F(FltkWindowSystemTest, AlertFromAThreadWithoutWindowsEndsWithReturn) {
 // clicks its default button, whose message reports the entry's text.
 class EntryWindow : public BWindow {
  public:
-  EntryWindow() : BWindow(BRect(100, 100, 400, 160), "Plain Entry & Co", B_TITLED_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, 0) {
+  EntryWindow()
+      : BWindow(BRect(100, 100, 400, 160), "Plain Entry & Co", B_TITLED_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL,
+                0) {
     fEntry = new BTextControl(BRect(5, 5, 295, 6), "entry", "Name & @place:", "pre", nullptr);
     AddChild(fEntry);
     fEntry->SetDivider(be_plain_font->StringWidth(fEntry->Label()) + 5);

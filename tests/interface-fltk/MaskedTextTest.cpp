@@ -35,18 +35,21 @@ TEST(MaskedTextTest, SequenceLengthsOfValidAndBrokenUtf8) {
   };
   const std::vector<Case> cases = {
       {"a", 0, 1},
-      {"\xC3\xA4", 0, 2},                // ä
-      {"\xE2\x82\xAC", 0, 3},            // €
-      {"\xF0\x9F\x94\x91", 0, 4},        // 🔑
-      {"\xC3", 0, 1},                    // lead byte at the end
-      {"\xE2\x82" "a", 0, 1},            // cut short by an ASCII byte
-      {"\x80\x80", 0, 1},                // stray continuation bytes
-      {"\xC0\xAF", 0, 1},                // overlong lead
-      {"\xF8\x88\x80\x80\x80", 0, 1},    // five-byte form, not UTF-8
+      {"\xC3\xA4", 0, 2},          // ä
+      {"\xE2\x82\xAC", 0, 3},      // €
+      {"\xF0\x9F\x94\x91", 0, 4},  // 🔑
+      {"\xC3", 0, 1},              // lead byte at the end
+      {"\xE2\x82"
+       "a",
+       0, 1},                          // cut short by an ASCII byte
+      {"\x80\x80", 0, 1},              // stray continuation bytes
+      {"\xC0\xAF", 0, 1},              // overlong lead
+      {"\xF8\x88\x80\x80\x80", 0, 1},  // five-byte form, not UTF-8
       {"x\xC3\xA4", 1, 2},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(MaskedText::SequenceLength(c.text, c.at), c.expected) << "text of " << c.text.size() << " bytes at " << c.at;
+    EXPECT_EQ(MaskedText::SequenceLength(c.text, c.at), c.expected)
+        << "text of " << c.text.size() << " bytes at " << c.at;
   }
 }
 
@@ -69,23 +72,33 @@ TEST(MaskedTextTest, BackspaceErasesWholeCharacters) {
 
 TEST(MaskedTextTest, EditsInTheMiddleFollowTheCursor) {
   Model m;
-  m.Type("a\xC3\xA4" "c");
+  m.Type(
+      "a\xC3\xA4"
+      "c");
   m.tracking.MoveLeft();
   m.tracking.MoveLeft();  // between a and ä
   m.Type("\xE2\x82\xAC");
-  EXPECT_EQ(m.text, "a\xE2\x82\xAC\xC3\xA4" "c");
+  EXPECT_EQ(m.text,
+            "a\xE2\x82\xAC\xC3\xA4"
+            "c");
   m.Delete();  // the ä
-  EXPECT_EQ(m.text, "a\xE2\x82\xAC" "c");
+  EXPECT_EQ(m.text,
+            "a\xE2\x82\xAC"
+            "c");
   m.tracking.MoveHome();
   m.Backspace();  // nothing before the cursor
   m.Delete();
-  EXPECT_EQ(m.text, "\xE2\x82\xAC" "c");
+  EXPECT_EQ(m.text,
+            "\xE2\x82\xAC"
+            "c");
   m.tracking.MoveEnd();
   m.Delete();  // nothing after the cursor
   m.tracking.MoveRight();
   EXPECT_EQ(m.tracking.Cursor(), 2u);
   m.Type("!");
-  EXPECT_EQ(m.text, "\xE2\x82\xAC" "c!");
+  EXPECT_EQ(m.text,
+            "\xE2\x82\xAC"
+            "c!");
 }
 
 TEST(MaskedTextTest, BrokenBytesCountAsOneCharacterEach) {
@@ -116,12 +129,9 @@ TEST(MaskedTextTest, ControlCharactersAreDroppedFromTypedAndPastedText) {
     std::vector<std::string> runs;
   };
   const std::vector<Case> cases = {
-      {"secret", {"secret"}},
-      {"", {}},
-      {"\r\n\t\x1B\x7F", {}},
-      {"two\nlines\n", {"two", "lines"}},
-      {"  spaced  ", {"  spaced  "}},
-      {"\xC3\xA4\tb", {"\xC3\xA4", "b"}},
+      {"secret", {"secret"}},         {"", {}},
+      {"\r\n\t\x1B\x7F", {}},         {"two\nlines\n", {"two", "lines"}},
+      {"  spaced  ", {"  spaced  "}}, {"\xC3\xA4\tb", {"\xC3\xA4", "b"}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> runs;

@@ -30,7 +30,8 @@ class XEnvironment : public testing::Environment {
   }
 };
 
-[[maybe_unused]] testing::Environment* const gEnvironment = testing::AddGlobalTestEnvironment(new XEnvironment);
+[[maybe_unused]] testing::Environment* const gEnvironment =
+    testing::AddGlobalTestEnvironment(new XEnvironment);
 
 }  // namespace
 

@@ -32,8 +32,10 @@ void ScreenModel::Control(std::string_view sequence) {
       fColumn = std::min(fColumn, fColumns - 1);
       break;
     case 'K':
-      if (n == 2) At(fRow).cells.clear();
-      else At(fRow).cells.resize(std::min(At(fRow).cells.size(), fColumn));
+      if (n == 2)
+        At(fRow).cells.clear();
+      else
+        At(fRow).cells.resize(std::min(At(fRow).cells.size(), fColumn));
       At(fRow).wrapped = false;
       break;
     case 'J':
@@ -41,7 +43,8 @@ void ScreenModel::Control(std::string_view sequence) {
       At(fRow).wrapped = false;
       fRows.resize(fRow + 1);
       break;
-    default: break;  // attributes
+    default:
+      break;  // attributes
   }
 }
 

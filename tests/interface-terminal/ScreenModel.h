@@ -32,6 +32,6 @@ class ScreenModel {
   size_t fColumns;
   std::vector<Row> fRows;
   size_t fRow = 0;
-  size_t fColumn = 0;  // == fColumns: the next character wraps
+  size_t fColumn = 0;    // == fColumns: the next character wraps
   std::string fPending;  // an unfinished escape sequence or character
 };

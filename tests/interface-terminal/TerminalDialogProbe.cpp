@@ -26,9 +26,10 @@
 #include "platform/interface/BAlert.h"
 #include "platform/interface/WindowSystem.h"
 
-const PasswordTexts kPasswordTexts = std::getenv("PROBE_ASK_TWICE")
-                                         ? kEncryptPasswordTexts
-                                         : PasswordTexts{kEncryptPasswordTexts.prompt, kEncryptPasswordTexts.trashLabel};
+const PasswordTexts kPasswordTexts =
+    std::getenv("PROBE_ASK_TWICE")
+        ? kEncryptPasswordTexts
+        : PasswordTexts{kEncryptPasswordTexts.prompt, kEncryptPasswordTexts.trashLabel};
 
 namespace {
 
@@ -87,7 +88,8 @@ int main(int argc, char** argv) {
   std::string mode = argc > 1 ? argv[1] : "";
   // As in the tools, the application comes first, the window system later.
   std::unique_ptr<BApplication> application;
-  if (mode == "app-password") application = std::make_unique<BApplication>("application/x-vnd.VaultPair-probe");
+  if (mode == "app-password")
+    application = std::make_unique<BApplication>("application/x-vnd.VaultPair-probe");
   if (CurrentWindowSystem().Name() != "terminal") {
     std::fprintf(stderr, "terminal_dialog_probe: window system is %s, not the terminal\n",
                  std::string(CurrentWindowSystem().Name()).c_str());
@@ -104,7 +106,9 @@ int main(int argc, char** argv) {
   if (mode == "progress" && argc > 2) return RunProgress(argv[2]);
   if (mode == "app-password") return RunPassword(false);
   if (mode == "alert") return RunAlert(std::vector<const char*>(argv + 2, argv + argc));
-  std::fprintf(stderr, "usage: terminal_dialog_probe password [--trash] [--file NAME] | app-password | alert [BUTTON...] | "
-               "progress NAME\n");
+  std::fprintf(
+      stderr,
+      "usage: terminal_dialog_probe password [--trash] [--file NAME] | app-password | alert [BUTTON...] | "
+      "progress NAME\n");
   return 2;
 }

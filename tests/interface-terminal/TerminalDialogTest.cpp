@@ -93,7 +93,7 @@ TEST(TerminalDialog, KeysMeanWhatTheFocusedControlDoes) {
       {0, 3, {Key::Enter, {}}, {Act::Click, 2, {}}},  // the default button
       {1, 0, {Key::Enter, {}}, {Act::Click, 2, {}}},
       {1, 0, {Key::Character, " "}, {Act::Toggle, 1, {}}},
-      {1, 0, {Key::Character, "x"}, {}},            // typing goes nowhere but the field
+      {1, 0, {Key::Character, "x"}, {}},  // typing goes nowhere but the field
       {1, 0, {Key::Backspace, {}}, {}},
       {2, 0, {Key::Character, " "}, {Act::Click, 2, {}}},
       {3, 0, {Key::Character, " "}, {Act::Click, 3, {}}},
@@ -250,15 +250,19 @@ TEST(TerminalText, EscapesWhatCouldDriveTheTerminalAsLsDoes) {
       {"a\tb\nc\rd\x08\x0b\x0c", "a\\tb\\nc\\rd\\b\\v\\f"},
       {std::string("nul\0x", 5), "nul\\000x"},
       {"\x01\x1f\x7f", "\\001\\037\\177"},
-      {"\xc2\x9b" "2J", "\\302\\2332J"},  // CSI as U+009B
+      {"\xc2\x9b"
+       "2J",
+       "\\302\\2332J"},  // CSI as U+009B
       {"\xc2\x80\xc2\x9f", "\\302\\200\\302\\237"},
-      {"\x9b" "31m", "\\23331m"},          // CSI as a raw 8-bit byte
+      {"\x9b"
+       "31m",
+       "\\23331m"},  // CSI as a raw 8-bit byte
       {"\xff\xfe", "\\377\\376"},
-      {"\xe2\x82", "\\342\\202"},          // cut short
-      {"\xc0\xaf", "\\300\\257"},          // overlong '/'
-      {"\xed\xa0\x80", "\\355\\240\\200"},  // a surrogate
+      {"\xe2\x82", "\\342\\202"},                    // cut short
+      {"\xc0\xaf", "\\300\\257"},                    // overlong '/'
+      {"\xed\xa0\x80", "\\355\\240\\200"},           // a surrogate
       {"\xf4\x90\x80\x80", "\\364\\220\\200\\200"},  // above U+10FFFF
-      {"back\\slash", "back\\\\slash"},  // doubled, so "\033" in a name is not read as ESC
+      {"back\\slash", "back\\\\slash"},              // doubled, so "\033" in a name is not read as ESC
   };
   for (const auto& c : cases) {
     std::string shown = EscapeForTerminal(c.text);
@@ -278,7 +282,9 @@ TEST(TerminalText, ElidesTheMiddle) {
 }
 
 TEST(TerminalDialog, HostileNamesReachTheScreenEscaped) {
-  const std::string hostile = "\x1b]52;c;aGk=\x07\x1b[2J\xc2\x9b" "31m\xff.txt";
+  const std::string hostile =
+      "\x1b]52;c;aGk=\x07\x1b[2J\xc2\x9b"
+      "31m\xff.txt";
   auto items = PasswordItems();
   TerminalItem name;
   name.label = hostile;
@@ -402,7 +408,7 @@ namespace {
 TEST(TerminalText, WideCharactersTakeTwoCells) {
   const std::string name = "\xe5\xa0\xb1\xe5\x91\x8a\xe6\x9b\xb8.txt";  // three CJK characters
   EXPECT_EQ(CellsOf(name), 10u);
-  EXPECT_EQ(CellsOf("e\xcc\x81"), 1u);  // e and a combining acute accent
+  EXPECT_EQ(CellsOf("e\xcc\x81"), 1u);                        // e and a combining acute accent
   EXPECT_EQ(TakeCells(name, 5), "\xe5\xa0\xb1\xe5\x91\x8a");  // never half a character
   EXPECT_EQ(TakeLastCells(name, 5), ".txt");
   EXPECT_EQ(TakeLastCells(name, 6), "\xe6\x9b\xb8.txt");
@@ -410,7 +416,8 @@ TEST(TerminalText, WideCharactersTakeTwoCells) {
 }
 
 TEST(TerminalDialog, WideNamesKeepTheBoxInsideTheTerminal) {
-  const std::string wide = "\xe5\xa0\xb1\xe5\x91\x8a\xe6\x9b\xb8\xe3\x81\xae\xe6\x9c\x80\xe7\xb5\x82\xe7\x89\x88";
+  const std::string wide =
+      "\xe5\xa0\xb1\xe5\x91\x8a\xe6\x9b\xb8\xe3\x81\xae\xe6\x9c\x80\xe7\xb5\x82\xe7\x89\x88";
   auto items = PasswordItems();
   TerminalItem name;
   name.label = wide + wide + wide + ".ods";

@@ -34,16 +34,27 @@ TEST(TerminalKeyDecoder, DecodesKeysAndSequences) {
       {"CR and LF are Enter", {"\r\n"}, {Named(Kind::Enter), Named(Kind::Enter)}},
       {"Ctrl-C and Ctrl-U", {"\x03\x15"}, {Named(Kind::Interrupt), Named(Kind::ClearLine)}},
       {"other control bytes do nothing", {"\x01\x04\x1a\x1c"}, {}},
-      {"two-, three- and four-byte UTF-8", {"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"},
+      {"two-, three- and four-byte UTF-8",
+       {"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"},
        {Char("\xc3\xa9"), Char("\xe2\x82\xac"), Char("\xf0\x9f\x98\x80")}},
       {"UTF-8 split across reads", {"\xe2", "\x82", "\xac"}, {Char("\xe2\x82\xac")}},
-      {"stray continuation and invalid lead bytes dropped", {"\x80" "a\xff\xc0" "b"}, {Char("a"), Char("b")}},
-      {"truncated UTF-8 dropped, next key kept", {"\xe2\x82" "a"}, {Char("a")}},
+      {"stray continuation and invalid lead bytes dropped",
+       {"\x80"
+        "a\xff\xc0"
+        "b"},
+       {Char("a"), Char("b")}},
+      {"truncated UTF-8 dropped, next key kept",
+       {"\xe2\x82"
+        "a"},
+       {Char("a")}},
       {"lone ESC becomes Escape on flush", {"\x1b"}, {Named(Kind::Escape)}},
       {"sequence split after ESC is no Escape", {"\x1b", "[Z"}, {Named(Kind::BackTab)}},
       {"arrows and modified keys are ignored", {"\x1b[A\x1b[1;5C\x1b[3~"}, {}},
       {"SS3 keys are ignored", {"\x1bOP\x1bOA"}, {}},
-      {"ESC then a letter: Escape and the letter", {"\x1b" "a"}, {Named(Kind::Escape), Char("a")}},
+      {"ESC then a letter: Escape and the letter",
+       {"\x1b"
+        "a"},
+       {Named(Kind::Escape), Char("a")}},
       {"two ESCs", {"\x1b\x1b"}, {Named(Kind::Escape), Named(Kind::Escape)}},
       {"CSI broken by a control byte", {"\x1b[1\r"}, {Named(Kind::Enter)}},
   };

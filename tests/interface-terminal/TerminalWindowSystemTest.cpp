@@ -35,11 +35,13 @@ struct Answer {
 };
 
 std::unique_ptr<PseudoTerminal> StartProbe(std::vector<std::string> arguments, unsigned short columns = 80,
-                                           const char* term = "xterm", PseudoTerminal::Environment more = {}) {
+                                           const char* term = "xterm",
+                                           PseudoTerminal::Environment more = {}) {
   arguments.insert(arguments.begin(), TERMINAL_DIALOG_PROBE);
   // Standard input and output are the pty too, but the dialog must not need
   // them: it talks to /dev/tty. The terminal is picked even with a display.
-  PseudoTerminal::Environment environment{{"VAULTPAIR_WINDOW_SYSTEM", "terminal"}, {"DISPLAY", ""}, {"TERM", term}};
+  PseudoTerminal::Environment environment{
+      {"VAULTPAIR_WINDOW_SYSTEM", "terminal"}, {"DISPLAY", ""}, {"TERM", term}};
   environment.insert(environment.end(), more.begin(), more.end());
   return PseudoTerminal::Spawn(arguments, environment, 24, columns);
 }
@@ -177,9 +179,9 @@ TEST(TerminalPasswordDialog, UsesTheTerminalWhenStandardStreamsAreRedirected) {
   char directory[] = "/tmp/terminal-dialog-XXXXXX";
   ASSERT_TRUE(::mkdtemp(directory));
   std::string outputFile = std::string(directory) + "/out";
-  auto pty = PseudoTerminal::Spawn({"sh", "-c", "exec \"$0\" password </dev/null >\"$1\"", TERMINAL_DIALOG_PROBE,
-                                    outputFile},
-                                   {{"VAULTPAIR_WINDOW_SYSTEM", "terminal"}, {"DISPLAY", ""}});
+  auto pty = PseudoTerminal::Spawn(
+      {"sh", "-c", "exec \"$0\" password </dev/null >\"$1\"", TERMINAL_DIALOG_PROBE, outputFile},
+      {{"VAULTPAIR_WINDOW_SYSTEM", "terminal"}, {"DISPLAY", ""}});
   ASSERT_TRUE(pty);
   ASSERT_TRUE(pty->WaitFor("Passphrase Entry")) << pty->Output();
   ASSERT_TRUE(pty->Write("Ys6Te\r"));
@@ -242,11 +244,11 @@ TEST(TerminalPasswordDialog, NarrowTerminalWrapsTheLabels) {
   screen.Feed(pty->Output());
   std::string all;
   for (auto& row : OnlyTheBox(screen.Rows(), 30)) all += row + "\n";
-  for (const char* word : {"Enter", "passphrase", "encryption:", "Move", "Original", "Encryption", "< Cancel >",
-                           "< Okay >"}) {
+  for (const char* word :
+       {"Enter", "passphrase", "encryption:", "Move", "Original", "Encryption", "< Cancel >", "< Okay >"}) {
     EXPECT_NE(all.find(word), std::string::npos) << word << " in\n" << all;
   }
-  EXPECT_NE(all.find("[_       "), std::string::npos) << all;  // the field, eight cells at least
+  EXPECT_NE(all.find("[_       "), std::string::npos) << all;             // the field, eight cells at least
   EXPECT_NE(all.find("< Cancel >  < Okay >"), std::string::npos) << all;  // in the window's order
   ASSERT_TRUE(pty->Write("Nr5\r"));
   auto answer = ReadAnswer(*pty);
@@ -357,7 +359,8 @@ TEST(TerminalAlert, EnterPicksTheFirstButtonEscapeTheLast) {
     // The text comes first, the buttons after it, raw mode before both.
     ASSERT_TRUE(pty->WaitFor("The file could not be read.")) << pty->Output();
     ASSERT_TRUE(pty->WaitFor("[Okay]")) << pty->Output();
-    EXPECT_NE(pty->Output().find("+- Note -"), std::string::npos);  // the kind of alert, where its icon would be
+    EXPECT_NE(pty->Output().find("+- Note -"),
+              std::string::npos);  // the kind of alert, where its icon would be
     EXPECT_TRUE(WaitForMode(*pty, true));
     ASSERT_TRUE(pty->Write(c.key));
     EXPECT_TRUE(pty->WaitFor(c.expected)) << pty->Output();
@@ -466,7 +469,8 @@ TEST(TerminalProgress, OneLineInPlaceThatEscapeOrCtrlCCancels) {
     screen.Feed(pty->Output());
     auto rows = screen.Rows();
     ASSERT_EQ(rows.size(), 1u) << pty->Output();
-    EXPECT_TRUE(std::regex_search(rows[0], std::regex("^Encrypting report\\.txt  [0-9]+%  .* of .*  Esc: cancel$")))
+    EXPECT_TRUE(
+        std::regex_search(rows[0], std::regex("^Encrypting report\\.txt  [0-9]+%  .* of .*  Esc: cancel$")))
         << rows[0];
     ASSERT_TRUE(pty->Write(key));
     ASSERT_TRUE(pty->WaitFor("PROGRESS cancelled")) << pty->Output();

@@ -91,12 +91,14 @@ TEST_F(ViewTest, ResizingModesFollowTheParent) {
   children[6]->AddChild(grandchild);
 
   parent->ResizeBy(50, 20);
-  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(children[i]->Frame(), cases[i].expected) << cases[i].name;
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(children[i]->Frame(), cases[i].expected) << cases[i].name;
   EXPECT_EQ(grandchild->Frame(), BRect(2, 2, 68, 38));
 
   // Shrinking back undoes it.
   parent->ResizeBy(-50, -20);
-  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(children[i]->Frame(), BRect(10, 10, 30, 30)) << cases[i].name;
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(children[i]->Frame(), BRect(10, 10, 30, 30)) << cases[i].name;
 }
 
 TEST_F(ViewTest, WindowResizeReachesItsViews) {

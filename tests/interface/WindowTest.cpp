@@ -166,7 +166,6 @@ TEST_F(WindowTest, AlertsAreRecordedAnsweredAndFreed) {
   EXPECT_EQ(alerts[2].answer, 1);
 }
 
-
 TEST(ScriptedScriptTest, ScriptDrivesTheWindowAndTheLogRecordsEvents) {
   TempFolder folder("script-test");
   std::string log = folder / "log";
@@ -229,8 +228,9 @@ TEST(HeadlessTest, EndsWindowsAsCloseRequestsAndAlertsAsTheirLastButtonSayingSoO
   window->Show();
   EXPECT_TRUE(Eventually([&] { return flags.closeRequests == 1; }));
   EXPECT_EQ((new BAlert("", "text", "A", "B"))->Go(), 1);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            std::string(program_invocation_short_name) + ": no display or terminal to ask for the passphrase\n");
+  EXPECT_EQ(
+      ::testing::internal::GetCapturedStderr(),
+      std::string(program_invocation_short_name) + ": no display or terminal to ask for the passphrase\n");
   window->Lock();
   window->Quit();
   SetWindowSystem(std::make_unique<ScriptedWindowSystem>());

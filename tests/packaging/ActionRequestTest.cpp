@@ -20,8 +20,8 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         root = pattern;
         fs::create_directory(root + "/window folder");
-        for (const char* name : {"plain.txt", "with space.txt", "quote's \"both\".txt", "-leading-dash",
-                                 "new\nline.txt", "new"})
+        for (const char* name :
+             {"plain.txt", "with space.txt", "quote's \"both\".txt", "-leading-dash", "new\nline.txt", "new"})
             std::ofstream(root + "/window folder/" + name) << "x";
         fs::create_symlink(root + "/window folder/plain.txt", root + "/window folder/link");
     }
@@ -96,7 +96,8 @@ TEST_F(ActionRequestTest, ScriptSelectionFromEnvironmentWithArgumentsAsFallback)
         std::vector<std::string> files;
     } cases[] = {
         {folder + "/with space.txt\n", {"with space.txt"}, {folder + "/with space.txt"}},
-        {folder + "/plain.txt\n" + folder + "/-leading-dash\n", {"plain.txt", "-leading-dash"},
+        {folder + "/plain.txt\n" + folder + "/-leading-dash\n",
+         {"plain.txt", "-leading-dash"},
          {folder + "/plain.txt", folder + "/-leading-dash"}},
         // The newline splits the name into lines that name nothing: the arguments win.
         {folder + "/new\nline.txt\n", {"new\nline.txt"}, {folder + "/new\nline.txt"}},

@@ -107,7 +107,10 @@ int LaunchNemo(const std::string& file, const std::string& folder, const std::ve
     if (!exec)
         return Fail(file + ": " + error->message);
     gchar* quoteKey = g_key_file_get_string(keys, "Nemo Action", "Quote", nullptr);
-    const std::string quote = !quoteKey ? "" : !std::strcmp(quoteKey, "double") ? "\"" : !std::strcmp(quoteKey, "single") ? "'" : "";
+    const std::string quote = !quoteKey                          ? ""
+                              : !std::strcmp(quoteKey, "double") ? "\""
+                              : !std::strcmp(quoteKey, "single") ? "'"
+                                                                 : "";
     std::string command;
     for (const char* p = exec; *p; ++p) {
         if (*p == '%' && p[1]) {

@@ -39,8 +39,10 @@ class PassphraseProcessTest : public ::testing::Test {
     if (child == 0) {
       ::setsid();  // no controlling terminal: /dev/tty does not open
       for (const auto& [name, value] : env) {
-        if (value.empty()) ::unsetenv(name.c_str());
-        else ::setenv(name.c_str(), value.c_str(), 1);
+        if (value.empty())
+          ::unsetenv(name.c_str());
+        else
+          ::setenv(name.c_str(), value.c_str(), 1);
       }
       int out = ::open((dir / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       int err = ::open((dir / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -94,7 +96,8 @@ TEST_F(PassphraseProcessTest, WithoutAnyWindowSystemItSaysSoOnceAndEndsAsCancel)
     Outcome outcome = Run({{"VAULTPAIR_WINDOW_SYSTEM", forced}, {"DISPLAY", ""}}, true);
     EXPECT_TRUE(WIFEXITED(outcome.status) && WEXITSTATUS(outcome.status) == 0) << forced;
     EXPECT_EQ(outcome.out, "no passphrase trash 0\n") << forced;
-    EXPECT_NE(outcome.err.find(": no display or terminal to ask for the passphrase\n"), std::string::npos) << forced;
+    EXPECT_NE(outcome.err.find(": no display or terminal to ask for the passphrase\n"), std::string::npos)
+        << forced;
     EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
   }
 }

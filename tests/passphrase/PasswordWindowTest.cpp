@@ -141,7 +141,7 @@ struct AnswerCase {
   bool presetTrash;
   std::vector<std::string> typed;
   bool toggle;
-  const char* finish;  // "okay", "enter", "cancel", "close"
+  const char* finish;    // "okay", "enter", "cancel", "close"
   const char* expected;  // null: no passphrase
   bool expectedTrash;
 };
@@ -256,8 +256,9 @@ TEST(PasswordWindowHeadlessTest, NoOneToAskEndsTheDialogAsACloseRequest) {
   EXPECT_FALSE(trash);
   fPasswordWindow->Lock();
   fPasswordWindow->Quit();
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            std::string(program_invocation_short_name) + ": no display or terminal to ask for the passphrase\n");
+  EXPECT_EQ(
+      ::testing::internal::GetCapturedStderr(),
+      std::string(program_invocation_short_name) + ": no display or terminal to ask for the passphrase\n");
   SetWindowSystem(std::make_unique<ScriptedWindowSystem>());
 }
 

@@ -27,7 +27,8 @@ namespace {
 constexpr int kRunsPerTool = 20;
 
 uint64_t Seed() {
-  if (const char* text = std::getenv("VAULTPAIR_TEST_SEED"); text && *text) return std::strtoull(text, nullptr, 0);
+  if (const char* text = std::getenv("VAULTPAIR_TEST_SEED"); text && *text)
+    return std::strtoull(text, nullptr, 0);
   return std::random_device()();
 }
 
@@ -73,7 +74,8 @@ TEST_F(ConcurrentUseTest, FortyProcessesOnOneFolderAndOneSettingsFile) {
       job.output = stem;
       std::string iv(10, '\0');
       for (char& byte : iv) byte = static_cast<char>(random());
-      WriteFile(work_ / job.input, tool_check::Encipher(job.plaintext, ("pw" + std::to_string(i)).c_str(), iv));
+      WriteFile(work_ / job.input,
+                tool_check::Encipher(job.plaintext, ("pw" + std::to_string(i)).c_str(), iv));
     }
     jobs.push_back(std::move(job));
   }
@@ -83,7 +85,8 @@ TEST_F(ConcurrentUseTest, FortyProcessesOnOneFolderAndOneSettingsFile) {
   for (size_t i = 0; i < jobs.size(); ++i) {
     const fs::path script = root_ / ("script-" + std::to_string(i));
     std::string passphrase = "pw" + std::to_string(i);
-    WriteFile(script, "type " + passphrase + "\n" + (jobs[i].toggle ? "toggle trash\n" : "") + "click okay\n");
+    WriteFile(script,
+              "type " + passphrase + "\n" + (jobs[i].toggle ? "toggle trash\n" : "") + "click okay\n");
     threads.emplace_back([this, &job = jobs[i], script, i] {
       const fs::path log = root_ / ("log-" + std::to_string(i));
       ToolRun run({job.encrypt ? ENCRYPT_TOOL : DECRYPT_TOOL, (work_ / job.input).string()});
@@ -148,7 +151,8 @@ TEST_F(ConcurrentUseTest, FortyProcessesOnOneFolderAndOneSettingsFile) {
   EXPECT_EQ(attributes, (std::vector<std::string>{"user.DeTrashOriginal", "user.EnTrashOriginal"}));
   for (const char* key : {"EnTrashOriginal", "DeTrashOriginal"}) {
     std::string raw;
-    EXPECT_TRUE(tool_check::StoredFlag(settings, key, &raw).has_value()) << key << ": " << raw.size() << " bytes";
+    EXPECT_TRUE(tool_check::StoredFlag(settings, key, &raw).has_value())
+        << key << ": " << raw.size() << " bytes";
     if (raw.size() == 5) {
       EXPECT_TRUE(raw[4] == 0 || raw[4] == 1) << key;
     }

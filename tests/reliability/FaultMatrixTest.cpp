@@ -35,9 +35,12 @@ enum class Outcome { kFailed, kTrashFailed, kDone };
 
 const char* Name(Outcome outcome) {
   switch (outcome) {
-    case Outcome::kFailed: return "failed";
-    case Outcome::kTrashFailed: return "trash failed";
-    case Outcome::kDone: return "done";
+    case Outcome::kFailed:
+      return "failed";
+    case Outcome::kTrashFailed:
+      return "trash failed";
+    case Outcome::kDone:
+      return "done";
   }
   return "?";
 }
@@ -59,9 +62,9 @@ struct Kind {
   const char* error;
 };
 constexpr Kind kKinds[] = {
-    {"open", "EACCES"},    {"read", "EIO"},      {"write", "ENOSPC"},  {"fsync", "EIO"},
-    {"rename", "EIO"},     {"unlink", "EBUSY"},  {"mkdir", "EDQUOT"},  {"link", "EPERM"},
-    {"stat", "EIO"},       {"ftruncate", "EIO"}, {"fchmod", "EPERM"},  {"getxattr", "EIO"},
+    {"open", "EACCES"},     {"read", "EIO"},        {"write", "ENOSPC"},  {"fsync", "EIO"},
+    {"rename", "EIO"},      {"unlink", "EBUSY"},    {"mkdir", "EDQUOT"},  {"link", "EPERM"},
+    {"stat", "EIO"},        {"ftruncate", "EIO"},   {"fchmod", "EPERM"},  {"getxattr", "EIO"},
     {"setxattr", "ENOSPC"}, {"removexattr", "EIO"}, {"listxattr", "EIO"},
 };
 // The first calls of each kind that are made to fail. The tools make fewer
@@ -100,7 +103,8 @@ class FaultMatrixTest : public ToolFixture, public ::testing::WithParamInterface
 
   bool StoreFalseFlag(const ToolCase& tool) {
     const char value[5] = {'L', 'O', 'O', 'B', 0};
-    return ::setxattr(Settings().c_str(), (std::string("user.") + tool.settingsKey).c_str(), value, 5, 0) == 0;
+    return ::setxattr(Settings().c_str(), (std::string("user.") + tool.settingsKey).c_str(), value, 5, 0) ==
+           0;
   }
 
   const std::string& Input(const ToolCase& tool) const {
@@ -148,8 +152,7 @@ class FaultMatrixTest : public ToolFixture, public ::testing::WithParamInterface
     const fs::path info = TrashInfo() / (std::string(tool.input) + ".trashinfo");
 
     switch (run.outcome) {
-      case Outcome::kFailed:
-      {
+      case Outcome::kFailed: {
         std::vector<std::string> expected{tool.input, tool.output};
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(Entries(work_), expected);

@@ -24,5 +24,4 @@ ScriptedWindowSystem& InProcessWindowSystem();
 // fileName (nothing when empty), toggles the Trash box when asked, clicks Okay
 // and waits for the job to end.
 InProcessJobResult RunJobInProcess(const std::function<void()>& job, std::string_view fileName,
-                                   std::string_view passphrase,
-                                   bool toggleTrash);
+                                   std::string_view passphrase, bool toggleTrash);

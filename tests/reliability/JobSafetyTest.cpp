@@ -20,16 +20,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
-#include <string_view>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
-#include <utility>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/reliability/ToolCheck.h"
@@ -203,7 +203,8 @@ TEST_F(JobSafetyTest, AGoodPlaintextDisplacedByAWrongPassphraseIsInTheTrashIntac
   const std::string container = tool_check::Encipher(plain, kPassphrase, "fixed-IV!!");
   WriteFile(work_ / "letter.txt.cs1", container);
 
-  ToolOutcome outcome = RunProgram(DECRYPT_TOOL, {(work_ / "letter.txt.cs1").string()}, Answer("wrong", true));
+  ToolOutcome outcome =
+      RunProgram(DECRYPT_TOOL, {(work_ / "letter.txt.cs1").string()}, Answer("wrong", true));
   ASSERT_EQ(outcome.run.exitCode, 0) << outcome.Describe();
   ASSERT_EQ(outcome.Alerts().size(), 1u) << outcome.Describe();
   EXPECT_NE(outcome.Alerts()[0].find("the passphrase may be wrong"), std::string::npos);
@@ -245,7 +246,8 @@ TEST_F(JobSafetyTest, AnInputThatChangesDuringTheJobStaysWithAWarning) {
       const bool encrypt = std::string(tool) == ENCRYPT_TOOL;
       const fs::path input = work_ / (encrypt ? "notes" : "notes.cs1");
       const fs::path output = work_ / (encrypt ? "notes.cs1" : "notes");
-      WriteFile(input, encrypt ? Letter("notes") : tool_check::Encipher(Letter("notes"), kPassphrase, "0123456789"));
+      WriteFile(input,
+                encrypt ? Letter("notes") : tool_check::Encipher(Letter("notes"), kPassphrase, "0123456789"));
 
       const fs::path fifo = root_ / "pause";
       fs::remove(fifo);
@@ -374,7 +376,8 @@ TEST_F(JobSafetyTest, AJobKilledAtAnyPointLeavesNoStrayFile) {
     std::atomic<pid_t> pid{0};
     onStart_ = [&pid](pid_t started) { pid = started; };
     PausedRun run(this, fifo);
-    run.Start([&] { return RunProgram(ENCRYPT_TOOL, {(work_ / "doc").string()}, Answer(kPassphrase, true)); });
+    run.Start(
+        [&] { return RunProgram(ENCRYPT_TOOL, {(work_ / "doc").string()}, Answer(kPassphrase, true)); });
     ASSERT_TRUE(run.At());
     ASSERT_EQ(::kill(pid, SIGKILL), 0);
     ToolOutcome outcome = run.Finish();
@@ -426,7 +429,8 @@ TEST_F(JobSafetyTest, AQuitSignalMidJobLeavesTheInputAndNoOutput) {
       EXPECT_EQ(Entries(work_), (std::vector<std::string>{input}));
       EXPECT_EQ(ReadFile(work_ / input), content);
       EXPECT_FALSE(fs::exists(TrashFiles()));
-      EXPECT_EQ(tool_check::StoredFlag(Settings(), encrypt ? "EnTrashOriginal" : "DeTrashOriginal"), std::nullopt);
+      EXPECT_EQ(tool_check::StoredFlag(Settings(), encrypt ? "EnTrashOriginal" : "DeTrashOriginal"),
+                std::nullopt);
     }
   }
 }
@@ -463,7 +467,8 @@ bool MemoryHolds(pid_t pid, const std::string& needle) {
   for (std::string line; !found && std::getline(maps, line);) {
     unsigned long start = 0, end = 0;
     char permissions[5] = {};
-    if (std::sscanf(line.c_str(), "%lx-%lx %4s", &start, &end, permissions) != 3 || permissions[0] != 'r') continue;
+    if (std::sscanf(line.c_str(), "%lx-%lx %4s", &start, &end, permissions) != 3 || permissions[0] != 'r')
+      continue;
     if (line.find("[vvar]") != std::string::npos || end - start > kLargest) continue;
     // In pieces that overlap by the needle's length, so none is missed at a seam.
     for (unsigned long at = start; !found && at < end; at += kPiece) {
@@ -495,7 +500,8 @@ TEST_F(JobSafetyTest, NoKeyedStateInACoreOrBehindAWaitingAlert) {
     const fs::path fifo = root_ / "pause-live";
     extraEnv_["VAULTPAIR_PAUSE"] = "enciphered:" + fifo.string();
     PausedRun run(this, fifo);
-    run.Start([&] { return RunProgram(DECRYPT_TOOL, {(work_ / "diary.cs1").string()}, Answer(kPassphrase)); });
+    run.Start(
+        [&] { return RunProgram(DECRYPT_TOOL, {(work_ / "diary.cs1").string()}, Answer(kPassphrase)); });
     ASSERT_TRUE(run.At());
     EXPECT_TRUE(MemoryHolds(pid, state)) << "the scan does not find the live state: it proves nothing";
     ASSERT_EQ(::kill(pid, SIGABRT), 0);
@@ -510,7 +516,8 @@ TEST_F(JobSafetyTest, NoKeyedStateInACoreOrBehindAWaitingAlert) {
       std::cout << "no core file was written (core_pattern " << ReadFile("/proc/sys/kernel/core_pattern")
                 << "); the core half of this test did not run\n";
     } else {
-      EXPECT_NE(core.find((work_ / "diary.cs1").string()), std::string::npos) << "a core without the job in it";
+      EXPECT_NE(core.find((work_ / "diary.cs1").string()), std::string::npos)
+          << "a core without the job in it";
       EXPECT_EQ(core.find(state), std::string::npos) << "the keyed state is in the core";
       EXPECT_EQ(core.find(key), std::string::npos) << "the key is in the core";
     }
@@ -524,7 +531,9 @@ TEST_F(JobSafetyTest, NoKeyedStateInACoreOrBehindAWaitingAlert) {
     const fs::path fifo = root_ / "pause-alert";
     extraEnv_["VAULTPAIR_PAUSE"] = "alert:" + fifo.string();
     PausedRun run(this, fifo);
-    run.Start([&] { return RunProgram(DECRYPT_TOOL, {(work_ / "diary.cs1").string()}, Answer(kPassphrase, true)); });
+    run.Start([&] {
+      return RunProgram(DECRYPT_TOOL, {(work_ / "diary.cs1").string()}, Answer(kPassphrase, true));
+    });
     ASSERT_TRUE(run.At());
     EXPECT_FALSE(MemoryHolds(pid, state)) << "the keyed state outlived the job";
     EXPECT_FALSE(MemoryHolds(pid, key)) << "the key outlived the job";
@@ -546,7 +555,8 @@ TEST_F(JobSafetyTest, AContainerInTheTrashIsNotDecryptedIntoIt) {
   fs::create_directories(TrashInfo());
   const std::string container = tool_check::Encipher(Letter("binned"), kPassphrase, "fixed-IV!!");
   WriteFile(TrashFiles() / "old.txt.cs1", container);
-  ToolOutcome outcome = RunProgram(DECRYPT_TOOL, {(TrashFiles() / "old.txt.cs1").string()}, Answer(kPassphrase));
+  ToolOutcome outcome =
+      RunProgram(DECRYPT_TOOL, {(TrashFiles() / "old.txt.cs1").string()}, Answer(kPassphrase));
   EXPECT_EQ(outcome.run.exitCode, 1) << outcome.Describe();
   EXPECT_EQ(outcome.Windows(), 0) << outcome.Describe();
   ASSERT_EQ(outcome.Alerts().size(), 1u) << outcome.Describe();
@@ -609,9 +619,9 @@ TEST_F(JobSafetyTest, CancelInTheProgressWindowStopsTheJobAndLeavesNothing) {
     out.seekp((off_t{8} << 30) - 1);
     out.put('x');
   }
-  ToolOutcome outcome = RunProgram(
-      ENCRYPT_TOOL, {input.string()},
-      {"type pw", "toggle trash", "click okay", "wait-window Encrypting big", "click cancel"});
+  ToolOutcome outcome =
+      RunProgram(ENCRYPT_TOOL, {input.string()},
+                 {"type pw", "toggle trash", "click okay", "wait-window Encrypting big", "click cancel"});
   EXPECT_EQ(outcome.run.exitCode, 3) << outcome.Describe();
   EXPECT_TRUE(outcome.Alerts().empty()) << outcome.Describe();
   EXPECT_EQ(Entries(work_), (std::vector<std::string>{"big"}));

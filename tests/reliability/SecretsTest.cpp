@@ -123,7 +123,6 @@ std::vector<Hit> ScanOwnMemory(const std::vector<Needle>& needles) {
   return hits;
 }
 
-
 TEST(SecretsTest, NoCopyOfThePassphraseTheKeyOrTheCipherStateStaysInMemory) {
   TempHome home(TempHome::CreateXdgDirectories::Yes);
   const fs::path work = fs::path(home.Path()) / "work";
@@ -178,8 +177,8 @@ TEST(SecretsTest, NoCopyOfThePassphraseTheKeyOrTheCipherStateStaysInMemory) {
   // The needles: the passphrase, the key (passphrase then IV) and the state
   // the key schedule leaves.
   std::vector<Needle> needles;
-  needles.push_back(Masked("the passphrase", reinterpret_cast<const uint8_t*>(passphrase.Data()),
-                           passphrase.Size()));
+  needles.push_back(
+      Masked("the passphrase", reinterpret_cast<const uint8_t*>(passphrase.Data()), passphrase.Size()));
   {
     uint8_t ivBuffer[kIvLength + 1] = {};
     std::memcpy(ivBuffer, ivUsed.data(), kIvLength);
@@ -197,7 +196,8 @@ TEST(SecretsTest, NoCopyOfThePassphraseTheKeyOrTheCipherStateStaysInMemory) {
 
   std::vector<Hit> hits = ScanOwnMemory(needles);
   for (const Hit& hit : hits)
-    ADD_FAILURE() << hit.what << " is still in memory at 0x" << std::hex << hit.address << " in " << hit.mapping;
+    ADD_FAILURE() << hit.what << " is still in memory at 0x" << std::hex << hit.address << " in "
+                  << hit.mapping;
   // The scan itself works: the plaintext output is in memory (in produced).
   std::vector<Needle> control;
   control.push_back(Masked("the plaintext", reinterpret_cast<const uint8_t*>(plaintext.data()), 64));

@@ -31,7 +31,8 @@ TEST(Rescompile, WritesTheBlobAndItsDependencies) {
   ASSERT_EQ(ResourceBlob::Build(definition.Entries(), &expected), B_OK);
   EXPECT_EQ(ReadFile(folder / "out.rsrc"), expected);
   EXPECT_EQ(ReadFile(folder / "out.d"), folder / "out.rsrc" + ": " + rdef + " " + FIXTURE_DIR +
-                                            "/../../../tools/icons/app-32.pic " + FIXTURE_DIR + "/tiny.pic\n");
+                                            "/../../../tools/icons/app-32.pic " + FIXTURE_DIR +
+                                            "/tiny.pic\n");
 }
 
 TEST(Rescompile, ABadDefinitionLeavesTheOldOutputAlone) {
@@ -40,7 +41,8 @@ TEST(Rescompile, ABadDefinitionLeavesTheOldOutputAlone) {
   WriteFile(folder / "out.rsrc", "previous blob");
   auto run = RunCommand({RESCOMPILE, "-o", folder / "out.rsrc", folder / "bad.rdef"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "rescompile: " + folder / "bad.rdef" + ":2: a MIMS resource with id 1 is already defined\n");
+  EXPECT_EQ(run.err,
+            "rescompile: " + folder / "bad.rdef" + ":2: a MIMS resource with id 1 is already defined\n");
   EXPECT_EQ(ReadFile(folder / "out.rsrc"), "previous blob");
   EXPECT_FALSE(std::filesystem::exists(folder / "out.rsrc.tmp"));
 
@@ -48,9 +50,11 @@ TEST(Rescompile, ABadDefinitionLeavesTheOldOutputAlone) {
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("absent.rdef: cannot be read"), std::string::npos) << run.err;
 
-  for (const std::vector<std::string>& usage : std::vector<std::vector<std::string>>{
-           {RESCOMPILE}, {RESCOMPILE, folder / "bad.rdef"}, {RESCOMPILE, "-x", "-o", "o", "in"},
-           {RESCOMPILE, "-o", "o", "in", "extra"}}) {
+  for (const std::vector<std::string>& usage :
+       std::vector<std::vector<std::string>>{{RESCOMPILE},
+                                             {RESCOMPILE, folder / "bad.rdef"},
+                                             {RESCOMPILE, "-x", "-o", "o", "in"},
+                                             {RESCOMPILE, "-o", "o", "in", "extra"}}) {
     run = RunCommand(usage);
     EXPECT_EQ(run.status, 2) << usage.size();
     EXPECT_NE(run.err.find("usage: rescompile"), std::string::npos);
@@ -66,12 +70,17 @@ TEST(Listres, ListsTypeIdNameSizeAndReadableContent) {
             "MICN 101 \"BEOS:M:STD_ICON\" 256 bytes\n");
 
   TemporaryFolder folder;
-  ASSERT_EQ(RunCommand({RESCOMPILE, "-o", folder / "program.rsrc", std::string(FIXTURE_DIR) + "/program.rdef"}).status, 0);
+  ASSERT_EQ(
+      RunCommand({RESCOMPILE, "-o", folder / "program.rsrc", std::string(FIXTURE_DIR) + "/program.rdef"})
+          .status,
+      0);
   run = RunCommand({LISTRES, folder / "program.rsrc"});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("APPF 1 \"BEOS:APP_FLAGS\" 4 bytes  uint32 2147483649\n"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("APPV 1 \"BEOS:APP_VERSION\" 680 bytes  version 2.3.4 variety 5 internal 6 "
-                         "\"short \\\"quoted\\\"\" \"tab\\x09here\"; system 7.8.9 variety 1 internal 2 \"system\"\n"),
+  EXPECT_NE(run.out.find("APPF 1 \"BEOS:APP_FLAGS\" 4 bytes  uint32 2147483649\n"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find(
+                "APPV 1 \"BEOS:APP_VERSION\" 680 bytes  version 2.3.4 variety 5 internal 6 "
+                "\"short \\\"quoted\\\"\" \"tab\\x09here\"; system 7.8.9 variety 1 internal 2 \"system\"\n"),
             std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("MICN 9 \"\" 16 bytes\n"), std::string::npos) << run.out;

@@ -41,7 +41,8 @@ TEST(ResourceDefinition, ContentFormsGiveTheirExactBytes) {
       {"uint32 4294967295", Bytes({0xff, 0xff, 0xff, 0xff})},
       {"bytes", ""},
       {"bytes 00ff 10 ABcd", Bytes({0, 0xff, 0x10, 0xab, 0xcd})},
-      {"icon 4 \"tiny.pic\"", Bytes({255, 255, 255, 255, 255, 0, 31, 255, 255, 31, 0, 255, 255, 255, 255, 255})},
+      {"icon 4 \"tiny.pic\"",
+       Bytes({255, 255, 255, 255, 255, 0, 31, 255, 255, 31, 0, 255, 255, 255, 255, 255})},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(CompileOne(std::string("resource TEST 1 \"n\" ") + c.line), c.bytes) << c.line;
@@ -75,7 +76,8 @@ TEST(ResourceDefinition, VersionRecordsAreTwoFixedLayouts) {
   std::string data = CompileOne("resource APPV 1 \"v\" version 1 2 3 4 0xffffffff \"" + longest63 + "\" \"" +
                                 longest255 + "\"");
   ASSERT_EQ(data.size(), 680u);
-  EXPECT_EQ(data.substr(0, 20), Bytes({1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 0xff, 0xff, 0xff, 0xff}));
+  EXPECT_EQ(data.substr(0, 20),
+            Bytes({1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 0xff, 0xff, 0xff, 0xff}));
   EXPECT_EQ(data.substr(20, 64), longest63 + '\0');
   EXPECT_EQ(data.substr(84, 256), longest255 + '\0');
   EXPECT_EQ(data.substr(340), std::string(340, '\0')) << "the left-out system record is all zero";
@@ -89,8 +91,8 @@ TEST(ResourceDefinition, VersionRecordsAreTwoFixedLayouts) {
 }
 
 TEST(ResourceDefinition, MessagesAreFlattenedWithTheirStringFields) {
-  std::string data = CompileOne(
-      "resource MSGG 1 \"m\" message 0x41424344 types \"a/b\" \"two words\" \"x\" types \"c/d\"");
+  std::string data =
+      CompileOne("resource MSGG 1 \"m\" message 0x41424344 types \"a/b\" \"two words\" \"x\" types \"c/d\"");
   BMessage expected(0x41424344);
   expected.AddString("types", "a/b");
   expected.AddString("two words", "x");
@@ -131,7 +133,8 @@ TEST(ResourceDefinition, MistakesAreReportedWithTheirLine) {
       {"resource APPF 1 \"n\" uint32", 1, "missing value"},
       {"resource APPV 1 \"n\" version 1 0 0 0 \"\" \"\"", 1, "expected internal version"},
       {"resource APPV 1 \"n\" version 1 0 0 0 0 \"" + std::string(64, 's') + "\" \"\"", 1, "longer than 63"},
-      {"resource APPV 1 \"n\" version 1 0 0 0 0 \"\" \"" + std::string(256, 'l') + "\"", 1, "longer than 255"},
+      {"resource APPV 1 \"n\" version 1 0 0 0 0 \"\" \"" + std::string(256, 'l') + "\"", 1,
+       "longer than 255"},
       {"resource APPV 1 \"n\" version 1 0 0 0 0 \"\" \"\" 1", 1, "missing middle version"},
       {"resource MSGG 1 \"n\" message", 1, "missing message command"},
       {"resource MSGG 1 \"n\" message 0 types", 1, "missing field value"},
@@ -152,7 +155,8 @@ TEST(ResourceDefinition, MistakesAreReportedWithTheirLine) {
     EXPECT_EQ(definition.Parse(c.text, "bad.rdef", FIXTURE_DIR), B_BAD_DATA) << c.text;
     const std::string prefix = "bad.rdef:" + std::to_string(c.line) + ": ";
     EXPECT_EQ(definition.Error().rfind(prefix, 0), 0u) << c.text << "\n  gave: " << definition.Error();
-    EXPECT_NE(definition.Error().find(c.says), std::string::npos) << c.text << "\n  gave: " << definition.Error();
+    EXPECT_NE(definition.Error().find(c.says), std::string::npos)
+        << c.text << "\n  gave: " << definition.Error();
     EXPECT_TRUE(definition.Entries().empty());
   }
   // Same id under another type is no clash.
@@ -175,8 +179,9 @@ TEST(ResourceDefinition, FileInputsAreListedForRebuilds) {
 TEST(IconPicture, ReadsRowsThroughTheLegend) {
   IconPicture picture;
   std::string error;
-  ASSERT_EQ(picture.Parse("size 3 2\r\ncolor # 7\ncolor a 255 # comment\npixels\r\n#a#  \na#a\n\n# end\n", &error),
-            B_OK)
+  ASSERT_EQ(
+      picture.Parse("size 3 2\r\ncolor # 7\ncolor a 255 # comment\npixels\r\n#a#  \na#a\n\n# end\n", &error),
+      B_OK)
       << error;
   EXPECT_EQ(picture.Width(), 3);
   EXPECT_EQ(picture.Height(), 2);
@@ -288,7 +293,8 @@ TEST(ResourceBlob, BuildRefusesClashesAndZeroBytesInNames) {
   EXPECT_EQ(ResourceBlob::Build({{1, 1, "a", ""}, {1, 2, "a", ""}}, &blob), B_BAD_VALUE);
   EXPECT_EQ(ResourceBlob::Build({{1, 1, std::string("a\0b", 3), ""}}, &blob), B_BAD_VALUE);
   EXPECT_EQ(blob, "unchanged");
-  EXPECT_EQ(ResourceBlob::Build({{1, 1, "", ""}, {1, 2, "", ""}, {2, 1, "a", ""}, {1, 3, "a", ""}}, &blob), B_OK);
+  EXPECT_EQ(ResourceBlob::Build({{1, 1, "", ""}, {1, 2, "", ""}, {2, 1, "a", ""}, {1, 3, "a", ""}}, &blob),
+            B_OK);
 }
 
 TEST(ResourceBlob, RefusesCorruptedBlobs) {

@@ -56,7 +56,8 @@ std::vector<Expected> ProgramResources() {
       {"MIMS", 1, "BEOS:APP_SIG", std::string("application/x-vnd.vaultpair-test-program\0", 41)},
       {"APPF", 1, "BEOS:APP_FLAGS", Bytes({1, 0, 0, 0x80})},
       {"APPV", 1, "BEOS:APP_VERSION",
-       VersionRecord({2, 3, 4, 5, 6}, "short \"quoted\"", "tab\there") + VersionRecord({7, 8, 9, 1, 2}, "", "system")},
+       VersionRecord({2, 3, 4, 5, 6}, "short \"quoted\"", "tab\there") +
+           VersionRecord({7, 8, 9, 1, 2}, "", "system")},
       {"MSGG", 1, "BEOS:FILE_TYPES", std::string(flat.begin(), flat.end())},
       {"ICON", 101, "BEOS:L:STD_ICON", PictureBytes(TOOLS_SOURCE_DIR "/icons/app-32.pic")},
       {"MICN", 9, "", Bytes({255, 255, 255, 255, 255, 0, 31, 255, 255, 31, 0, 255, 255, 255, 255, 255})},
@@ -101,7 +102,8 @@ void ExpectResources(const BResources& resources, const std::vector<Expected>& e
     EXPECT_EQ(size, e.data.size());
   }
   EXPECT_FALSE(resources.GetResourceInfo(-1, nullptr, nullptr, nullptr, nullptr));
-  EXPECT_FALSE(resources.GetResourceInfo(static_cast<int32>(expected.size()), nullptr, nullptr, nullptr, nullptr));
+  EXPECT_FALSE(
+      resources.GetResourceInfo(static_cast<int32>(expected.size()), nullptr, nullptr, nullptr, nullptr));
 }
 
 TEST(BResources, ProgramReadsItsOwnResources) {
@@ -174,7 +176,8 @@ TEST(BResources, ReadsFilesByPathAlsoWhenStripped) {
     ExpectResources(resources, file.expected);
     // Packaging strips the tools; the allocated section must survive that.
     const std::string stripped = folder / "stripped";
-    resources_test::CommandResult strip = resources_test::RunCommand({STRIP_PROGRAM, "-o", stripped, file.path});
+    resources_test::CommandResult strip =
+        resources_test::RunCommand({STRIP_PROGRAM, "-o", stripped, file.path});
     ASSERT_EQ(strip.status, 0) << strip.err;
     ASSERT_LT(ReadFile(stripped).size(), ReadFile(file.path).size());
     BResources fromStripped(stripped.c_str());
@@ -185,7 +188,8 @@ TEST(BResources, ReadsFilesByPathAlsoWhenStripped) {
 TEST(BResources, ReportsFilesWithoutResources) {
   resources_test::TemporaryFolder folder;
   resources_test::WriteFile(folder / "empty", "");
-  resources_test::WriteFile(folder / "text", "just some text, long enough to hold an ELF header if it were one.\n");
+  resources_test::WriteFile(folder / "text",
+                            "just some text, long enough to hold an ELF header if it were one.\n");
   const struct {
     std::string path;
     status_t status;
@@ -274,9 +278,10 @@ TEST(BResources, RefusesDamagedElfFiles) {
       {"big-endian", [](ElfImage& e) { e.bytes[EI_DATA] = ELFDATA2MSB; }, B_BAD_DATA},
       {"no section table", [&](ElfImage& e) { e.Put<uint64>(shoff, 0); }, B_NAME_NOT_FOUND},
       {"section table beyond the end", [&](ElfImage& e) { e.Put<uint64>(shoff, size); }, B_BAD_DATA},
-      {"section table offset that wraps", [&](ElfImage& e) { e.Put<uint64>(shoff, ~uint64(0) - 63); }, B_BAD_DATA},
-      {"wrong section header size",
-       [](ElfImage& e) { e.Put<uint16>(offsetof(Elf64_Ehdr, e_shentsize), 40); }, B_BAD_DATA},
+      {"section table offset that wraps", [&](ElfImage& e) { e.Put<uint64>(shoff, ~uint64(0) - 63); },
+       B_BAD_DATA},
+      {"wrong section header size", [](ElfImage& e) { e.Put<uint16>(offsetof(Elf64_Ehdr, e_shentsize), 40); },
+       B_BAD_DATA},
       {"section count beyond the end", [&](ElfImage& e) { e.Put<uint16>(shnum, 0xfeff); }, B_BAD_DATA},
       {"huge extended section count",
        [&](ElfImage& e) {
@@ -317,7 +322,8 @@ TEST(BResources, RefusesDamagedElfFiles) {
       {"resource section shorter than its blob",
        [&](ElfImage& e) { e.Put<uint64>(e.resourceHeader + sectionSize, 40); }, B_BAD_DATA},
       {"blob count damaged", [&](ElfImage& e) { e.Put<uint32>(blobAt + 8, 0x10000000); }, B_BAD_DATA},
-      {"blob data offset damaged", [&](ElfImage& e) { e.Put<uint32>(blobAt + 16 + 16, 0xfffffff0); }, B_BAD_DATA},
+      {"blob data offset damaged", [&](ElfImage& e) { e.Put<uint32>(blobAt + 16 + 16, 0xfffffff0); },
+       B_BAD_DATA},
   };
   for (const auto& c : cases) {
     ElfImage image = good;

@@ -57,7 +57,8 @@ TEST_P(ToolResources, HoldExactlyTheRowsOfTheTable) {
   const std::string signature = "application/x-vnd.veltrix-" + tool.tool;
   EXPECT_EQ(Content(resources, {"MIMS", 1, "BEOS:APP_SIG"}), signature + '\0');
   EXPECT_EQ(signature.size() + 1, 34u);
-  EXPECT_EQ(Content(resources, {"MIMS", 2, "BEOS:TYPE"}), std::string("application/x-vnd.Be-elfexecutable\0", 35));
+  EXPECT_EQ(Content(resources, {"MIMS", 2, "BEOS:TYPE"}),
+            std::string("application/x-vnd.Be-elfexecutable\0", 35));
 
   // The supported type, as a flattened message with command 0 and one string field.
   const std::string fileTypes = Content(resources, {"MSGG", 1, "BEOS:FILE_TYPES"});
@@ -103,21 +104,24 @@ TEST_P(ToolResources, IconsHaveTheirTransparency) {
     const auto* large = static_cast<const uint8*>(resources.LoadResource(Code("ICON"), id, &size));
     ASSERT_EQ(size, 1024u);
     for (size_t i = 0; i < size; ++i) {
-      ASSERT_NE(large[i], kTransparentColorIndex) << "large icon " << id << " pixel " << i % 32 << "," << i / 32;
+      ASSERT_NE(large[i], kTransparentColorIndex)
+          << "large icon " << id << " pixel " << i % 32 << "," << i / 32;
     }
     const auto* mini = static_cast<const uint8*>(resources.LoadResource(Code("MICN"), id, &size));
     ASSERT_EQ(size, 256u);
     for (int y = 0; y < 16; ++y) {
       for (int x = 0; x < 16; ++x) {
         const bool frame = y == 0 || y >= 14 || x == 0 || x == 15;
-        EXPECT_EQ(mini[y * 16 + x] == kTransparentColorIndex, frame) << "mini icon " << id << " pixel " << x << "," << y;
+        EXPECT_EQ(mini[y * 16 + x] == kTransparentColorIndex, frame)
+            << "mini icon " << id << " pixel " << x << "," << y;
       }
     }
   }
 }
 
 std::string SourceName(const testing::TestParamInfo<Tool>& info) {
-  const bool blob = info.param.path.size() > 5 && info.param.path.substr(info.param.path.size() - 5) == ".rsrc";
+  const bool blob =
+      info.param.path.size() > 5 && info.param.path.substr(info.param.path.size() - 5) == ".rsrc";
   return info.param.tool + (blob ? "_definition" : "_built_file");
 }
 

@@ -130,24 +130,51 @@ TEST_F(PrefsClassTest, EveryAccessorReadsBackWhatItWroteInItsLayout) {
   };
   const Case cases[] = {
       {"bool", [&] { prefs.WriteBool("bool", true); },
-       [&] { bool v = false; EXPECT_EQ(prefs.ReadBool("bool", &v, false), B_OK); EXPECT_TRUE(v); },
+       [&] {
+         bool v = false;
+         EXPECT_EQ(prefs.ReadBool("bool", &v, false), B_OK);
+         EXPECT_TRUE(v);
+       },
        raw_xattr::Typed(B_BOOL_TYPE, "\x01")},
       {"int32", [&] { prefs.WriteInt32("int32", -7); },
-       [&] { int32 v = 0; EXPECT_EQ(prefs.ReadInt32("int32", &v, 0), B_OK); EXPECT_EQ(v, -7); },
+       [&] {
+         int32 v = 0;
+         EXPECT_EQ(prefs.ReadInt32("int32", &v, 0), B_OK);
+         EXPECT_EQ(v, -7);
+       },
        raw_xattr::Typed(B_INT32_TYPE, "\xf9\xff\xff\xff")},
       {"int64", [&] { prefs.WriteInt64("int64", int64(1) << 40); },
-       [&] { int64 v = 0; EXPECT_EQ(prefs.ReadInt64("int64", &v, 0), B_OK); EXPECT_EQ(v, int64(1) << 40); },
+       [&] {
+         int64 v = 0;
+         EXPECT_EQ(prefs.ReadInt64("int64", &v, 0), B_OK);
+         EXPECT_EQ(v, int64(1) << 40);
+       },
        raw_xattr::Typed(B_INT64_TYPE, Bytes(int64(1) << 40))},
       {"float", [&] { prefs.WriteFloat("float", 1.5f); },
-       [&] { float v = 0; EXPECT_EQ(prefs.ReadFloat("float", &v, 0), B_OK); EXPECT_EQ(v, 1.5f); },
+       [&] {
+         float v = 0;
+         EXPECT_EQ(prefs.ReadFloat("float", &v, 0), B_OK);
+         EXPECT_EQ(v, 1.5f);
+       },
        raw_xattr::Typed(B_FLOAT_TYPE, std::string("\x00\x00\xc0\x3f", 4))},
       {"point", [&] { prefs.WritePoint("point", BPoint(1.5f, -2.0f)); },
-       [&] { BPoint v; EXPECT_EQ(prefs.ReadPoint("point", &v, BPoint()), B_OK); EXPECT_EQ(v, BPoint(1.5f, -2.0f)); },
+       [&] {
+         BPoint v;
+         EXPECT_EQ(prefs.ReadPoint("point", &v, BPoint()), B_OK);
+         EXPECT_EQ(v, BPoint(1.5f, -2.0f));
+       },
        raw_xattr::Typed(B_POINT_TYPE, Bytes(point))},
       {"rect", [&] { prefs.WriteRect("rect", BRect(1, 2, 30.5f, 40)); },
-       [&] { BRect v; EXPECT_EQ(prefs.ReadRect("rect", &v, BRect()), B_OK); EXPECT_EQ(v, BRect(1, 2, 30.5f, 40)); },
+       [&] {
+         BRect v;
+         EXPECT_EQ(prefs.ReadRect("rect", &v, BRect()), B_OK);
+         EXPECT_EQ(v, BRect(1, 2, 30.5f, 40));
+       },
        raw_xattr::Typed(B_RECT_TYPE, Bytes(rect))},
-      {"color", [&] { prefs.WriteRGBColor("color", rgb_color{1, 2, 3, 4}); },
+      {"color",
+       [&] {
+         prefs.WriteRGBColor("color", rgb_color{1, 2, 3, 4});
+       },
        [&] {
          rgb_color v{};
          EXPECT_EQ(prefs.ReadRGBColor("color", &v, rgb_color{}), B_OK);
@@ -164,19 +191,32 @@ TEST_F(PrefsClassTest, EveryAccessorReadsBackWhatItWroteInItsLayout) {
          EXPECT_EQ(std::string(v, sizeof v), std::string(data, sizeof data));
        },
        raw_xattr::Typed(B_RAW_TYPE, std::string(data, sizeof data))},
-      {"string", [&] { prefs.WriteString("string", "gr\xC3\xBC\xC3\x9F" "e"); },
+      {"string",
+       [&] {
+         prefs.WriteString("string",
+                           "gr\xC3\xBC\xC3\x9F"
+                           "e");
+       },
        [&] {
          BString v;
          EXPECT_EQ(prefs.ReadString("string", v, "x"), B_OK);
-         EXPECT_EQ(v, "gr\xC3\xBC\xC3\x9F" "e");
+         EXPECT_EQ(v,
+                   "gr\xC3\xBC\xC3\x9F"
+                   "e");
          char buffer[16];
          EXPECT_EQ(prefs.ReadString("string", buffer, sizeof buffer, "x"), B_OK);
-         EXPECT_STREQ(buffer, "gr\xC3\xBC\xC3\x9F" "e");
+         EXPECT_STREQ(buffer,
+                      "gr\xC3\xBC\xC3\x9F"
+                      "e");
          char unsized[16];
          EXPECT_EQ(prefs.ReadString("string", unsized, "x"), B_OK);
-         EXPECT_STREQ(unsized, "gr\xC3\xBC\xC3\x9F" "e");
+         EXPECT_STREQ(unsized,
+                      "gr\xC3\xBC\xC3\x9F"
+                      "e");
        },
-       raw_xattr::Typed(B_STRING_TYPE, std::string("gr\xC3\xBC\xC3\x9F" "e\0", 8))},
+       raw_xattr::Typed(B_STRING_TYPE, std::string("gr\xC3\xBC\xC3\x9F"
+                                                   "e\0",
+                                                   8))},
       {"message", [&] { prefs.WriteMessage("message", &message); },
        [&] {
          BMessage* v = nullptr;
@@ -230,7 +270,8 @@ TEST_F(PrefsClassTest, StringEdgeCases) {
   EXPECT_STREQ(oneShort, "d");
 
   // The BString form ends at the first zero byte of the stored value.
-  ASSERT_TRUE(raw_xattr::Set(SettingsFile(), "user.inner", raw_xattr::Typed(B_STRING_TYPE, std::string("ab\0cd\0", 6))));
+  ASSERT_TRUE(raw_xattr::Set(SettingsFile(), "user.inner",
+                             raw_xattr::Typed(B_STRING_TYPE, std::string("ab\0cd\0", 6))));
   EXPECT_EQ(prefs.ReadString("inner", text, nullptr), B_OK);
   EXPECT_EQ(text, "ab");
   // Not null-terminated on disk: the read still gives a terminated string.
@@ -308,7 +349,8 @@ TEST_F(PrefsClassTest, CorruptOrMismatchedValuesReadAsMissing) {
       {"LONG read as string", raw_xattr::Typed(B_INT32_TYPE, "\1\0\0\0"), readString},
       {"garbage message", raw_xattr::Typed(B_RAW_TYPE, "this is no message"), readMessage},
       {"empty message value", raw_xattr::Typed(B_RAW_TYPE, ""), readMessage},
-      {"truncated message", raw_xattr::Typed(B_RAW_TYPE, flattened.substr(0, flattened.size() - 1)), readMessage},
+      {"truncated message", raw_xattr::Typed(B_RAW_TYPE, flattened.substr(0, flattened.size() - 1)),
+       readMessage},
       {"message with a byte too many", raw_xattr::Typed(B_RAW_TYPE, flattened + "x"), readMessage},
       {"message stored as string", raw_xattr::Typed(B_STRING_TYPE, flattened), readMessage},
   };
@@ -472,8 +514,8 @@ TEST_F(PrefsClassTest, UnusableSettingsFileGivesDefaultsAndWritesNothing) {
   const std::string configFile = home.Path() + "/config-is-a-file";
   const std::string elsewhere = home.Path() + "/elsewhere";
   const Case cases[] = {
-      {"a directory named VaultPair", "",
-       [&] { fs::create_directories(home.ConfigHome() + "/VaultPair"); }, false},
+      {"a directory named VaultPair", "", [&] { fs::create_directories(home.ConfigHome() + "/VaultPair"); },
+       false},
       {"the settings folder is a file", "",
        [&] {
          std::ofstream(configFile) << "";

@@ -20,7 +20,6 @@ namespace {
 
 void WriteAll(const std::string& path, const std::string& content) { std::ofstream(path) << content; }
 
-
 class StorageTest : public ::testing::Test {
  protected:
   std::string At(const std::string& relative) const { return home.Path() + "/" + relative; }

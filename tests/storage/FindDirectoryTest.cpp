@@ -60,7 +60,10 @@ TEST(FindDirectoryTest, ExistingDirectoriesKeepTheirModeAndFailuresAreReported) 
   // A file where the folder should be: the path is given, creation fails.
   std::string blocked = home.Path() + "/blocked";
   fs::create_directory(blocked);
-  { std::FILE* f = std::fopen((blocked + "/file").c_str(), "w"); std::fclose(f); }
+  {
+    std::FILE* f = std::fopen((blocked + "/file").c_str(), "w");
+    std::fclose(f);
+  }
   ::setenv("XDG_CONFIG_HOME", (blocked + "/file/config").c_str(), 1);
   EXPECT_EQ(find_directory(B_USER_SETTINGS_DIRECTORY, &path, true), B_NOT_A_DIRECTORY);
   EXPECT_EQ(std::string(path.Path()), blocked + "/file/config");

@@ -33,7 +33,8 @@ TEST_F(MimeTest, TypeIsGuessedFromNameAndContentAndStoredAsPlainText) {
       {"notes.txt", "hello\n", "text/plain"},
       {"jotting-without-extension", "plain words only\nand a second line\n", "text/plain"},
       {"empty-without-extension", "", "application/x-zerosize"},
-      {"blob-without-extension", std::string("\x00\x01\x02\xff\xfe\x80\x00\x07", 8), "application/octet-stream"},
+      {"blob-without-extension", std::string("\x00\x01\x02\xff\xfe\x80\x00\x07", 8),
+       "application/octet-stream"},
   };
   for (const Case& c : cases) {
     std::string path = Make(c.name, c.content);

@@ -60,11 +60,11 @@ TEST_F(NodeAttributeTest, ReadsThatCannotGiveTheWholeValueFail) {
   };
   const Case cases[] = {
       {"long", B_RAW_TYPE, 0, 10, 10},
-      {"long", B_RAW_TYPE, 0, 64, 10},                 // a larger buffer is fine
-      {"long", B_RAW_TYPE, 0, 4, B_BUFFER_OVERFLOW},   // never a silent cut
+      {"long", B_RAW_TYPE, 0, 64, 10},                // a larger buffer is fine
+      {"long", B_RAW_TYPE, 0, 4, B_BUFFER_OVERFLOW},  // never a silent cut
       {"long", B_RAW_TYPE, 6, 4, 4},
       {"long", B_RAW_TYPE, 12, 4, 0},
-      {"short", B_ANY_TYPE, 0, 4, B_BAD_DATA},         // no room for a type code
+      {"short", B_ANY_TYPE, 0, 4, B_BAD_DATA},  // no room for a type code
       {"foreign", B_INT32_TYPE, 0, 4, B_BAD_TYPE},
       {"missing", B_RAW_TYPE, 0, 4, B_ENTRY_NOT_FOUND},
       {"", B_RAW_TYPE, 0, 4, B_BAD_VALUE},
@@ -95,7 +95,8 @@ TEST_F(NodeAttributeTest, WritesReplaceTheValueAndTheType) {
 
 TEST_F(NodeAttributeTest, RemoveAndListAttributes) {
   ASSERT_TRUE(raw_xattr::Set(path, "user.mime_type", "text/plain"));
-  for (const char* name : {"one", "two", "three"}) ASSERT_EQ(node.WriteAttr(name, B_BOOL_TYPE, 0, "\1", 1), 1);
+  for (const char* name : {"one", "two", "three"})
+    ASSERT_EQ(node.WriteAttr(name, B_BOOL_TYPE, 0, "\1", 1), 1);
   std::set<std::string> listed;
   char name[B_ATTR_NAME_LENGTH];
   while (node.GetNextAttrName(name) == B_OK) listed.insert(name);

@@ -69,7 +69,9 @@ TEST_F(TrashTest, MovedFilesGetAWellFormedInfoFile) {
   const Case cases[] = {
       {"report v2.txt", "report%20v2.txt"},
       {"100%.txt", "100%25.txt"},
-      {"gr\xC3\xBC\xC3\x9F" "e.txt", "gr%C3%BC%C3%9Fe.txt"},
+      {"gr\xC3\xBC\xC3\x9F"
+       "e.txt",
+       "gr%C3%BC%C3%9Fe.txt"},
       {"it's (1)!~*_-.txt", "it's%20(1)!~*_-.txt"},
       {"a+b&c=d;e#f?.txt", "a%2Bb%26c%3Dd%3Be%23f%3F.txt"},
   };
@@ -250,8 +252,8 @@ TEST_F(MoveToTrashTest, NamesTooLongForTheirInfoAreShortened) {
     EXPECT_EQ(ReadAll(TrashFiles() + "/" + first), "1");
     EXPECT_EQ(ReadAll(TrashFiles() + "/" + second), "2");
     // The info keeps the whole original name, for restoring.
-    char* path = g_uri_unescape_string(ParseInfo(TrashInfo() + "/" + second + ".trashinfo")["Path"].c_str(),
-                                       nullptr);
+    char* path =
+        g_uri_unescape_string(ParseInfo(TrashInfo() + "/" + second + ".trashinfo")["Path"].c_str(), nullptr);
     EXPECT_EQ(std::string(path), At("y/" + name));
     g_free(path);
   }

@@ -28,8 +28,8 @@ int StatusToCode(int status) {
 
 }  // namespace
 
-std::unique_ptr<PseudoTerminal> PseudoTerminal::Start(const std::function<void()>& child,
-                                                      unsigned short rows, unsigned short columns) {
+std::unique_ptr<PseudoTerminal> PseudoTerminal::Start(const std::function<void()>& child, unsigned short rows,
+                                                      unsigned short columns) {
   std::unique_ptr<PseudoTerminal> pty(new PseudoTerminal());
   winsize size{};
   size.ws_row = rows;
@@ -72,8 +72,8 @@ std::unique_ptr<PseudoTerminal> PseudoTerminal::Start(const std::function<void()
 }
 
 std::unique_ptr<PseudoTerminal> PseudoTerminal::Spawn(const std::vector<std::string>& argv,
-                                                      const Environment& environment,
-                                                      unsigned short rows, unsigned short columns) {
+                                                      const Environment& environment, unsigned short rows,
+                                                      unsigned short columns) {
   if (argv.empty()) return nullptr;
   // Everything exec needs is prepared before fork: the child only calls
   // async-signal-safe functions (the test runner may have threads).
@@ -103,8 +103,8 @@ std::unique_ptr<PseudoTerminal> PseudoTerminal::Spawn(const std::vector<std::str
       rows, columns);
 }
 
-std::unique_ptr<PseudoTerminal> PseudoTerminal::Fork(const std::function<int()>& body,
-                                                     unsigned short rows, unsigned short columns) {
+std::unique_ptr<PseudoTerminal> PseudoTerminal::Fork(const std::function<int()>& body, unsigned short rows,
+                                                     unsigned short columns) {
   return Start([&] { ::_exit(body()); }, rows, columns);
 }
 

@@ -6,8 +6,8 @@
 // (termios) can be read from outside while the child runs and after it ended.
 #pragma once
 
-#include <termios.h>
 #include <sys/types.h>
+#include <termios.h>
 
 #include <chrono>
 #include <functional>
@@ -27,11 +27,11 @@ class PseudoTerminal {
   // The child's standard input, output and error are the pty. Null when the
   // pty or the process cannot be made.
   static std::unique_ptr<PseudoTerminal> Spawn(const std::vector<std::string>& argv,
-                                               const Environment& environment = {},
-                                               unsigned short rows = 24, unsigned short columns = 80);
+                                               const Environment& environment = {}, unsigned short rows = 24,
+                                               unsigned short columns = 80);
   // Forks and runs body in the child; its return value is the exit status.
-  static std::unique_ptr<PseudoTerminal> Fork(const std::function<int()>& body,
-                                              unsigned short rows = 24, unsigned short columns = 80);
+  static std::unique_ptr<PseudoTerminal> Fork(const std::function<int()>& body, unsigned short rows = 24,
+                                              unsigned short columns = 80);
 
   ~PseudoTerminal();  // kills the child if it still runs
   PseudoTerminal(const PseudoTerminal&) = delete;
@@ -48,8 +48,7 @@ class PseudoTerminal {
 
   // Reads until text appears in the output after offset `from`; false on
   // timeout or when the child closed the terminal first.
-  bool WaitFor(std::string_view text, size_t from = 0,
-               std::chrono::milliseconds timeout = kDefaultTimeout);
+  bool WaitFor(std::string_view text, size_t from = 0, std::chrono::milliseconds timeout = kDefaultTimeout);
   // Waits for the child to end, reading its output meanwhile. The result is
   // the exit code, or 128 + signal number when a signal ended it; nullopt on
   // timeout.
@@ -68,8 +67,8 @@ class PseudoTerminal {
 
  private:
   PseudoTerminal() = default;
-  static std::unique_ptr<PseudoTerminal> Start(const std::function<void()>& child,
-                                               unsigned short rows, unsigned short columns);
+  static std::unique_ptr<PseudoTerminal> Start(const std::function<void()>& child, unsigned short rows,
+                                               unsigned short columns);
   // Appends what is available within timeout; false once the master reports
   // an error or end of file.
   bool ReadSome(std::chrono::milliseconds timeout);

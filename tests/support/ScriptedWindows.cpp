@@ -15,7 +15,9 @@ ScriptedWindowSystem* Install(std::unique_ptr<ScriptedWindowSystem> system) {
 
 }  // namespace
 
-ScriptedWindowSystem* InstallScriptedWindowSystem() { return Install(std::make_unique<ScriptedWindowSystem>()); }
+ScriptedWindowSystem* InstallScriptedWindowSystem() {
+  return Install(std::make_unique<ScriptedWindowSystem>());
+}
 
 ScriptedWindowSystem* InstallScriptedWindowSystem(std::vector<std::string> script, std::string logPath) {
   return Install(std::make_unique<ScriptedWindowSystem>(std::move(script), std::move(logPath)));

@@ -37,6 +37,6 @@ class TempHome {
   };
 
   std::string fPath;
-  SavedVariable fSaved[4] = {{"HOME", {}}, {"XDG_CONFIG_HOME", {}}, {"XDG_DATA_HOME", {}},
-                             {"XDG_CACHE_HOME", {}}};
+  SavedVariable fSaved[4] = {
+      {"HOME", {}}, {"XDG_CONFIG_HOME", {}}, {"XDG_DATA_HOME", {}}, {"XDG_CACHE_HOME", {}}};
 };

@@ -73,8 +73,9 @@ void BindTypableCharacters(const std::string& display) {
   int perKeycode = 0;
   KeySym* map = XGetKeyboardMapping(connection, static_cast<KeyCode>(first), last - first + 1, &perKeycode);
   if (map) {
-    const std::vector<KeySym> wanted = {XK_adiaeresis, XK_odiaeresis, XK_udiaeresis, XK_eacute,     XK_EuroSign,
-                                        XK_ssharp,     XK_Adiaeresis, XK_Odiaeresis, XK_Udiaeresis, XK_egrave};
+    const std::vector<KeySym> wanted = {XK_adiaeresis, XK_odiaeresis, XK_udiaeresis, XK_eacute,
+                                        XK_EuroSign,   XK_ssharp,     XK_Adiaeresis, XK_Odiaeresis,
+                                        XK_Udiaeresis, XK_egrave};
     size_t next = 0;
     for (int code = first; code <= last && next < wanted.size(); ++code) {
       const KeySym* entry = map + static_cast<size_t>(code - first) * static_cast<size_t>(perKeycode);
@@ -104,7 +105,8 @@ XvfbServer::XvfbServer(int width, int height) {
   // -noreset: by default the server resets when its last client leaves and
   // drops whoever is connecting at that moment; the tests' short-lived xdotool
   // clients would then now and then cost a tool its display.
-  std::vector<std::string> argv = {"Xvfb", "-displayfd", fdText, "-nolisten", "tcp", "-noreset", "-screen", "0", screen};
+  std::vector<std::string> argv = {"Xvfb",     "-displayfd", fdText, "-nolisten", "tcp",
+                                   "-noreset", "-screen",    "0",    screen};
   std::vector<char*> args = Pointers(argv);
   const pid_t pid = fork();
   if (pid < 0) {
@@ -224,8 +226,8 @@ bool XvfbServer::Focus(const std::string& window) const {
 bool XvfbServer::Screenshot(const std::string& path, const std::string& window) const {
   if (Run({"import", "-window", window, path}) == 0) return true;
   const std::string dump = path + ".xwd";
-  const bool saved = Run({"xwd", "-silent", window == "root" ? "-root" : "-id", window == "root" ? "-silent" : window,
-                          "-out", dump}) == 0 &&
+  const bool saved = Run({"xwd", "-silent", window == "root" ? "-root" : "-id",
+                          window == "root" ? "-silent" : window, "-out", dump}) == 0 &&
                      Run({"convert", dump, path}) == 0;
   unlink(dump.c_str());
   return saved;

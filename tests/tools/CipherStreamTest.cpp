@@ -14,8 +14,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -145,7 +145,8 @@ TEST_F(CipherStreamTest, AFailingReadIsReportedWithItsReason) {
     static int armed;
     armed = chunk;
     JobProgress progress;
-    StreamResult result = Run(input_, progress, [] { FaultInjection::FailNext(SystemCallKind::Read, EIO, armed); });
+    StreamResult result =
+        Run(input_, progress, [] { FaultInjection::FailNext(SystemCallKind::Read, EIO, armed); });
     EXPECT_EQ(result.end, StreamEnd::kReadFailed);
     EXPECT_EQ(result.status, StatusFromErrno(EIO));
     EXPECT_EQ(FaultInjection::Pending(), 0);
@@ -164,7 +165,8 @@ TEST_F(CipherStreamTest, AFailingWriteIsReportedWithItsReason) {
     static int armed;
     armed = chunk;
     JobProgress progress;
-    StreamResult result = Run(input_, progress, [] { FaultInjection::FailNext(SystemCallKind::Write, ENOSPC, armed); });
+    StreamResult result =
+        Run(input_, progress, [] { FaultInjection::FailNext(SystemCallKind::Write, ENOSPC, armed); });
     EXPECT_EQ(result.end, StreamEnd::kWriteFailed);
     EXPECT_EQ(result.status, StatusFromErrno(ENOSPC));
     // The chunks before the failing one were written in full, and no more.

@@ -8,7 +8,8 @@
 namespace {
 
 TEST(PassphraseTest, BlankingLeavesOnlySpacesBeforeTheTerminator) {
-  for (std::string text : {std::string("secret"), std::string("   "), std::string("p\xC3\xA4ss"), std::string(1000, 'x')}) {
+  for (std::string text :
+       {std::string("secret"), std::string("   "), std::string("p\xC3\xA4ss"), std::string(1000, 'x')}) {
     char copy[1024] = {};
     std::memcpy(copy, text.data(), text.size());
     copy[text.size() + 1] = 'z';  // beyond the terminator: not ours to touch

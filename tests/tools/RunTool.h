@@ -12,7 +12,7 @@
 #include <vector>
 
 struct ToolResult {
-  int exitCode = -1;     // the exit status, or 128 + signal when it was killed
+  int exitCode = -1;      // the exit status, or 128 + signal when it was killed
   bool timedOut = false;  // killed by the hang guard
   std::string out;
   std::string err;

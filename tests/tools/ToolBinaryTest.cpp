@@ -17,7 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-
 // The names in a file's dynamic symbol table that the file defines.
 std::set<std::string> DefinedDynamicSymbols(const std::string& file) {
   ToolResult nm = RunTool(ToolRun{{NM_PROGRAM, "-D", "--defined-only", "--format=posix", file}});
@@ -60,9 +59,13 @@ TEST_F(ToolBinaryTest, LoadsAsAnAddonAndGetsTheSelection) {
   ToolResult run = RunHost({PROBE_TOOL, "folder", "folder/a.txt", work_.string() + "/b"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   std::string folder = fs::canonical(work_).string();
-  EXPECT_EQ(ReadFile(work_ / "report"), "constructor ran\ncaught thrown on a thread\nthread own\n"
-                                         "dir " + folder + "/folder\nreserved null\n"
-                                         "ref " + folder + "/folder/a.txt\nref " + folder + "/b\n");
+  EXPECT_EQ(ReadFile(work_ / "report"),
+            "constructor ran\ncaught thrown on a thread\nthread own\n"
+            "dir " +
+                folder +
+                "/folder\nreserved null\n"
+                "ref " +
+                folder + "/folder/a.txt\nref " + folder + "/b\n");
 }
 
 TEST_F(ToolBinaryTest, NothingSelectedGivesAMessageWithoutRefs) {

@@ -31,8 +31,8 @@ class ToolDoorTest : public ToolFixture {
   // cuts a key to 16 bytes, so the tests use keys of that length.
   ToolResult OpenSslRc4(const std::string& key, const std::string& input) {
     EXPECT_EQ(key.size(), 16u);
-    ToolRun run({OPENSSL_PROGRAM, "enc", "-rc4", "-nosalt", "-K", Hex(key), "-provider", "legacy", "-provider",
-                 "default"});
+    ToolRun run({OPENSSL_PROGRAM, "enc", "-rc4", "-nosalt", "-K", Hex(key), "-provider", "legacy",
+                 "-provider", "default"});
     run.input = input;
     return RunTool(run);
   }
@@ -59,7 +59,8 @@ TEST_F(ToolDoorTest, TheWindowsFolderReceivesTheOutput) {
   // own folder: the output goes there, once, and nothing appears beside the input.
   fs::create_directories(root_ / "view");
   WriteFile(work_ / "deep.txt", "deep");
-  ToolOutcome encrypted = RunAddon(ENCRYPT_TOOL, (root_ / "view").string(), {(work_ / "deep.txt").string()}, Answer("pw"));
+  ToolOutcome encrypted =
+      RunAddon(ENCRYPT_TOOL, (root_ / "view").string(), {(work_ / "deep.txt").string()}, Answer("pw"));
   ASSERT_EQ(encrypted.run.exitCode, 0) << encrypted.Describe();
   EXPECT_EQ(Entries(root_ / "view"), (std::vector<std::string>{"deep.txt.cs1"}));
   EXPECT_EQ(Entries(work_), (std::vector<std::string>{"deep.txt"}));

@@ -45,7 +45,8 @@ class ToolFailureTest : public ToolFixture {
     for (const std::string& word : alertWords) EXPECT_NE(alert.find(word), std::string::npos) << alert;
 
     EXPECT_EQ(Entries(folder), before) << outcome.Describe();
-    for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(ReadFile(folder / before[i]), contents[i]) << before[i];
+    for (size_t i = 0; i < before.size(); ++i)
+      EXPECT_EQ(ReadFile(folder / before[i]), contents[i]) << before[i];
     EXPECT_FALSE(fs::exists(TrashFiles() / input));
     EXPECT_FALSE(TrashFlagStored(tool));
   }
@@ -125,14 +126,15 @@ TEST_F(ToolFailureTest, AnInputOnAReadOnlyVolumeIsReadIntoAnotherFolder) {
   ScopedMount mount = ScopedMount::ReadOnlyBind((root_ / "source").string(), (root_ / "readonly").string());
   if (!mount.Mounted() || !mount.Problem().empty()) GTEST_SKIP() << mount.Problem();
   // The add-on door passes the window's folder, which need not hold the file.
-  ToolOutcome outcome =
-      RunAddon(ENCRYPT_TOOL, work_.string(), {(root_ / "readonly" / "cd-track").string()}, Answer("pw", true));
+  ToolOutcome outcome = RunAddon(ENCRYPT_TOOL, work_.string(), {(root_ / "readonly" / "cd-track").string()},
+                                 Answer("pw", true));
   EXPECT_EQ(outcome.run.exitCode, 0) << outcome.Describe();
   EXPECT_EQ(fs::file_size(work_ / "cd-track.cs1"), 15u);
   // The Trash box was ticked, but a read-only mount keeps its file: it is not
   // moved away through the writable mount of the same file system either.
   ASSERT_EQ(outcome.Alerts().size(), 1u) << outcome.Describe();
-  EXPECT_NE(outcome.Alerts()[0].find("could not be moved to the Trash"), std::string::npos) << outcome.Describe();
+  EXPECT_NE(outcome.Alerts()[0].find("could not be moved to the Trash"), std::string::npos)
+      << outcome.Describe();
   EXPECT_EQ(ReadFile(root_ / "readonly" / "cd-track"), "music");
   EXPECT_EQ(ReadFile(root_ / "source" / "cd-track"), "music");
   EXPECT_FALSE(fs::exists(TrashFiles() / "cd-track"));
@@ -165,7 +167,8 @@ TEST_F(ToolFailureTest, WhatIsNotARegularFileIsRefused) {
 
 TEST_F(ToolFailureTest, AnInputThatVanishes) {
   // The reference names a file that is gone by the time the job opens it.
-  ToolOutcome outcome = RunAddon(ENCRYPT_TOOL, work_.string(), {(work_ / "gone").string()}, Answer("pw", true));
+  ToolOutcome outcome =
+      RunAddon(ENCRYPT_TOOL, work_.string(), {(work_ / "gone").string()}, Answer("pw", true));
   EXPECT_EQ(outcome.run.exitCode, 0) << outcome.Describe();
   ASSERT_EQ(outcome.Alerts().size(), 1u) << outcome.Describe();
   EXPECT_NE(outcome.Alerts()[0].find("No such file or directory"), std::string::npos) << outcome.Describe();

@@ -19,8 +19,9 @@ std::vector<std::string> ToolOutcome::Alerts() const {
 }
 
 int ToolOutcome::Windows() const {
-  return static_cast<int>(std::count_if(log.begin(), log.end(),
-                                        [](const std::string& line) { return line.rfind("window Passphrase Entry", 0) == 0; }));
+  return static_cast<int>(std::count_if(log.begin(), log.end(), [](const std::string& line) {
+    return line.rfind("window Passphrase Entry", 0) == 0;
+  }));
 }
 
 bool ToolOutcome::Logged(const std::string& line) const {

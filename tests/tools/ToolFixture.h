@@ -21,10 +21,10 @@ struct ToolOutcome {
   ToolResult run;
   std::vector<std::string> log;  // the scripted window system's lines
 
-  std::vector<std::string> Alerts() const;   // the texts of the alerts shown
-  int Windows() const;                       // passphrase windows opened (not progress windows)
+  std::vector<std::string> Alerts() const;  // the texts of the alerts shown
+  int Windows() const;                      // passphrase windows opened (not progress windows)
   bool Logged(const std::string& line) const;
-  std::string Describe() const;              // for failure messages
+  std::string Describe() const;  // for failure messages
 };
 
 class ToolFixture : public ::testing::Test {
@@ -52,14 +52,14 @@ class ToolFixture : public ::testing::Test {
   std::filesystem::path TrashInfo() const { return data_ / "Trash" / "info"; }
 
   std::unique_ptr<TempHome> tempHome_;
-  std::filesystem::path root_;   // everything the test makes: the home itself
+  std::filesystem::path root_;  // everything the test makes: the home itself
   std::filesystem::path home_;
   std::filesystem::path config_;
   std::filesystem::path data_;
-  std::filesystem::path work_;   // the folder the files under test live in
+  std::filesystem::path work_;                   // the folder the files under test live in
   std::map<std::string, std::string> extraEnv_;  // added to each run
-  std::chrono::seconds timeout_{300};             // a hang guard per run
-  std::function<void(pid_t)> onStart_;            // given each run's process id
+  std::chrono::seconds timeout_{300};            // a hang guard per run
+  std::function<void(pid_t)> onStart_;           // given each run's process id
 
  private:
   ToolOutcome Run(std::vector<std::string> argv, const std::vector<std::string>& script);

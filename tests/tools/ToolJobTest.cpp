@@ -19,7 +19,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kEncryptDirectoryAlert =
-    "Only files can be encrypted. To encrypt a folder, compress it into one archive first (in the file manager: "
+    "Only files can be encrypted. To encrypt a folder, compress it into one archive first (in the file "
+    "manager: "
     "right-click the folder, then Compress...), then encrypt that file.";
 constexpr const char* kDecryptDirectoryAlert = "Only files can be decrypted!";
 
@@ -107,12 +108,9 @@ TEST_F(ToolJobTest, DecryptNamesItsOutputAfterTheContainer) {
     const char* container;
     const char* output;
   };
-  const Case cases[] = {{"report.cs1", "report"},
-                        {"letter.txt.cs1", "letter.txt"},
-                        {"name.", "name"},
-                        {"a.b.c", "a.b"},
-                        {"archive", "archive.decrypted"},
-                        {".profile", ".profile.decrypted"}};
+  const Case cases[] = {
+      {"report.cs1", "report"}, {"letter.txt.cs1", "letter.txt"}, {"name.", "name"},
+      {"a.b.c", "a.b"},         {"archive", "archive.decrypted"}, {".profile", ".profile.decrypted"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.container);
     WriteFile(work_ / "plain", "the text");
@@ -174,7 +172,8 @@ TEST_F(ToolJobTest, AWrongPassphraseIsWarnedOfAndKeepsTheContainer) {
   ToolOutcome outcome = Decrypt(work_ / "secret.cs1", Answer("wrong!", true));
   ASSERT_EQ(outcome.run.exitCode, 0) << outcome.Describe();
   ASSERT_EQ(outcome.Alerts().size(), 1u) << outcome.Describe();
-  EXPECT_NE(outcome.Alerts()[0].find("looks like random bytes: the passphrase may be wrong"), std::string::npos);
+  EXPECT_NE(outcome.Alerts()[0].find("looks like random bytes: the passphrase may be wrong"),
+            std::string::npos);
   EXPECT_NE(outcome.Alerts()[0].find("\"secret.cs1\" was kept"), std::string::npos);
   std::string garbled = ReadFile(work_ / "secret");
   EXPECT_EQ(garbled.size(), plain.size());
@@ -275,7 +274,8 @@ TEST_F(ToolJobTest, AFolderGetsItsAlertAndNoWindow) {
     const char* tool;
     const char* alert;
   };
-  for (const Case& c : {Case{ENCRYPT_TOOL, kEncryptDirectoryAlert}, Case{DECRYPT_TOOL, kDecryptDirectoryAlert}}) {
+  for (const Case& c :
+       {Case{ENCRYPT_TOOL, kEncryptDirectoryAlert}, Case{DECRYPT_TOOL, kDecryptDirectoryAlert}}) {
     ToolOutcome outcome = RunProgram(c.tool, {(work_ / "album").string()}, {"alert 0"});
     EXPECT_EQ(outcome.run.exitCode, 1) << outcome.Describe();
     EXPECT_EQ(outcome.Alerts(), (std::vector<std::string>{c.alert})) << outcome.Describe();
@@ -334,7 +334,8 @@ TEST_F(ToolJobTest, APassphraseTooLongForTheKeyIsRefused) {
 
   for (const char* tool : {ENCRYPT_TOOL, DECRYPT_TOOL}) {
     WriteFile(work_ / "file.cs1", "0123456789 some ciphertext");
-    ToolOutcome outcome = RunProgram(tool, {(work_ / "file.cs1").string()}, Answer(std::string(246, 'k'), true));
+    ToolOutcome outcome =
+        RunProgram(tool, {(work_ / "file.cs1").string()}, Answer(std::string(246, 'k'), true));
     ASSERT_EQ(outcome.Alerts().size(), 1u) << outcome.Describe();
     EXPECT_NE(outcome.Alerts()[0].find("passphrase is too long"), std::string::npos) << outcome.Describe();
     EXPECT_EQ(Entries(work_), (std::vector<std::string>{"file", "file.cs1"}));
@@ -407,15 +408,15 @@ TEST_F(ToolStandardErrorTest, AFailureOrWarningLeavesOneLineWhereSomeoneReadsIt)
   };
   const Case cases[] = {
       {ENCRYPT_TOOL, work_ / "album", "encrypt: Only files can be encrypted."},
-      {DECRYPT_TOOL, work_ / "short.cs1", "decrypt: Could not decrypt \"short.cs1\": it is not a CipherSaber-1 file"},
+      {DECRYPT_TOOL, work_ / "short.cs1",
+       "decrypt: Could not decrypt \"short.cs1\": it is not a CipherSaber-1 file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tool);
     // Standard error a regular file, as for `tool FILE 2>log`: the line is there.
     const fs::path log = root_ / "stderr.log";
-    ToolOutcome toFile = RunProgram("/bin/sh", {"-c", "exec \"$0\" \"$1\" 2>\"$2\"", c.tool, c.input.string(),
-                                                log.string()},
-                                    {});
+    ToolOutcome toFile = RunProgram(
+        "/bin/sh", {"-c", "exec \"$0\" \"$1\" 2>\"$2\"", c.tool, c.input.string(), log.string()}, {});
     EXPECT_EQ(toFile.run.exitCode, 1) << toFile.Describe();
     const std::string written = ReadFile(log);
     EXPECT_EQ(written.rfind(c.line, 0), 0u) << written;

@@ -7,8 +7,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <memory>
+#include <regex>
 #include <string>
 
 #include "tests/support/PseudoTerminal.h"
@@ -22,9 +22,9 @@ class ToolTerminalTest : public ToolFixture {
  protected:
   std::unique_ptr<PseudoTerminal> Start(const char* tool, const fs::path& file) {
     // The temporary home is in this process's environment, so the child has it.
-    return PseudoTerminal::Spawn({tool, file.string()},
-                                 {{"VAULTPAIR_WINDOW_SYSTEM", "terminal"}, {"DISPLAY", ""}, {"TERM", "xterm"}},
-                                 24, 100);
+    return PseudoTerminal::Spawn(
+        {tool, file.string()}, {{"VAULTPAIR_WINDOW_SYSTEM", "terminal"}, {"DISPLAY", ""}, {"TERM", "xterm"}},
+        24, 100);
   }
 };
 
@@ -69,8 +69,9 @@ TEST_F(ToolTerminalTest, AlertsAreShownAndDismissed) {
   ASSERT_TRUE(tooShort->WaitFor("[Okay]")) << tooShort->Output();
   ASSERT_TRUE(tooShort->Write("\r"));
   EXPECT_EQ(tooShort->WaitForExit(), 1) << tooShort->Output();
-  EXPECT_NE(tooShort->Output().find("decrypt: Could not decrypt \"stub.cs1\": it is not a CipherSaber-1 file"),
-            std::string::npos)
+  EXPECT_NE(
+      tooShort->Output().find("decrypt: Could not decrypt \"stub.cs1\": it is not a CipherSaber-1 file"),
+      std::string::npos)
       << tooShort->Output();
   EXPECT_EQ(tooShort->Output().find("Passphrase Entry"), std::string::npos) << tooShort->Output();
   EXPECT_EQ(Entries(work_), (std::vector<std::string>{"folder", "stub.cs1"}));
@@ -121,7 +122,9 @@ TEST_F(ToolTerminalTest, ALongJobShowsOneLineOfProgressThatEscapeStops) {
 TEST_F(ToolTerminalTest, AHostileNameCannotDriveTheTerminal) {
   // A name that would write the clipboard (OSC 52), clear the screen and,
   // through the 8-bit CSI in its UTF-8 form, colour what follows.
-  const std::string hostile = "\x1b]52;c;aGFja2Vk\x07\x1b[2J\xc2\x9b" "31m\xff.cs1";
+  const std::string hostile =
+      "\x1b]52;c;aGFja2Vk\x07\x1b[2J\xc2\x9b"
+      "31m\xff.cs1";
   WriteFile(work_ / hostile, "short");  // shorter than an IV: the alert quotes the name
   auto decrypt = Start(DECRYPT_TOOL, work_ / hostile);
   ASSERT_TRUE(decrypt);

@@ -33,7 +33,8 @@ class ToolXTest : public ToolFixture {
                                 const std::map<std::string, std::string>& env = {}) {
     return Start({tool, file.string()}, env);
   }
-  std::future<ToolResult> Start(std::vector<std::string> argv, const std::map<std::string, std::string>& env = {}) {
+  std::future<ToolResult> Start(std::vector<std::string> argv,
+                                const std::map<std::string, std::string>& env = {}) {
     ToolRun run(std::move(argv));
     for (const auto& [name, value] : env) run.env[name] = value;
     run.env["DISPLAY"] = server_->Display();

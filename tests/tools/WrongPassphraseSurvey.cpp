@@ -78,8 +78,8 @@ int main(int argc, char** argv) {
       if (!LooksRandom(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) ++missedByCounts;
       if (!Warns(bytes)) ++missed;
     }
-    std::cout << "random samples: " << randomSamples << ", missed: " << missed << " (by the counts alone: "
-              << missedByCounts << ")\n";
+    std::cout << "random samples: " << randomSamples << ", missed: " << missed
+              << " (by the counts alone: " << missedByCounts << ")\n";
   }
   return 0;
 }

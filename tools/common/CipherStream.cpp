@@ -106,9 +106,9 @@ class Pipeline {
   std::unique_ptr<uint8[]> fBytes;
 
   std::mutex fMutex;
-  Waiter fChunkRead;      // the cipher stage waits for a chunk to encipher
-  Waiter fChunkCiphered;  // the writer waits for chunks to write
-  Waiter fSlotFree;       // the reader waits for a slot to read into
+  Waiter fChunkRead;       // the cipher stage waits for a chunk to encipher
+  Waiter fChunkCiphered;   // the writer waits for chunks to write
+  Waiter fSlotFree;        // the reader waits for a slot to read into
   uint64_t fRead = 0;      // chunks read
   uint64_t fCiphered = 0;  // chunks enciphered
   uint64_t fWritten = 0;   // chunks written; their slots are free again

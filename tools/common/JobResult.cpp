@@ -4,10 +4,14 @@
 
 int ExitStatusFor(JobResult result, int signal) {
   switch (result) {
-    case JobResult::kDone: return kExitDone;
-    case JobResult::kFailed: return kExitFailed;
-    case JobResult::kCancelled: return kExitCancelled;
-    case JobResult::kInterrupted: return 128 + (signal > 0 ? signal : SIGTERM);
+    case JobResult::kDone:
+      return kExitDone;
+    case JobResult::kFailed:
+      return kExitFailed;
+    case JobResult::kCancelled:
+      return kExitCancelled;
+    case JobResult::kInterrupted:
+      return 128 + (signal > 0 ? signal : SIGTERM);
   }
   return kExitFailed;
 }

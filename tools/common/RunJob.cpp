@@ -123,7 +123,8 @@ class KeyPages {
 };
 
 // The output's name for the input's entry (a link's output is named after the link).
-[[nodiscard]] std::optional<Failure> OutputNameFor(const JobKind& kind, const entry_ref& file, std::string* outputName) {
+[[nodiscard]] std::optional<Failure> OutputNameFor(const JobKind& kind, const entry_ref& file,
+                                                   std::string* outputName) {
   BEntry entry(&file, false);
   BPath path(&entry);
   if (path.InitCheck() != B_OK) return Failure{"its name cannot be read", path.InitCheck()};
@@ -145,7 +146,8 @@ mode_t CurrentUmask() {
 // The checks that need no passphrase, made before the window opens so that
 // the user does not type one for nothing. The job makes them again on what it
 // opens: the file may change meanwhile.
-[[nodiscard]] std::optional<Failure> CheckBeforeAsking(const JobKind& kind, const entry_ref& dir, const entry_ref& file) {
+[[nodiscard]] std::optional<Failure> CheckBeforeAsking(const JobKind& kind, const entry_ref& dir,
+                                                       const entry_ref& file) {
   struct stat st;
   const std::string path = file.Path();
   if (::stat(path.c_str(), &st) != 0) {
@@ -164,8 +166,8 @@ mode_t CurrentUmask() {
                    B_OK};
   std::optional<Identity> output = IdentityOfPath(dir.Path() + "/" + outputName);
   if (output && output->SameNode(Identity::Of(st)))
-    return Failure{"its output " + Quoted(outputName) + " is the same file (a link), which would be destroyed",
-                   B_OK};
+    return Failure{
+        "its output " + Quoted(outputName) + " is the same file (a link), which would be destroyed", B_OK};
   return std::nullopt;
 }
 
@@ -272,8 +274,8 @@ std::optional<Failure> Transformation::WriteOutput() {
   // destroy the only copy.
   if (std::optional<Identity> existing = IdentityOfPath(fDir.Path() + "/" + fOutputName);
       existing && existing->SameNode(fInputIdentity))
-    return Failure{"its output " + Quoted(fOutputName) + " is the same file (a link), which would be destroyed",
-                   B_OK};
+    return Failure{
+        "its output " + Quoted(fOutputName) + " is the same file (a link), which would be destroyed", B_OK};
 
   // The container is no easier to read than its input, and a plain file no
   // easier than its container: the input's read and write bits, less the umask.
@@ -302,13 +304,17 @@ std::optional<Failure> Transformation::WriteOutput() {
     progress.Finish();
   }
   switch (stream.end) {
-    case StreamEnd::kComplete: break;
-    case StreamEnd::kReadFailed: return Failure{"reading it failed", stream.status};
-    case StreamEnd::kWriteFailed: return Failure{writing, stream.status};
+    case StreamEnd::kComplete:
+      break;
+    case StreamEnd::kReadFailed:
+      return Failure{"reading it failed", stream.status};
+    case StreamEnd::kWriteFailed:
+      return Failure{writing, stream.status};
     case StreamEnd::kStopped:
       fStopped = true;
       return Failure{"it was stopped", B_OK};
-    case StreamEnd::kNotStarted: return Failure{"the system could not start the work", stream.status};
+    case StreamEnd::kNotStarted:
+      return Failure{"the system could not start the work", stream.status};
   }
   if (fKind.outputType == OutputType::kDeterminedBySystem) {
     // The first deciphered bytes, read back, tell whether the passphrase was
@@ -349,7 +355,8 @@ std::optional<Failure> Transformation::WriteOutput() {
   BPath displaced;
   status = output.Publish(fOutputName.c_str(), &displaced);
   if (!output.IsPublished()) {
-    if (status == B_IS_A_DIRECTORY) return Failure{Quoted(fOutputName) + " cannot be put in place: a folder has that name", B_OK};
+    if (status == B_IS_A_DIRECTORY)
+      return Failure{Quoted(fOutputName) + " cannot be put in place: a folder has that name", B_OK};
     return Failure{Quoted(fOutputName) + " cannot be put in place", status};
   }
   // In place, but its name may not be on the disk yet: the input stays.
@@ -410,15 +417,16 @@ JobResult GuardedJob(const JobKind& kind, const entry_ref& dir, const entry_ref&
   // The output is complete and in place. The job is done; what follows only
   // decides whether the input may go to the Trash, and the choice is
   // remembered either way.
-  const std::string done = Quoted(file.name) + " was " + kind.pastParticiple + " into " +
-                           Quoted(transformation.OutputName());
+  const std::string done =
+      Quoted(file.name) + " was " + kind.pastParticiple + " into " + Quoted(transformation.OutputName());
   bool keepInput = false;
   std::optional<Identity> now = IdentityOfPath(file.Path());
   if (!now || !now->Unchanged(transformation.InputIdentity())) {
     keepInput = true;
-    ShowAlert(done + ", but " + Quoted(file.name) +
-                  " changed while it was being read, so the output may not match it. It was left where it is.",
-              B_WARNING_ALERT);
+    ShowAlert(
+        done + ", but " + Quoted(file.name) +
+            " changed while it was being read, so the output may not match it. It was left where it is.",
+        B_WARNING_ALERT);
   }
   if (transformation.LooksLikeWrongPassphrase()) {
     keepInput = true;

@@ -25,7 +25,9 @@ const JobKind kDecryptJob = {
 
 }  // namespace
 
-JobResult Decrypt(entry_ref dir, entry_ref file) { return RunJob(kDecryptJob, std::move(dir), std::move(file)); }
+JobResult Decrypt(entry_ref dir, entry_ref file) {
+  return RunJob(kDecryptJob, std::move(dir), std::move(file));
+}
 
 JobResult Decrypt(entry_ref dir, BMessage* message) {
   // With nothing selected the reference stays unset, and the job touches nothing.

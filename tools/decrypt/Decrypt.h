@@ -5,7 +5,8 @@
 #include "platform/storage/entry_ref.h"
 #include "tools/common/JobResult.h"
 
-// The whole work of the tool for one file: deciphers a CipherSaber-1 container back into the plain file, in dir.
+// The whole work of the tool for one file: deciphers a CipherSaber-1 container back into the plain file, in
+// dir.
 JobResult Decrypt(entry_ref dir, entry_ref file);
 
 // Runs the job on the first entry of the message's "refs" field.

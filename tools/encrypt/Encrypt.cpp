@@ -16,8 +16,9 @@ const JobKind kEncryptJob = {
     .verb = "encrypt",
     .pastParticiple = "encrypted",
     .progressVerb = "Encrypting",
-    .directoryAlert = "Only files can be encrypted. To encrypt a folder, compress it into one archive first "
-                      "(in the file manager: right-click the folder, then Compress...), then encrypt that file.",
+    .directoryAlert =
+        "Only files can be encrypted. To encrypt a folder, compress it into one archive first "
+        "(in the file manager: right-click the folder, then Compress...), then encrypt that file.",
     .settingsKey = "EnTrashOriginal",
     .ivSource = IvSource::kMadeFresh,
     .outputName = EncryptedName,
@@ -26,7 +27,9 @@ const JobKind kEncryptJob = {
 
 }  // namespace
 
-JobResult Encrypt(entry_ref dir, entry_ref file) { return RunJob(kEncryptJob, std::move(dir), std::move(file)); }
+JobResult Encrypt(entry_ref dir, entry_ref file) {
+  return RunJob(kEncryptJob, std::move(dir), std::move(file));
+}
 
 JobResult Encrypt(entry_ref dir, BMessage* message) {
   // With nothing selected the reference stays unset, and the job touches nothing.

@@ -37,8 +37,10 @@ std::unique_ptr<WindowSystem> Pick() {
   const char* forced = std::getenv("VAULTPAIR_WINDOW_SYSTEM");
   std::string choice = forced ? forced : "";
   if (!choice.empty() && !Known(choice)) {
-    std::fprintf(stderr, "VAULTPAIR_WINDOW_SYSTEM: unknown window system '%s' (fltk, terminal or none); "
-                 "picking one\n", choice.c_str());
+    std::fprintf(stderr,
+                 "VAULTPAIR_WINDOW_SYSTEM: unknown window system '%s' (fltk, terminal or none); "
+                 "picking one\n",
+                 choice.c_str());
     choice.clear();
   }
 #if VAULTPAIR_TEST_SEAMS

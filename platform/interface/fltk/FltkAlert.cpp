@@ -21,7 +21,7 @@ namespace {
 
 // In kit pixels; multiplied by the desktop's scale.
 constexpr int kMargin = 12;
-constexpr int kTextWidth = 320;   // the text wraps at this width
+constexpr int kTextWidth = 320;  // the text wraps at this width
 constexpr int kButtonGap = 10;
 constexpr int kButtonPadding = 24;
 constexpr int kButtonMinWidth = 76;
@@ -90,7 +90,9 @@ struct AlertAnswer {
 class AlertWindow : public Fl_Window {
  public:
   AlertWindow(const FltkAlertContent& content, std::shared_ptr<AlertAnswer> answer)
-      : Fl_Window(100, 100, 1, 1), fAnswer(std::move(answer)), fLastButton(static_cast<int32>(content.buttons.size()) - 1) {
+      : Fl_Window(100, 100, 1, 1),
+        fAnswer(std::move(answer)),
+        fLastButton(static_cast<int32>(content.buttons.size()) - 1) {
     end();
     // The tool's name when the caller gave no title, so a task switcher names it.
     copy_label(content.title.empty() ? FltkProgramName().c_str() : content.title.c_str());
@@ -147,9 +149,12 @@ class AlertWindow : public Fl_Window {
       button->copy_label(content.buttons[i].c_str());
       button->labelfont(FL_HELVETICA);
       button->labelsize(content.fontSize);
-      button->callback([](Fl_Widget* widget, void* index) {
-        static_cast<AlertWindow*>(widget->window())->Choose(static_cast<int32>(reinterpret_cast<intptr_t>(index)));
-      }, reinterpret_cast<void*>(static_cast<intptr_t>(i)));
+      button->callback(
+          [](Fl_Widget* widget, void* index) {
+            static_cast<AlertWindow*>(widget->window())
+                ->Choose(static_cast<int32>(reinterpret_cast<intptr_t>(index)));
+          },
+          reinterpret_cast<void*>(static_cast<intptr_t>(i)));
       add(button);
       if (last) button->take_focus();
       x -= scaled(kButtonGap);

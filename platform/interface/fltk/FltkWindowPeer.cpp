@@ -104,7 +104,8 @@ ViewState ReadView(BView* view, bool withChildren) {
     state.barMax = bar->MaxValue();
   }
   if (withChildren) {
-    for (int32 i = 0; i < view->CountChildren(); ++i) state.children.push_back(ReadView(view->ChildAt(i), true));
+    for (int32 i = 0; i < view->CountChildren(); ++i)
+      state.children.push_back(ReadView(view->ChildAt(i), true));
   }
   return state;
 }
@@ -150,10 +151,14 @@ class PlainEntry : public Fl_Input {
       modelLength = model.size();
       const size_t limit = std::min(model.size(), shown.size());
       while (prefix < limit && model[prefix] == shown[prefix]) ++prefix;
-      while (suffix < limit - prefix && model[model.size() - 1 - suffix] == shown[shown.size() - 1 - suffix]) ++suffix;
+      while (suffix < limit - prefix && model[model.size() - 1 - suffix] == shown[shown.size() - 1 - suffix])
+        ++suffix;
       // Keep the edit on character boundaries.
-      while (prefix > 0 && prefix < shown.size() && (static_cast<unsigned char>(shown[prefix]) & 0xC0) == 0x80) --prefix;
-      while (suffix > 0 && (static_cast<unsigned char>(shown[shown.size() - suffix]) & 0xC0) == 0x80) --suffix;
+      while (prefix > 0 && prefix < shown.size() &&
+             (static_cast<unsigned char>(shown[prefix]) & 0xC0) == 0x80)
+        --prefix;
+      while (suffix > 0 && (static_cast<unsigned char>(shown[shown.size() - suffix]) & 0xC0) == 0x80)
+        --suffix;
     });
     if (modelLength > prefix + suffix) fControl->EraseFromUser(prefix, modelLength - prefix - suffix);
     if (shown.size() > prefix + suffix) {
@@ -185,9 +190,9 @@ class FltkWindowPeer::NativeWindow : public Fl_Double_Window {
   struct Widgets {
     ViewState::Kind kind;
     Fl_Widget* widget = nullptr;
-    Fl_Box* label = nullptr;      // text controls
-    Fl_Widget* field = nullptr;   // text controls: MaskedEntry or PlainEntry; status bars: the bar
-    Fl_Box* trailing = nullptr;   // status bars: the trailing text
+    Fl_Box* label = nullptr;     // text controls
+    Fl_Widget* field = nullptr;  // text controls: MaskedEntry or PlainEntry; status bars: the bar
+    Fl_Box* trailing = nullptr;  // status bars: the trailing text
     FollowingGroup* parent = nullptr;
   };
 
@@ -304,9 +309,11 @@ void FltkWindowPeer::NativeWindow::Build(const ViewState& state, FollowingGroup*
       auto* check = new Fl_Check_Button(0, 0, w, h);
       check->copy_label(LabelText(state.label).c_str());
       check->value(state.value != 0);
-      check->callback([](Fl_Widget* widget, void* view) {
-        static_cast<BCheckBox*>(view)->SetValueFromUser(static_cast<Fl_Check_Button*>(widget)->value());
-      }, state.view);
+      check->callback(
+          [](Fl_Widget* widget, void* view) {
+            static_cast<BCheckBox*>(view)->SetValueFromUser(static_cast<Fl_Check_Button*>(widget)->value());
+          },
+          state.view);
       Style(check);
       parent->Place(check, frame, state.resizingMode);
       widgets.widget = check;
@@ -412,8 +419,10 @@ void FltkWindowPeer::NativeWindow::Update(const ViewState& state) {
     }
     case ViewState::Kind::kButton:
       widgets.widget->copy_label(LabelText(state.label).c_str());
-      if (state.isDefault) fDefaultButton = static_cast<BButton*>(state.view);
-      else if (fDefaultButton == state.view) fDefaultButton = nullptr;
+      if (state.isDefault)
+        fDefaultButton = static_cast<BButton*>(state.view);
+      else if (fDefaultButton == state.view)
+        fDefaultButton = nullptr;
       break;
   }
   redraw();
@@ -522,7 +531,8 @@ void FltkWindowPeer::NativeWindow::MoveFocus(int step) {
   if (fFocusOrder.empty()) return;
   const auto count = static_cast<int>(fFocusOrder.size());
   auto current = std::find(fFocusOrder.begin(), fFocusOrder.end(), Fl::focus());
-  int index = current == fFocusOrder.end() ? (step > 0 ? -1 : 0) : static_cast<int>(current - fFocusOrder.begin());
+  int index =
+      current == fFocusOrder.end() ? (step > 0 ? -1 : 0) : static_cast<int>(current - fFocusOrder.begin());
   for (int tried = 0; tried < count; ++tried) {
     index = (index + step + count) % count;
     Fl_Widget* next = fFocusOrder[static_cast<size_t>(index)];

@@ -3,12 +3,11 @@
 // Show() reads the window's view tree on the kit's thread (the window is
 // locked there) into a snapshot and builds an Fl_Double_Window from it on the
 // FLTK loop thread; Settled() puts it on the screen (or, should the builder
-// keep the window locked, a quarter of a second goes by). From then on the loop thread reads no view: input goes
-// back to the model only through the thread-safe calls (BButton::Click,
-// BControl::SetValueFromUser, the BTextControl *FromUser calls,
-// BLooper::PostMessage), and ViewChanged()/WindowChanged() send fresh
-// snapshots over. Close() takes the native window down on the loop thread and
-// returns when it is gone, so no callback touches a view afterwards.
+// keep the window locked, a quarter of a second goes by). From then on the loop thread reads no view: input
+// goes back to the model only through the thread-safe calls (BButton::Click, BControl::SetValueFromUser, the
+// BTextControl *FromUser calls, BLooper::PostMessage), and ViewChanged()/WindowChanged() send fresh snapshots
+// over. Close() takes the native window down on the loop thread and returns when it is gone, so no callback
+// touches a view afterwards.
 //
 // A window the user resizes lays its widgets out by the views' resizing modes
 // on the FLTK side; the model keeps the frames the kit gave it (nothing in the
@@ -45,7 +44,7 @@ class FltkWindowPeer : public WindowPeer {
     enum class Kind { kPlain, kBox, kTextControl, kCheckBox, kButton, kStringView, kStatusBar };
     Kind kind = Kind::kPlain;
     BView* view = nullptr;
-    BRect frame;        // in the parent's coordinates
+    BRect frame;         // in the parent's coordinates
     BRect parentBounds;  // the parent's bounds when frame was read
     uint32 resizingMode = 0;
     uint32 flags = 0;
@@ -78,6 +77,6 @@ class FltkWindowPeer : public WindowPeer {
 
   BWindow* fWindow;
   FltkUiThread& fUi;
-  bool fShown = false;  // kit's thread only
+  bool fShown = false;                    // kit's thread only
   std::unique_ptr<NativeWindow> fNative;  // loop thread only
 };

@@ -27,11 +27,11 @@
 
 namespace {
 
-constexpr int kButtonPadding = 24;    // pixels around a button's label
-constexpr int kButtonMinWidth = 76;   // pixels: short labels still make a button one can hit
-constexpr int kButtonFrame = 10;      // pixels of frame and air above and below a button's text
-constexpr int kCheckBoxFrame = 4;     // pixels of air above and below a check box
-constexpr int kCheckMarkSpace = 12;   // pixels around the check mark, left of the label
+constexpr int kButtonPadding = 24;   // pixels around a button's label
+constexpr int kButtonMinWidth = 76;  // pixels: short labels still make a button one can hit
+constexpr int kButtonFrame = 10;     // pixels of frame and air above and below a button's text
+constexpr int kCheckBoxFrame = 4;    // pixels of air above and below a check box
+constexpr int kCheckMarkSpace = 12;  // pixels around the check mark, left of the label
 constexpr int kTextControlFrame = 8;
 constexpr int kStatusBarGap = 2;  // pixels between a status bar's text and its bar  // the field's sunken
                                   // frame and a pixel of air each side
@@ -54,7 +54,9 @@ struct Measure {
   ~Measure() { Fl::unlock(); }
   Measure(const Measure&) = delete;
   Measure& operator=(const Measure&) = delete;
-  float Width(std::string_view text) const { return static_cast<float>(fl_width(text.data(), static_cast<int>(text.size()))); }
+  float Width(std::string_view text) const {
+    return static_cast<float>(fl_width(text.data(), static_cast<int>(text.size())));
+  }
   int Height() const { return fl_height(); }
 };
 

@@ -41,8 +41,7 @@ void FollowingGroup::Layout(const Placement& placement) {
   const int originY = type() >= FL_WINDOW ? 0 : y();
   const int left = static_cast<int>(std::lround(frame.left));
   const int top = static_cast<int>(std::lround(frame.top));
-  placement.widget->resize(originX + left, originY + top,
-                           static_cast<int>(std::lround(frame.right)) - left,
+  placement.widget->resize(originX + left, originY + top, static_cast<int>(std::lround(frame.right)) - left,
                            static_cast<int>(std::lround(frame.bottom)) - top);
 }
 

@@ -13,7 +13,7 @@
 namespace {
 
 constexpr const char* kMask = "\xE2\x80\xA2";  // U+2022 BULLET
-constexpr int kPadding = 3;                     // between the frame and the first mask
+constexpr int kPadding = 3;                    // between the frame and the first mask
 constexpr const char* kCapsLockWarning = "Caps Lock";
 
 // Whether Caps Lock is on now, asked of the keyboard itself: the state of
@@ -102,16 +102,33 @@ int MaskedEntry::handle(int event) {
       const int key = Fl::event_key();
       const bool control = Fl::event_state(FL_CTRL | FL_META) != 0;
       switch (key) {
-        case FL_BackSpace: EraseBefore(); return 1;
-        case FL_Delete: EraseAfter(); return 1;
-        case FL_Left: fText.MoveLeft(); redraw(); return 1;
-        case FL_Right: fText.MoveRight(); redraw(); return 1;
-        case FL_Home: fText.MoveHome(); redraw(); return 1;
-        case FL_End: fText.MoveEnd(); redraw(); return 1;
+        case FL_BackSpace:
+          EraseBefore();
+          return 1;
+        case FL_Delete:
+          EraseAfter();
+          return 1;
+        case FL_Left:
+          fText.MoveLeft();
+          redraw();
+          return 1;
+        case FL_Right:
+          fText.MoveRight();
+          redraw();
+          return 1;
+        case FL_Home:
+          fText.MoveHome();
+          redraw();
+          return 1;
+        case FL_End:
+          fText.MoveEnd();
+          redraw();
+          return 1;
         case FL_Insert:
           if (Fl::event_state(FL_SHIFT)) Fl::paste(*this, 1);
           return 1;
-        default: break;
+        default:
+          break;
       }
       if (control) {
         if (key == 'v') {
@@ -120,7 +137,7 @@ int MaskedEntry::handle(int event) {
         }
         return 0;  // shortcuts; copy and cut have nothing to give
       }
-      int deleteCount = 0;  // only input methods on other systems ask to replace text
+      int deleteCount = 0;                      // only input methods on other systems ask to replace text
       if (!Fl::compose(deleteCount)) return 0;  // Tab, Return, Escape and friends
       Insert(std::string_view(Fl::event_text(), static_cast<size_t>(Fl::event_length())));
       WipeEventText();
@@ -150,7 +167,8 @@ void MaskedEntry::draw() {
   const size_t cursor = fText.Cursor();
   if (cursor < fFirstVisible) fFirstVisible = cursor;
   if (cursor > fFirstVisible + fitting - 1) fFirstVisible = cursor - (fitting - 1);
-  const size_t shown = std::min(fText.CharacterCount() - std::min(fFirstVisible, fText.CharacterCount()), fitting);
+  const size_t shown =
+      std::min(fText.CharacterCount() - std::min(fFirstVisible, fText.CharacterCount()), fitting);
   const int baseline = y() + (h() - fl_height()) / 2 + fl_height() - fl_descent();
   fl_color(active_r() ? FL_FOREGROUND_COLOR : fl_inactive(FL_FOREGROUND_COLOR));
   for (size_t i = 0; i < shown; ++i) fl_draw(kMask, left + static_cast<int>(i) * maskWidth, baseline);

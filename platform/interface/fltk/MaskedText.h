@@ -47,8 +47,7 @@ class MaskedText {
   // Calls accept(run) for each run of characters an entry may take from typed
   // or pasted text: everything but control characters (line breaks, tabs,
   // escapes, DEL), which are dropped. Runs point into text; nothing is copied.
-  static void ForEachAcceptedRun(std::string_view text,
-                                 const std::function<void(std::string_view)>& accept);
+  static void ForEachAcceptedRun(std::string_view text, const std::function<void(std::string_view)>& accept);
 
  private:
   std::vector<uint8_t> fLengths;  // byte length of each character, 1..4

@@ -482,8 +482,9 @@ void ScriptedWindowSystem::RunScript() {
     CurrentLocked()->scriptTouched = true;
     ++fNext;
     lock.unlock();
-    if (!RunCommand(line)) Complain("line " + std::to_string(lineNumber) + ": cannot run '" +
-                                    line.substr(0, line.find(' ')) + "'");
+    if (!RunCommand(line))
+      Complain("line " + std::to_string(lineNumber) + ": cannot run '" + line.substr(0, line.find(' ')) +
+               "'");
     lock.lock();
   }
   // The script has run out: every window it did not touch gets a close
@@ -547,7 +548,8 @@ bool ScriptedWindowSystem::RunCommand(const std::string& line) {
     if (!expected || !seen) return false;
     Log("expect-checkbox " + name + " " + std::to_string(*seen));
     if (*seen != *expected)
-      Complain("check box " + name + " is " + std::to_string(*seen) + ", expected " + std::to_string(*expected));
+      Complain("check box " + name + " is " + std::to_string(*seen) + ", expected " +
+               std::to_string(*expected));
     return true;
   }
   return false;

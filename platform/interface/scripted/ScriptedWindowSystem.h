@@ -168,7 +168,7 @@ class ScriptedWindowSystem : public WindowSystem {
   std::optional<int32> fAlertAnswer;
 
   std::vector<std::string> fScript;
-  size_t fNext = 0;          // the script line to run next
+  size_t fNext = 0;  // the script line to run next
   bool fScripted = false;
   bool fStopping = false;
   std::mutex fLogMutex;

@@ -290,7 +290,6 @@ void TerminalDevice::LeaveRaw() {
 
 bool TerminalDevice::IsRaw() const { return gRaw.load(); }
 
-
 void TerminalDevice::SetDrawnLines(int lines, int cells) {
   gDrawnCells.store(cells);
   gDrawnLines.store(lines);

@@ -172,8 +172,12 @@ TerminalAction TerminalDialog::HandleKey(const TerminalKey& key) {
   }
 
   switch (key.kind) {
-    case TerminalKey::Kind::Tab: FocusNext(); return {Act::Redraw, fFocus, {}};
-    case TerminalKey::Kind::BackTab: FocusPrevious(); return {Act::Redraw, fFocus, {}};
+    case TerminalKey::Kind::Tab:
+      FocusNext();
+      return {Act::Redraw, fFocus, {}};
+    case TerminalKey::Kind::BackTab:
+      FocusPrevious();
+      return {Act::Redraw, fFocus, {}};
     case TerminalKey::Kind::Enter: {
       // A focused button answers Enter itself; otherwise the default button does.
       int button = focusedIs(Kind::Button) ? fFocus : DefaultButton();
@@ -210,7 +214,6 @@ TerminalAction TerminalDialog::HandleKey(const TerminalKey& key) {
   return {};
 }
 
-
 std::vector<std::string> TerminalDialog::Render(int columns, bool attributes) const {
   if (fStyle == Style::Progress) return {RenderProgress(columns, attributes)};
   return RenderBox(columns, attributes, nullptr);
@@ -220,7 +223,8 @@ std::vector<std::string> TerminalDialog::RenderAnswered(int columns, const std::
   return RenderBox(columns, false, &answer);
 }
 
-std::vector<std::string> TerminalDialog::RenderBox(int columns, bool attributes, const std::string* answer) const {
+std::vector<std::string> TerminalDialog::RenderBox(int columns, bool attributes,
+                                                   const std::string* answer) const {
   using Kind = TerminalItem::Kind;
   const bool alert = fStyle == Style::Alert;
   // Inner width: what fits between "| " and " |".
@@ -255,7 +259,8 @@ std::vector<std::string> TerminalDialog::RenderBox(int columns, bool attributes,
     if (std::count_if(fItems.begin(), fItems.end(), [](auto& item) { return Focusable(item); }) > 1) {
       hints.push_back("Tab: next");
     }
-    if (!alert && std::any_of(fItems.begin(), fItems.end(), [](auto& item) { return item.kind == Kind::CheckBox; })) {
+    if (!alert &&
+        std::any_of(fItems.begin(), fItems.end(), [](auto& item) { return item.kind == Kind::CheckBox; })) {
       hints.push_back("Space: tick");
     }
   }
@@ -276,8 +281,12 @@ std::vector<std::string> TerminalDialog::RenderBox(int columns, bool attributes,
           for (auto& line : Wrap(item.label, textCells)) inner = std::max(inner, CellsOf(line));
         }
         break;
-      case Kind::Field: inner = std::max(inner, label + (label ? 1 : 0) + kFieldCells + 2); break;
-      case Kind::CheckBox: inner = std::max(inner, label + 4); break;
+      case Kind::Field:
+        inner = std::max(inner, label + (label ? 1 : 0) + kFieldCells + 2);
+        break;
+      case Kind::CheckBox:
+        inner = std::max(inner, label + 4);
+        break;
       case Kind::Button: {
         if (answer) break;
         size_t row = 0;
@@ -288,7 +297,8 @@ std::vector<std::string> TerminalDialog::RenderBox(int columns, bool attributes,
         inner = std::max(inner, row);
         break;
       }
-      case Kind::Progress: break;
+      case Kind::Progress:
+        break;
     }
   }
   inner = std::min(inner, available);
@@ -380,7 +390,8 @@ std::vector<std::string> TerminalDialog::RenderBox(int columns, bool attributes,
         }
         break;
       }
-      case Kind::Progress: break;
+      case Kind::Progress:
+        break;
     }
   }
 

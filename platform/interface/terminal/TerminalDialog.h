@@ -34,13 +34,13 @@ struct TerminalItem {
   enum class Kind { Text, Field, CheckBox, Button, Progress };
   Kind kind = Kind::Text;
   std::string label;
-  size_t characters = 0;  // Field: characters typed (shown as masks)
-  bool masked = true;     // Field: false shows `text` instead of masks
-  std::string text;       // Field, unmasked only
-  bool checked = false;   // CheckBox
-  bool isDefault = false; // Button: Enter clicks it
-  float position = 0;     // Button: left edge in the window; a row of buttons is drawn in this order
-  double fraction = -1;   // Progress: done, 0..1; negative while unknown
+  size_t characters = 0;         // Field: characters typed (shown as masks)
+  bool masked = true;            // Field: false shows `text` instead of masks
+  std::string text;              // Field, unmasked only
+  bool checked = false;          // CheckBox
+  bool isDefault = false;        // Button: Enter clicks it
+  float position = 0;            // Button: left edge in the window; a row of buttons is drawn in this order
+  double fraction = -1;          // Progress: done, 0..1; negative while unknown
   const void* source = nullptr;  // the view this item stands for (borrowed)
 };
 
@@ -66,8 +66,8 @@ struct TerminalAction {
 class TerminalDialog {
  public:
   enum class Style {
-    Window,  // buttons "< Okay >"; Escape and Ctrl-C ask the window to close
-    Alert,   // buttons "[Okay]"; Escape and Ctrl-C press the last button
+    Window,    // buttons "< Okay >"; Escape and Ctrl-C ask the window to close
+    Alert,     // buttons "[Okay]"; Escape and Ctrl-C press the last button
     Progress,  // one line; Escape and Ctrl-C ask the window to close, Enter does nothing
   };
   static constexpr size_t kFieldCells = 24;        // a field between its brackets, when there is room

@@ -18,17 +18,28 @@ void TerminalKeyDecoder::Ground(unsigned char byte, std::vector<TerminalKey>& ke
   using Kind = TerminalKey::Kind;
   switch (byte) {
     case 0x7f:
-    case 0x08: keys.push_back({Kind::Backspace, {}}); return;
-    case '\t': keys.push_back({Kind::Tab, {}}); return;
+    case 0x08:
+      keys.push_back({Kind::Backspace, {}});
+      return;
+    case '\t':
+      keys.push_back({Kind::Tab, {}});
+      return;
     case '\r':
-    case '\n': keys.push_back({Kind::Enter, {}}); return;
-    case 0x03: keys.push_back({Kind::Interrupt, {}}); return;
-    case 0x15: keys.push_back({Kind::ClearLine, {}}); return;
+    case '\n':
+      keys.push_back({Kind::Enter, {}});
+      return;
+    case 0x03:
+      keys.push_back({Kind::Interrupt, {}});
+      return;
+    case 0x15:
+      keys.push_back({Kind::ClearLine, {}});
+      return;
     case kEsc:
       fState = State::Escape;
       fPending.assign(1, static_cast<char>(byte));
       return;
-    default: break;
+    default:
+      break;
   }
   if (byte < 0x20) return;  // other control keys do nothing in a dialog
   if (byte < 0x80) {
@@ -48,7 +59,9 @@ std::vector<TerminalKey> TerminalKeyDecoder::Feed(std::string_view bytes) {
   for (char c : bytes) {
     auto byte = static_cast<unsigned char>(c);
     switch (fState) {
-      case State::Ground: Ground(byte, keys); break;
+      case State::Ground:
+        Ground(byte, keys);
+        break;
       case State::Escape:
         if (byte == '[') {
           fState = State::ControlSequence;

@@ -110,11 +110,16 @@ void Collect(BView* parent, std::vector<TerminalItem>& items, std::vector<BView*
 
 const char* AlertKindWord(alert_type type) {
   switch (type) {
-    case B_INFO_ALERT: return "Note";
-    case B_IDEA_ALERT: return "Tip";
-    case B_WARNING_ALERT: return "Warning";
-    case B_STOP_ALERT: return "Error";
-    case B_EMPTY_ALERT: break;
+    case B_INFO_ALERT:
+      return "Note";
+    case B_IDEA_ALERT:
+      return "Tip";
+    case B_WARNING_ALERT:
+      return "Warning";
+    case B_STOP_ALERT:
+      return "Error";
+    case B_EMPTY_ALERT:
+      break;
   }
   return "";
 }
@@ -136,8 +141,9 @@ void Build(Screen& screen, BWindow* window) {
   screen.window = window;
   screen.views = std::move(views);
   // A window with a progress bar is the one line of a running job.
-  const bool progress = std::any_of(items.begin(), items.end(),
-                                    [](const TerminalItem& item) { return item.kind == TerminalItem::Kind::Progress; });
+  const bool progress = std::any_of(items.begin(), items.end(), [](const TerminalItem& item) {
+    return item.kind == TerminalItem::Kind::Progress;
+  });
   screen.dialog = TerminalDialog(progress ? TerminalDialog::Style::Progress : TerminalDialog::Style::Window,
                                  window->Title(), std::move(items));
   BView* focus = window->CurrentFocus() ? ControlOf(window->CurrentFocus()) : focusedBefore;
@@ -175,10 +181,15 @@ void Apply(const TerminalAction& action, BView* view, BWindow* window) {
       control->SetValueFromUser(control->Value() ? 0 : 1);
       break;
     }
-    case Kind::Click: static_cast<BButton*>(view)->Click(); break;
-    case Kind::CloseRequest: window->PostMessage(B_QUIT_REQUESTED); break;
+    case Kind::Click:
+      static_cast<BButton*>(view)->Click();
+      break;
+    case Kind::CloseRequest:
+      window->PostMessage(B_QUIT_REQUESTED);
+      break;
     case Kind::None:
-    case Kind::Redraw: break;
+    case Kind::Redraw:
+      break;
   }
 }
 
@@ -480,8 +491,10 @@ void TerminalWindowSystem::Run() {
         auto waited = std::chrono::steady_clock::now() - top->shown;
         if (waited < kSettleTimeout) {
           // Keys typed meanwhile wait in the terminal's buffer.
-          timeout = static_cast<int>(
-              std::chrono::duration_cast<std::chrono::milliseconds>(kSettleTimeout - waited).count()) + 1;
+          timeout =
+              static_cast<int>(
+                  std::chrono::duration_cast<std::chrono::milliseconds>(kSettleTimeout - waited).count()) +
+              1;
           top = nullptr;
         } else {
           top->settled = true;
@@ -549,8 +562,8 @@ void TerminalWindowSystem::Run() {
     // put it off.
     if (decoder.EscapePending()) {
       if (!escapeSince) escapeSince = std::chrono::steady_clock::now();
-      auto left = std::chrono::ceil<std::chrono::milliseconds>(kEscapeTimeout -
-                                                               (std::chrono::steady_clock::now() - *escapeSince));
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(
+          kEscapeTimeout - (std::chrono::steady_clock::now() - *escapeSince));
       int wait = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
       timeout = timeout < 0 ? wait : std::min(timeout, wait);
     } else {
