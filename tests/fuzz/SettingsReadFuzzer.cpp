@@ -29,7 +29,7 @@ const std::string& SettingsPath() {
     PrefsClass settings("", "VaultPair");
     Check(!settings.UsingDefaults());
     BPath path;
-    settings.Entry().GetPath(&path);
+    Check(settings.Entry().GetPath(&path) == B_OK);
     return std::string(path.Path());
   }();
   return path;
