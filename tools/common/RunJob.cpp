@@ -47,11 +47,11 @@ constexpr mode_t kReadWriteBits = 0666;
 
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
-// Every alert of the job. A stop or a warning also leaves its line on
-// standard error for whoever reads it there.
+// Every alert of the job. Each also leaves its line on standard error for
+// whoever reads it there.
 void ShowAlert(const std::string& text, alert_type type) {
   PauseAt("alert");
-  if (type != B_INFO_ALERT) ReportOnStandardError(text);
+  ReportOnStandardError(text);
   // The alert frees itself when Go() returns.
   (new BAlert("", text.c_str(), "Okay", nullptr, nullptr, B_WIDTH_AS_USUAL, type))->Go();
 }
@@ -88,6 +88,16 @@ std::optional<Identity> IdentityOfPath(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;
   return Identity::Of(st);
+}
+
+// The output is never the input, also through links: replacing it would
+// destroy the only copy.
+[[nodiscard]] std::optional<Failure> OutputIsInput(const entry_ref& dir, const std::string& outputName,
+                                                   const Identity& input) {
+  std::optional<Identity> output = IdentityOfPath(dir.Path() + "/" + outputName);
+  if (!output || !output->SameNode(input)) return std::nullopt;
+  return Failure{"its output " + Quoted(outputName) + " is the same file (a link), which would be destroyed",
+                 B_OK};
 }
 
 // The key material of one job. It lives on pages of its own, locked out of
@@ -164,11 +174,7 @@ mode_t CurrentUmask() {
     return Failure{"the folder " + Quoted(dir.Path()) +
                        " is in the Trash; restore the file from the Trash first, or copy it elsewhere",
                    B_OK};
-  std::optional<Identity> output = IdentityOfPath(dir.Path() + "/" + outputName);
-  if (output && output->SameNode(Identity::Of(st)))
-    return Failure{
-        "its output " + Quoted(outputName) + " is the same file (a link), which would be destroyed", B_OK};
-  return std::nullopt;
+  return OutputIsInput(dir, outputName, Identity::Of(st));
 }
 
 // How the steps after the passphrase ended.
@@ -270,12 +276,8 @@ std::optional<Failure> Transformation::WriteOutput() {
   if (folder.InitCheck() != B_OK)
     return Failure{"the folder " + Quoted(fDir.Path()) + " cannot be opened", folder.InitCheck()};
 
-  // The output is never the input, also through links: replacing it would
-  // destroy the only copy.
-  if (std::optional<Identity> existing = IdentityOfPath(fDir.Path() + "/" + fOutputName);
-      existing && existing->SameNode(fInputIdentity))
-    return Failure{
-        "its output " + Quoted(fOutputName) + " is the same file (a link), which would be destroyed", B_OK};
+  // Again on what was opened: a link may have been made meanwhile.
+  if (std::optional<Failure> failure = OutputIsInput(fDir, fOutputName, fInputIdentity)) return failure;
 
   // The container is no easier to read than its input, and a plain file no
   // easier than its container: the input's read and write bits, less the umask.
@@ -375,7 +377,6 @@ JobResult GuardedJob(const JobKind& kind, const entry_ref& dir, const entry_ref&
 
   BDirectory probe(&file);
   if (probe.InitCheck() == B_OK) {
-    ReportOnStandardError(kind.directoryAlert);
     ShowAlert(kind.directoryAlert, B_INFO_ALERT);
     return JobResult::kFailed;
   }
