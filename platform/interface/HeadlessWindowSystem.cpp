@@ -11,6 +11,7 @@
 #include "platform/interface/BWindow.h"
 #include "platform/interface/FixedMetrics.h"
 #include "platform/interface/WindowSystem.h"
+#include "platform/support/Translation.h"
 
 namespace {
 
@@ -48,8 +49,8 @@ class HeadlessWindowSystem : public WindowSystem {
   // Said once, when something first needs an answer.
   void SayNobodyCanAnswer() {
     std::call_once(fSaid, [] {
-      std::fprintf(stderr, "%s: no display or terminal to ask for the passphrase\n",
-                   program_invocation_short_name);
+      std::fprintf(stderr, "%s: %s\n", program_invocation_short_name,
+                   _("no display or terminal to ask for the passphrase"));
       std::fflush(stderr);
     });
   }

@@ -16,6 +16,7 @@
 
 #include "platform/interface/WindowSystem.h"
 #include "platform/interface/WindowSystemFactories.h"
+#include "platform/support/Translation.h"
 
 namespace {
 
@@ -37,10 +38,9 @@ std::unique_ptr<WindowSystem> Pick() {
   const char* forced = std::getenv("VAULTPAIR_WINDOW_SYSTEM");
   std::string choice = forced ? forced : "";
   if (!choice.empty() && !Known(choice)) {
-    std::fprintf(stderr,
-                 "VAULTPAIR_WINDOW_SYSTEM: unknown window system '%s' (fltk, terminal or none); "
-                 "picking one\n",
-                 choice.c_str());
+    std::fprintf(stderr, "VAULTPAIR_WINDOW_SYSTEM: %s\n",
+                 Format(_("unknown window system '%s' (fltk, terminal or none); picking one"), choice.c_str())
+                     .c_str());
     choice.clear();
   }
 #if VAULTPAIR_TEST_SEAMS
