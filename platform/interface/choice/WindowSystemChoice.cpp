@@ -7,6 +7,7 @@
 // This file is linked whole into every program that carries it (see its
 // CMakeLists.txt), so the chooser is installed before main() or, for an
 // add-on, when the file is loaded.
+#include <errno.h>  // program_invocation_short_name
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -38,7 +39,7 @@ std::unique_ptr<WindowSystem> Pick() {
   const char* forced = std::getenv("VAULTPAIR_WINDOW_SYSTEM");
   std::string choice = forced ? forced : "";
   if (!choice.empty() && !Known(choice)) {
-    std::fprintf(stderr, "VAULTPAIR_WINDOW_SYSTEM: %s\n",
+    std::fprintf(stderr, "%s: VAULTPAIR_WINDOW_SYSTEM: %s\n", program_invocation_short_name,
                  Format(_("unknown window system '%s' (fltk, terminal or none); picking one"), choice.c_str())
                      .c_str());
     choice.clear();
