@@ -15,6 +15,7 @@
 #include "platform/storage/MoveToTrash.h"
 #include "platform/storage/StorageDefs.h"
 #include "platform/support/Errors.h"
+#include "platform/support/Translation.h"
 #include "progress/JobProgress.h"
 #include "progress/ProgressWindow.h"
 #include "tools/common/CipherStream.h"
@@ -42,7 +43,8 @@ namespace {
 
 constexpr const char* kContainerType = "application/x-CipherSaber-1";
 constexpr const char* kTooShort =
-    "it is not a CipherSaber-1 file: it is shorter than the 10-byte IV every container starts with";
+    N_("it is not a CipherSaber-1 file: it is shorter than the 10-byte IV every container starts with");
+constexpr int kMaxPassphrase = kKeyBufferSize - 1 - kIvLength;
 // The read and write bits of user, group and other; the umask still applies.
 constexpr mode_t kReadWriteBits = 0666;
 
@@ -62,17 +64,19 @@ std::optional<Failure> OutputIsInput(const entry_ref& dir, const std::string& ou
   struct stat st;
   if (StatOf(dir.Path() + "/" + outputName, true, &st) != B_OK || !IdentityOf(st).SameNode(input))
     return std::nullopt;
-  return Failure::Of("its output " + Quoted(outputName) + " is the same file (a link), which would be destroyed");
+  return Failure::Of(Format(_("its output %s is the same file (a link), which would be destroyed"),
+                            Quoted(outputName).c_str()));
 }
 
 // The output's name for the input's entry (a link's output is named after the link).
 std::optional<Failure> OutputNameFor(const JobKind& kind, const entry_ref& file, std::string* outputName) {
   BEntry entry(&file, false);
   BPath path(&entry);
-  if (path.InitCheck() != B_OK) return Failure::Of("its name cannot be read", path.InitCheck());
+  if (path.InitCheck() != B_OK) return Failure::Of(_("its name cannot be read"), path.InitCheck());
   *outputName = kind.outputName(path.Leaf());
   if (outputName->size() >= static_cast<size_t>(B_FILE_NAME_LENGTH))
-    return Failure::Of("the output name " + Quoted(*outputName) + " is too long", B_NAME_TOO_LONG);
+    return Failure::Of(Format(_("the output name %s is too long"), Quoted(*outputName).c_str()),
+                       B_NAME_TOO_LONG);
   return std::nullopt;
 }
 
@@ -108,17 +112,19 @@ std::optional<Failure> FileJob::CheckBeforeAsking() const {
   if (status_t status = StatOf(path, true, &st); status != B_OK) {
     struct stat link;
     if (StatOf(path, false, &link) == B_OK && S_ISLNK(link.st_mode))
-      return Failure::Of("it is a link to a file that does not exist");
-    return Failure::Of(status == B_ENTRY_NOT_FOUND ? "it does not exist" : "it cannot be examined", status);
+      return Failure::Of(_("it is a link to a file that does not exist"));
+    return Failure::Of(status == B_ENTRY_NOT_FOUND ? _("it does not exist") : _("it cannot be examined"),
+                       status);
   }
-  if (!S_ISREG(st.st_mode)) return Failure::Of("it is not a regular file");
+  if (!S_ISREG(st.st_mode)) return Failure::Of(_("it is not a regular file"));
   if (fKind.ivSource == IvSource::kTakenFromContainer && st.st_size < static_cast<off_t>(kIvLength))
-    return Failure::Of(kTooShort);
+    return Failure::Of(_(kTooShort));
   std::string outputName;
   if (std::optional<Failure> failure = OutputNameFor(fKind, fItem.file, &outputName)) return failure;
   if (is_in_trash(fItem.dir.Path().c_str()))
-    return Failure::Of("the folder " + Quoted(fItem.dir.Path()) +
-                       " is in the Trash; restore the file from the Trash first, or copy it elsewhere");
+    return Failure::Of(Format(
+        _("the folder %s is in the Trash; restore the file from the Trash first, or copy it elsewhere"),
+        Quoted(fItem.dir.Path()).c_str()));
   return OutputIsInput(fItem.dir, outputName, IdentityOf(st));
 }
 
@@ -139,34 +145,36 @@ std::optional<Failure> FileJob::Transform(char* passphrase) {
 std::optional<Failure> FileJob::Open() {
   // Read-only: a file we may not change can still be enciphered.
   status_t status = fInput.SetTo(&fItem.file, B_READ_ONLY);
-  if (status != B_OK) return Failure::Of("it cannot be opened for reading", status);
+  if (status != B_OK) return Failure::Of(_("it cannot be opened for reading"), status);
   // Only regular files, judged by what was opened: a name swapped for a pipe
   // or a device after the first look is caught here.
   struct stat st;
   status = fInput.GetStat(&st);
-  if (status != B_OK) return Failure::Of("it cannot be examined", status);
-  if (!S_ISREG(st.st_mode)) return Failure::Of("it is not a regular file");
+  if (status != B_OK) return Failure::Of(_("it cannot be examined"), status);
+  if (!S_ISREG(st.st_mode)) return Failure::Of(_("it is not a regular file"));
   fInputIdentity = IdentityOf(st);
   if (fKind.ivSource == IvSource::kTakenFromContainer && st.st_size < static_cast<off_t>(kIvLength))
-    return Failure::Of(kTooShort);
+    return Failure::Of(_(kTooShort));
   return std::nullopt;
 }
 
 std::optional<Failure> FileJob::MakeKey(const char* passphrase) {
   if (fKind.ivSource == IvSource::kMadeFresh) {
     errno = 0;
-    if (!MakeIv(fKey->iv)) return Failure::Of("no random bytes could be had for its IV", StatusFromErrno(errno));
+    if (!MakeIv(fKey->iv))
+      return Failure::Of(_("no random bytes could be had for its IV"), StatusFromErrno(errno));
   } else {
     ssize_t n = fInput.Read(fKey->iv, kIvLength);  // carries on over short reads
-    if (n < 0) return Failure::Of("reading it failed", static_cast<status_t>(n));
-    if (n != kIvLength) return Failure::Of(kTooShort);
+    if (n < 0) return Failure::Of(_("reading it failed"), static_cast<status_t>(n));
+    if (n != kIvLength) return Failure::Of(_(kTooShort));
     fKey->iv[kIvLength] = 0;
   }
   int32 keyLength = ::MakeKey(passphrase, fKey->iv, fKey->key);
   if (keyLength == kKeyTooLong)
-    return Failure::Of("the passphrase is too long: it may have at most " +
-                       std::to_string(kKeyBufferSize - 1 - kIvLength) + " bytes");
-  if (keyLength <= 0) return Failure::Of("the passphrase and the IV give no key");
+    return Failure::Of(Format(P_("the passphrase is too long: it may have at most %d byte",
+                                 "the passphrase is too long: it may have at most %d bytes", kMaxPassphrase),
+                              kMaxPassphrase));
+  if (keyLength <= 0) return Failure::Of(_("the passphrase and the IV give no key"));
   fKey->rc4.SetKey(fKey->key, keyLength);
   SecureWipe(fKey->key, sizeof fKey->key);
   return std::nullopt;
@@ -176,7 +184,8 @@ std::optional<Failure> FileJob::NameOutput() { return OutputNameFor(fKind, fItem
 
 std::optional<Failure> FileJob::CreateOutput() {
   status_t status = fFolder.SetTo(&fItem.dir);
-  if (status != B_OK) return Failure::Of("the folder " + Quoted(fItem.dir.Path()) + " cannot be opened", status);
+  if (status != B_OK)
+    return Failure::Of(Format(_("the folder %s cannot be opened"), Quoted(fItem.dir.Path()).c_str()), status);
 
   // Again on what was opened: a link may have been made meanwhile.
   if (std::optional<Failure> failure = OutputIsInput(fItem.dir, fOutputName, fInputIdentity)) return failure;
@@ -191,12 +200,13 @@ std::optional<Failure> FileJob::CreateOutput() {
   // only ever replaced by a complete one, and nothing of a failed run stays.
   status = fOutput.SetTo(&fFolder, mode);
   if (status != B_OK)
-    return Failure::Of("no new file can be made in the folder " + Quoted(fItem.dir.Path()), status);
+    return Failure::Of(
+        Format(_("no new file can be made in the folder %s"), Quoted(fItem.dir.Path()).c_str()), status);
   return std::nullopt;
 }
 
 std::optional<Failure> FileJob::Encipher() {
-  const std::string writing = "writing " + Quoted(fOutputName) + " failed";
+  const std::string writing = Format(_("writing %s failed"), Quoted(fOutputName).c_str());
   if (fKind.ivSource == IvSource::kMadeFresh) {
     ssize_t n = fOutput.File().Write(fKey->iv, kIvLength);
     if (n < 0) return Failure::Of(writing, static_cast<status_t>(n));
@@ -206,7 +216,9 @@ std::optional<Failure> FileJob::Encipher() {
   StreamResult stream{StreamEnd::kNotStarted, B_OK};
   {
     // Shown only when the stream runs longer than about half a second.
-    ProgressWindow window(fKind.progressVerb, fItem.file.name.c_str(), progress);
+    // The title is whole already, in the user's language: no name to add.
+    const std::string title = Format(_(fKind.progressTitle), fItem.file.name.c_str());
+    ProgressWindow window(title.c_str(), nullptr, progress);
     stream = RunCipherStream(fInput, fOutput.File(), fKey->rc4, progress);
     progress.Finish();
   }
@@ -214,7 +226,7 @@ std::optional<Failure> FileJob::Encipher() {
     case StreamEnd::kComplete:
       return std::nullopt;
     case StreamEnd::kReadFailed:
-      return Failure::Of("reading it failed", stream.status);
+      return Failure::Of(_("reading it failed"), stream.status);
     case StreamEnd::kWriteFailed:
       return Failure::Of(writing, stream.status);
     case StreamEnd::kStopped:
@@ -222,7 +234,7 @@ std::optional<Failure> FileJob::Encipher() {
     case StreamEnd::kNotStarted:
       break;
   }
-  return Failure::Of("the system could not start the work", stream.status);
+  return Failure::Of(_("the system could not start the work"), stream.status);
 }
 
 void FileJob::Judge() {
@@ -240,7 +252,8 @@ void FileJob::Judge() {
 
 std::optional<Failure> FileJob::Seal() {
   status_t status = fOutput.File().Sync();
-  if (status != B_OK) return Failure::Of("saving " + Quoted(fOutputName) + " to disk failed", status);
+  if (status != B_OK)
+    return Failure::Of(Format(_("saving %s to disk failed"), Quoted(fOutputName).c_str()), status);
 
   if (fKind.outputType == OutputType::kContainerType) {
     BNodeInfo info(&fOutput.File());
@@ -248,7 +261,7 @@ std::optional<Failure> FileJob::Seal() {
     // A file system without extended attributes keeps no types at all; the
     // ".cs1" name still tells what the file is.
     if (status != B_OK && status != B_NOT_SUPPORTED)
-      return Failure::Of("the type of " + Quoted(fOutputName) + " cannot be set", status);
+      return Failure::Of(Format(_("the type of %s cannot be set"), Quoted(fOutputName).c_str()), status);
   } else {
     // The type comes from the final name as well as the content, and goes on
     // the file itself, not on whatever its name may name by then. A type the
@@ -267,8 +280,9 @@ std::optional<Failure> FileJob::Publish() {
   status_t status = fOutput.Publish(fOutputName.c_str(), &displaced);
   if (!fOutput.IsPublished()) {
     if (status == B_IS_A_DIRECTORY)
-      return Failure::Of(Quoted(fOutputName) + " cannot be put in place: a folder has that name");
-    return Failure::Of(Quoted(fOutputName) + " cannot be put in place", status);
+      return Failure::Of(
+          Format(_("%s cannot be put in place: a folder has that name"), Quoted(fOutputName).c_str()));
+    return Failure::Of(Format(_("%s cannot be put in place"), Quoted(fOutputName).c_str()), status);
   }
   // In place, but its name may not be on the disk yet: the input stays.
   fUnflushed = status;
@@ -276,7 +290,7 @@ std::optional<Failure> FileJob::Publish() {
 }
 
 std::string FileJob::Done() const {
-  return Quoted(fItem.file.name) + " was " + fKind.pastParticiple + " into " + Quoted(fOutputName);
+  return Format(_(fKind.doneFormat), Quoted(fItem.file.name).c_str(), Quoted(fOutputName).c_str());
 }
 
 void FileJob::Trash(bool wanted) {
@@ -289,20 +303,24 @@ void FileJob::Trash(bool wanted) {
   status_t status = StatOf(fItem.file.Path(), true, &st);
   if (status != B_OK && status != B_ENTRY_NOT_FOUND) {
     keepInput = true;
-    ShowAlert(Done() + ", but " + Quoted(fItem.file.name) + " can no longer be examined (" + StatusText(status) +
-                  "). It was left where it is.",
+    // TRANSLATORS: the first %s says what was done ("... was encrypted into ...").
+    ShowAlert(Format(_("%s, but %s can no longer be examined (%s). It was left where it is."), Done().c_str(),
+                     Quoted(fItem.file.name).c_str(), StatusText(status).c_str()),
               B_WARNING_ALERT);
   } else if (status != B_OK || !IdentityOf(st).Unchanged(fInputIdentity)) {
     keepInput = true;
-    ShowAlert(Done() + ", but " + Quoted(fItem.file.name) +
-                  " changed while it was being read, so the output may not match it. It was left where it is.",
-              B_WARNING_ALERT);
+    ShowAlert(
+        Format(_("%s, but %s changed while it was being read, so the output may not match it. It was left "
+                 "where it is."),
+               Done().c_str(), Quoted(fItem.file.name).c_str()),
+        B_WARNING_ALERT);
   }
   if (fLooksRandom) {
     keepInput = true;
-    ShowAlert(Done() + ", but the result looks like random bytes: the passphrase may be wrong. " +
-                  Quoted(fItem.file.name) + " was kept.",
-              B_WARNING_ALERT);
+    ShowAlert(
+        Format(_("%s, but the result looks like random bytes: the passphrase may be wrong. %s was kept."),
+               Done().c_str(), Quoted(fItem.file.name).c_str()),
+        B_WARNING_ALERT);
   }
   if (!wanted || keepInput) return;
   // The output's name must be on the disk before the input leaves: after a
@@ -311,7 +329,7 @@ void FileJob::Trash(bool wanted) {
   BEntry input(&fItem.file, false);  // a link goes to the Trash itself, not its target
   if (status == B_OK) status = move_to_trash(&input);
   if (status != B_OK)
-    ShowAlert(Done() + ", but it could not be moved to the Trash (" + StatusText(status) +
-                  ") and is still in its folder.",
+    ShowAlert(Format(_("%s, but it could not be moved to the Trash (%s) and is still in its folder."),
+                     Done().c_str(), StatusText(status).c_str()),
               B_WARNING_ALERT);
 }

@@ -9,6 +9,7 @@
 #include "platform/app/QuitSignal.h"
 #include "platform/interface/WindowSystem.h"
 #include "platform/storage/BDirectory.h"
+#include "platform/support/Translation.h"
 #include "settings/PrefsClass.h"
 #include "tools/common/FileJob.h"
 #include "tools/common/JobAlerts.h"
@@ -97,13 +98,13 @@ JobResult GuardedRunFile(const JobKind& kind, const JobItem& item, const JobOpti
   } catch (const std::exception& error) {
     reason = error.what();
   } catch (...) {
-    reason = "an unexpected error";
+    reason = _("an unexpected error");
   }
   try {
-    ShowAlert(FailureText(kind, item.file.name, Failure::Of("it stopped on " + reason)), B_STOP_ALERT);
+    ShowAlert(FailureText(kind, item.file.name, Failure::Of(Format(_("it stopped on %s"), reason.c_str()))),
+              B_STOP_ALERT);
   } catch (...) {
-    ReportOnStandardError(std::string("Could not ") + kind.verb + " " + Quoted(item.file.name) + ": " +
-                          reason);
+    ReportOnStandardError(Format(_(kind.failedFormat), Quoted(item.file.name).c_str(), reason.c_str()));
   }
   return JobResult::kFailed;
 }
