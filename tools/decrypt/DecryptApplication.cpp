@@ -3,8 +3,13 @@
 #include "platform/app/QuitSignal.h"
 #include "tools/common/ContainingFolder.h"
 #include "tools/decrypt/Decrypt.h"
+#include "tools/decrypt/LaunchHelp.h"
 
-DecryptApplication::DecryptApplication() : BApplication("application/x-vnd.veltrix-decrypt") {}
+DecryptApplication::DecryptApplication()
+    : BApplication("application/x-vnd.veltrix-decrypt", DecryptLaunchHelp()) {
+  if (Launch().standardInput)
+    RefuseLaunch("'-' (standard input) is not a file; name the file, or ./- for one named '-'");
+}
 
 void DecryptApplication::RefsReceived(BMessage* message) {
   entry_ref file;

@@ -1,10 +1,11 @@
-// What "decrypt --help" says. Compiled into the tool itself: the application
-// kit refers to it weakly, like the version.
-#include "platform/app/LaunchArguments.h"
+#include "tools/decrypt/LaunchHelp.h"
+
+#include "tools/common/ApplicationVersion.h"
 #include "tools/common/ExitStatusHelp.h"
 
-LaunchHelp ApplicationLaunchHelp() {
+LaunchHelp DecryptLaunchHelp() {
   LaunchHelp help;
+  help.version = ApplicationVersionFromResources;
   help.usage = "FILE";
   help.needsFile = true;
   help.text =

@@ -3,8 +3,13 @@
 #include "platform/app/QuitSignal.h"
 #include "tools/common/ContainingFolder.h"
 #include "tools/encrypt/Encrypt.h"
+#include "tools/encrypt/LaunchHelp.h"
 
-EncryptApplication::EncryptApplication() : BApplication("application/x-vnd.veltrix-encrypt") {}
+EncryptApplication::EncryptApplication()
+    : BApplication("application/x-vnd.veltrix-encrypt", EncryptLaunchHelp()) {
+  if (Launch().standardInput)
+    RefuseLaunch("'-' (standard input) is not a file; name the file, or ./- for one named '-'");
+}
 
 void EncryptApplication::RefsReceived(BMessage* message) {
   entry_ref file;

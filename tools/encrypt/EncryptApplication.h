@@ -10,9 +10,10 @@ class EncryptApplication : public BApplication {
   EncryptApplication();
   void RefsReceived(BMessage* message) override;
 
-  // The exit status of the process: the job's ending, or a usage error when
-  // no job ran.
-  int ExitStatus() const { return fExitStatus; }
+  // The exit status of the process: how the launch ended before the loop
+  // (--help, --version, a usage error), else the job's ending, else a usage
+  // error when no job ran.
+  int ExitStatus() const { return LaunchExitStatus().value_or(fExitStatus); }
 
  private:
   int fExitStatus = kExitUsage;

@@ -1,10 +1,11 @@
-// What "encrypt --help" says. Compiled into the tool itself: the application
-// kit refers to it weakly, like the version.
-#include "platform/app/LaunchArguments.h"
+#include "tools/encrypt/LaunchHelp.h"
+
+#include "tools/common/ApplicationVersion.h"
 #include "tools/common/ExitStatusHelp.h"
 
-LaunchHelp ApplicationLaunchHelp() {
+LaunchHelp EncryptLaunchHelp() {
   LaunchHelp help;
+  help.version = ApplicationVersionFromResources;
   help.usage = "FILE";
   help.needsFile = true;
   help.text =
