@@ -16,8 +16,8 @@
 #include <memory>
 
 #include "cipher/Rc4State.h"
-#include "passphrase/JobProgress.h"
 #include "platform/app/QuitSignal.h"
+#include "progress/JobProgress.h"
 
 namespace {
 

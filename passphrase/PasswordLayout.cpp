@@ -7,6 +7,7 @@ PasswordLayout::Result PasswordLayout::Compute(const Metrics& m, float entryHeig
   r.content = ContentSize(m);
   r.box = BoxFrame(r.content);
   if (m.fileLine) r.fileLine = FileLineFrame(r.content, line);
+  if (m.messageLine) r.message = MessageFrame(m, r.content);
   r.entry = EntryFrame(r.content, line, EntryTop(m));
   r.divider = Divider(m);
   float above = r.entry.top + entryHeight;

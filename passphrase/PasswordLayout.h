@@ -6,7 +6,8 @@
 // runs them all for given control sizes. Rectangles are in the coordinates of
 // the view's parent: the window's for the box, the box's for the rest.
 //
-// From top to bottom: the file's name (when known), the entry, the repeat
+// From top to bottom: the file's name (when known), a message line (when the
+// job has something to say, such as a probably wrong passphrase), the entry, the repeat
 // entry and the note line under it (when the tool asks twice), the check box,
 // and the row of buttons at the bottom. Each optional row makes the window
 // taller by its own height; without them the geometry is the single-entry one.
@@ -24,6 +25,7 @@ struct PasswordLayout {
     float descent = 0;
     float repeatPromptWidth = 0;  // the repeat entry's label; used when repeat is set
     bool fileLine = false;        // a line with the file's name above the entry
+    bool messageLine = false;     // a line with the job's message above the entry
     bool repeat = false;          // a second entry and a note line under the first
   };
   struct Size {
@@ -35,6 +37,7 @@ struct PasswordLayout {
     Size content;  // the window is resized to this: bounds (0, 0, W, H)
     BRect box;
     BRect fileLine;  // empty unless Metrics::fileLine
+    BRect message;   // empty unless Metrics::messageLine
     BRect entry;     // as constructed, before it fits its height
     BRect repeat;    // as constructed; empty unless Metrics::repeat
     BRect note;      // empty unless Metrics::repeat
@@ -45,12 +48,14 @@ struct PasswordLayout {
   };
 
   static float LineHeight(const Metrics& m) { return m.ascent + m.descent; }
-  // W = wT + 50, H = 5 L + 25, plus L + 5 for the file's line and 2 L + 18
-  // for the repeat entry with its note line (an entry is a line and its frame).
+  // W = wT + 50, H = 5 L + 25, plus L + 5 each for the file's line and the
+  // message line, and 2 L + 18 for the repeat entry with its note line (an
+  // entry is a line and its frame).
   static Size ContentSize(const Metrics& m) {
     const float line = LineHeight(m);
     float height = 5 * line + 25;
     if (m.fileLine) height += line + 5;
+    if (m.messageLine) height += line + 5;
     if (m.repeat) height += 2 * line + 18;
     return {m.trashLabelWidth + 50, height};
   }
@@ -58,8 +63,16 @@ struct PasswordLayout {
   static BRect FileLineFrame(Size content, float lineHeight) {
     return BRect(5, 5, content.width - 5, 5 + lineHeight);
   }
-  // The top of the entry: below the file's line when there is one.
-  static float EntryTop(const Metrics& m) { return m.fileLine ? 5 + LineHeight(m) + 5 : 5; }
+  // The message line: below the file's line when there is one.
+  static float MessageTop(const Metrics& m) { return m.fileLine ? 5 + LineHeight(m) + 5 : 5; }
+  static BRect MessageFrame(const Metrics& m, Size content) {
+    const float top = MessageTop(m);
+    return BRect(5, top, content.width - 5, top + LineHeight(m));
+  }
+  // The top of the entry: below the file's line and the message line, when shown.
+  static float EntryTop(const Metrics& m) {
+    return m.messageLine ? MessageTop(m) + LineHeight(m) + 5 : MessageTop(m);
+  }
   // One pixel beyond every edge, so the border's outer line lies outside.
   static BRect BoxFrame(Size content) { return BRect(-1, -1, content.width + 1, content.height + 1); }
   static BRect EntryFrame(Size content, float lineHeight, float top = 5) {

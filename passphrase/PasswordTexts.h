@@ -14,10 +14,5 @@ inline constexpr PasswordTexts kEncryptPasswordTexts{
 inline constexpr PasswordTexts kDecryptPasswordTexts{
     "Enter passphrase for decryption:", "Move Encrypted File to Trash After Decryption", nullptr};
 
-// Each program defines this once, to the pair of its tool:
-//   const PasswordTexts kPasswordTexts = kEncryptPasswordTexts;
-// A program that forgets does not link.
-extern const PasswordTexts kPasswordTexts;
-
 // Said in the window when the two entries differ.
 inline constexpr const char* kPassphrasesDifferText = "The passphrases do not match.";

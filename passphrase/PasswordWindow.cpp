@@ -38,14 +38,6 @@ void SignalAnswered() {
   gAnswered.notify_all();
 }
 
-std::mutex gFileLock;
-std::string gFileLeaf;
-
-std::string FileLeaf() {
-  std::lock_guard lock(gFileLock);
-  return gFileLeaf;
-}
-
 // Whether two passphrases are the same, a byte at a time through volatile
 // reads: a library compare loads them into vector registers, whose contents
 // the dynamic linker may save on the stack, where they would outlive the dialog.
@@ -66,29 +58,26 @@ std::string TitleFor(const std::string& leaf) {
 }
 }  // namespace
 
-void SetPasswordWindowFile(const char* leafName) {
-  std::lock_guard lock(gFileLock);
-  gFileLeaf = leafName ? leafName : "";
-}
-
-PasswordWindow::PasswordWindow()
+PasswordWindow::PasswordWindow(const PassphraseRequest& request)
     : BWindow(BRect(100, 100, 350, 250), kTitle, B_TITLED_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL,
               B_NOT_ZOOMABLE | B_NOT_V_RESIZABLE, B_CURRENT_WORKSPACE) {
   fDone = 0;
   fAccepted = false;
-  const std::string leaf = FileLeaf();
+  const PasswordTexts& texts = request.texts;
+  const std::string leaf = request.files.empty() ? std::string() : request.files.front();
   SetTitle(TitleFor(leaf).c_str());
 
   PasswordLayout::Metrics metrics;
-  metrics.trashLabelWidth = be_plain_font->StringWidth(kPasswordTexts.trashLabel);
-  metrics.promptWidth = be_plain_font->StringWidth(kPasswordTexts.prompt);
+  metrics.trashLabelWidth = be_plain_font->StringWidth(texts.trashLabel);
+  metrics.promptWidth = be_plain_font->StringWidth(texts.prompt);
   font_height height;
   be_plain_font->GetHeight(&height);
   metrics.ascent = height.ascent;
   metrics.descent = height.descent;
   metrics.fileLine = !leaf.empty();
-  metrics.repeat = kPasswordTexts.repeatPrompt != nullptr;
-  if (metrics.repeat) metrics.repeatPromptWidth = be_plain_font->StringWidth(kPasswordTexts.repeatPrompt);
+  metrics.messageLine = !request.message.empty();
+  metrics.repeat = texts.repeatPrompt != nullptr;
+  if (metrics.repeat) metrics.repeatPromptWidth = be_plain_font->StringWidth(texts.repeatPrompt);
   const float line = PasswordLayout::LineHeight(metrics);
   const PasswordLayout::Size content = PasswordLayout::ContentSize(metrics);
 
@@ -106,19 +95,22 @@ PasswordWindow::PasswordWindow()
     });
     box->AddChild(new BStringView(frame, "file", shown.c_str(), B_FOLLOW_LEFT_RIGHT));
   }
+  if (metrics.messageLine)
+    box->AddChild(new BStringView(PasswordLayout::MessageFrame(metrics, content), "message",
+                                  request.message.c_str(), B_FOLLOW_LEFT_RIGHT));
 
   fPasswordControl = new BTextControl(
       PasswordLayout::EntryFrame(content, line, PasswordLayout::EntryTop(metrics)), "fPasswordControl",
-      kPasswordTexts.prompt, "", nullptr, B_FOLLOW_ALL_SIDES, B_WILL_DRAW | B_NAVIGABLE);
+      texts.prompt, "", nullptr, B_FOLLOW_ALL_SIDES, B_WILL_DRAW | B_NAVIGABLE);
   box->AddChild(fPasswordControl);
   fPasswordControl->SetDivider(PasswordLayout::Divider(metrics));
   fPasswordControl->SetMasked(true);
 
   float above = fPasswordControl->Frame().top + fPasswordControl->Bounds().bottom;
   if (metrics.repeat) {
-    fRepeatControl = new BTextControl(PasswordLayout::RowBelow(content, above, line), "fRepeatControl",
-                                      kPasswordTexts.repeatPrompt, "", nullptr, B_FOLLOW_LEFT_RIGHT,
-                                      B_WILL_DRAW | B_NAVIGABLE);
+    fRepeatControl =
+        new BTextControl(PasswordLayout::RowBelow(content, above, line), "fRepeatControl", texts.repeatPrompt,
+                         "", nullptr, B_FOLLOW_LEFT_RIGHT, B_WILL_DRAW | B_NAVIGABLE);
     box->AddChild(fRepeatControl);
     fRepeatControl->SetDivider(PasswordLayout::Divider(metrics));
     fRepeatControl->SetMasked(true);
@@ -128,9 +120,8 @@ PasswordWindow::PasswordWindow()
     above = fNote->Frame().bottom;
   }
 
-  fTrashCheckBox =
-      new BCheckBox(PasswordLayout::RowBelow(content, above, line), "trash", kPasswordTexts.trashLabel,
-                    nullptr, B_FOLLOW_LEFT_RIGHT, B_WILL_DRAW | B_NAVIGABLE);
+  fTrashCheckBox = new BCheckBox(PasswordLayout::RowBelow(content, above, line), "trash", texts.trashLabel,
+                                 nullptr, B_FOLLOW_LEFT_RIGHT, B_WILL_DRAW | B_NAVIGABLE);
   box->AddChild(fTrashCheckBox);
 
   const float checkBoxBottom = fTrashCheckBox->Bounds().bottom;
@@ -200,8 +191,8 @@ bool PasswordWindow::QuitRequested() {
   return false;
 }
 
-char* CreatePasswordWindow(bool* trash) {
-  PasswordWindow* window = new PasswordWindow();
+char* CreatePasswordWindow(const PassphraseRequest& request, bool* trash) {
+  PasswordWindow* window = new PasswordWindow(request);
   fPasswordWindow = window;
   window->Show();
 
@@ -221,4 +212,13 @@ char* CreatePasswordWindow(bool* trash) {
                                     window->fTrashCheckBox->Value(), trash);
   window->Unlock();
   return passphrase;
+}
+
+PassphraseAnswer AskPassphrase(const PassphraseRequest& request) {
+  PassphraseAnswer answer;
+  answer.trash = request.trash;
+  answer.passphrase = CreatePasswordWindow(request, &answer.trash);
+  fPasswordWindow->Lock();
+  fPasswordWindow->Quit();
+  return answer;
 }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "passphrase/PassphraseRequest.h"
 #include "platform/interface/BWindow.h"
 
 class BCheckBox;
@@ -17,8 +18,9 @@ constexpr uint32 kCancelMessage = 1;
 
 class PasswordWindow : public BWindow {
  public:
-  // Builds the window and its views; it is shown by CreatePasswordWindow().
-  PasswordWindow();
+  // Builds the window and its views for the request; it is shown by
+  // CreatePasswordWindow().
+  explicit PasswordWindow(const PassphraseRequest& request);
 
   void MessageReceived(BMessage* message) override;
   // Empties the entry, marks the dialog done and closes the window.
@@ -31,7 +33,7 @@ class PasswordWindow : public BWindow {
   bool Answered() const { return fDone != 0; }
 
  private:
-  friend char* CreatePasswordWindow(bool* trash);
+  friend char* CreatePasswordWindow(const PassphraseRequest& request, bool* trash);
 
   // Okay with two different texts: both wiped, the focus back in the first,
   // and the note says why; the dialog goes on.
@@ -45,18 +47,18 @@ class PasswordWindow : public BWindow {
   BStringView* fNote = nullptr;            // with fRepeatControl
 };
 
-// Names the file the next window asks about: its leaf name (no folder) is
-// shown above the entry and in the title, "Passphrase Entry - <leaf>". Null
-// or empty: no file line, and the title is "Passphrase Entry" alone.
-void SetPasswordWindowFile(const char* leafName);
+// Shows a new passphrase window for the request, with the check box preset
+// from *trash (not from request.trash), and blocks until it is answered. When
+// the tool asks twice, Okay counts only once both entries hold the same text.
+// Okay with text: a copy of the passphrase in a new char[] (the caller wipes
+// and delete[]s it) and *trash from the box. Otherwise null and *trash false.
+// The window stays open: the caller then calls fPasswordWindow->Lock() and
+// Quit(), once.
+char* CreatePasswordWindow(const PassphraseRequest& request, bool* trash);
 
-// Shows a new passphrase window with the check box preset from *trash and
-// blocks until it is answered. When the tool asks twice, Okay counts only
-// once both entries hold the same text. Okay with text: a copy of the passphrase in a
-// new char[] (the caller wipes and delete[]s it) and *trash from the box.
-// Otherwise null and *trash false. The window stays open: the caller then
-// calls fPasswordWindow->Lock() and Quit(), once.
-char* CreatePasswordWindow(bool* trash);
+// The whole question: shows a window for the request, waits for the answer
+// and closes the window again.
+PassphraseAnswer AskPassphrase(const PassphraseRequest& request);
 
 // The window that CreatePasswordWindow() built last.
 extern PasswordWindow* fPasswordWindow;

@@ -21,7 +21,7 @@
 #include "platform/support/SecretBuffer.h"
 
 // The encrypt tool's texts, as in the screenshot.
-const PasswordTexts kPasswordTexts = kEncryptPasswordTexts;
+constexpr PasswordTexts kPasswordTexts = kEncryptPasswordTexts;
 
 namespace {
 
@@ -40,11 +40,11 @@ struct Answer {
 class Dialog {
  public:
   explicit Dialog(bool presetTrash) {
-    SetPasswordWindowFile(kFile);
     fAnswer = std::async(std::launch::async, [this, presetTrash] {
       Answer answer;
       answer.trash = presetTrash;
-      char* passphrase = CreatePasswordWindow(&answer.trash);
+      char* passphrase =
+          CreatePasswordWindow(PassphraseRequest{kPasswordTexts, {kFile}, {}, false}, &answer.trash);
       fReturned = true;
       fMayQuit.get_future().wait();
       if (passphrase) {

@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "XTestSupport.h"
-#include "passphrase/JobProgress.h"
-#include "passphrase/ProgressWindow.h"
+#include "progress/JobProgress.h"
+#include "progress/ProgressWindow.h"
 
 namespace {
 

@@ -21,17 +21,19 @@
 
 #include "passphrase/PasswordTexts.h"
 #include "passphrase/PasswordWindow.h"
-#include "passphrase/ProgressWindow.h"
 #include "platform/app/BApplication.h"
 #include "platform/interface/BAlert.h"
 #include "platform/interface/WindowSystem.h"
-
-const PasswordTexts kPasswordTexts =
-    std::getenv("PROBE_ASK_TWICE")
-        ? kEncryptPasswordTexts
-        : PasswordTexts{kEncryptPasswordTexts.prompt, kEncryptPasswordTexts.trashLabel};
+#include "progress/ProgressWindow.h"
 
 namespace {
+
+PassphraseRequest gRequest{std::getenv("PROBE_ASK_TWICE") ? kEncryptPasswordTexts
+                                                          : PasswordTexts{kEncryptPasswordTexts.prompt,
+                                                                          kEncryptPasswordTexts.trashLabel},
+                           {},
+                           {},
+                           false};
 
 std::string Hex(const char* bytes) {
   std::string hex;
@@ -44,7 +46,7 @@ std::string Hex(const char* bytes) {
 }
 
 int RunPassword(bool trash) {
-  char* passphrase = CreatePasswordWindow(&trash);
+  char* passphrase = CreatePasswordWindow(gRequest, &trash);
   fPasswordWindow->Lock();
   fPasswordWindow->Quit();
   std::printf("RESULT accepted=%d trash=%d hex=%s\n", passphrase != nullptr, trash ? 1 : 0,
@@ -99,7 +101,7 @@ int main(int argc, char** argv) {
     bool trash = false;
     for (int i = 2; i < argc; ++i) {
       if (std::strcmp(argv[i], "--trash") == 0) trash = true;
-      if (std::strcmp(argv[i], "--file") == 0 && i + 1 < argc) SetPasswordWindowFile(argv[++i]);
+      if (std::strcmp(argv[i], "--file") == 0 && i + 1 < argc) gRequest.files = {argv[++i]};
     }
     return RunPassword(trash);
   }

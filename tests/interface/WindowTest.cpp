@@ -3,6 +3,7 @@
 // choice of window system.
 #include <gtest/gtest.h>
 
+#include <errno.h>  // program_invocation_short_name
 #include <unistd.h>
 
 #include <atomic>
@@ -248,7 +249,9 @@ TEST(WindowSystemChoiceDeathTest, EnvironmentForcesTheChoice) {
   };
   EXPECT_EXIT(pick("none"), ::testing::ExitedWithCode(0), "chose none");
   EXPECT_EXIT(pick("scripted"), ::testing::ExitedWithCode(0), "chose scripted");
-  EXPECT_EXIT(pick("gtk"), ::testing::ExitedWithCode(0), "unknown window system 'gtk'.*\nchose ");
+  EXPECT_EXIT(pick("gtk"), ::testing::ExitedWithCode(0),
+              "^" + std::string(program_invocation_short_name) +
+                  ": VAULTPAIR_WINDOW_SYSTEM: unknown window system 'gtk'.*\nchose ");
 }
 
 }  // namespace

@@ -9,8 +9,10 @@
 
 int main(int argc, char** argv) {
   bool trash = argc > 1 && std::strcmp(argv[1], "1") == 0;
-  if (argc > 2) SetPasswordWindowFile(argv[2]);
-  char* passphrase = CreatePasswordWindow(&trash);
+  PassphraseRequest request;
+  request.texts = kDecryptPasswordTexts;
+  if (argc > 2) request.files.push_back(argv[2]);
+  char* passphrase = CreatePasswordWindow(request, &trash);
   fPasswordWindow->Lock();
   fPasswordWindow->Quit();
   if (passphrase != nullptr) {

@@ -22,6 +22,8 @@
 namespace {
 
 constexpr const char* kTitle = "Passphrase Entry";
+constexpr PasswordTexts kPasswordTexts = kDecryptPasswordTexts;
+const PassphraseRequest kRequest{kPasswordTexts, {}, {}, false};
 
 // Runs one dialog on a thread of its own, the way a job does: it asks, then
 // locks and quits the window whatever the answer.
@@ -29,7 +31,7 @@ class Dialog {
  public:
   Dialog(ScriptedWindowSystem* scripted, bool presetTrash) : fScripted(scripted), fTrash(presetTrash) {
     fJob = std::thread([this] {
-      fResult = CreatePasswordWindow(&fTrash);
+      fResult = CreatePasswordWindow(kRequest, &fTrash);
       fReturned = true;
       if (fKeepOpen) return;
       fPasswordWindow->Lock();
@@ -251,7 +253,7 @@ TEST(PasswordWindowHeadlessTest, NoOneToAskEndsTheDialogAsACloseRequest) {
   SetWindowSystem(CreateHeadlessWindowSystem());
   ::testing::internal::CaptureStderr();
   bool trash = true;
-  char* result = CreatePasswordWindow(&trash);
+  char* result = CreatePasswordWindow(kRequest, &trash);
   EXPECT_EQ(result, nullptr);
   EXPECT_FALSE(trash);
   fPasswordWindow->Lock();

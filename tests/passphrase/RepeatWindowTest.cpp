@@ -12,8 +12,8 @@
 #include <string>
 #include <thread>
 
-#include "passphrase/JobProgress.h"
-#include "passphrase/ProgressWindow.h"
+#include "progress/JobProgress.h"
+#include "progress/ProgressWindow.h"
 
 #include "passphrase/PasswordTexts.h"
 #include "passphrase/PasswordWindow.h"
@@ -25,12 +25,19 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The file the next window asks about, as the job names it.
+std::string gFile;
+
+PassphraseRequest Request() {
+  return {kEncryptPasswordTexts, gFile.empty() ? std::vector<std::string>{} : std::vector{gFile}, {}, false};
+}
+
 class Dialog {
  public:
   explicit Dialog(ScriptedWindowSystem* scripted) : fScripted(scripted) {
     fJob = std::thread([this] {
       bool trash = false;
-      fResult = CreatePasswordWindow(&trash);
+      fResult = CreatePasswordWindow(Request(), &trash);
       fReturned = true;
       fPasswordWindow->Lock();
       fPasswordWindow->Quit();
@@ -58,9 +65,9 @@ class RepeatWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     scripted = InstallScriptedWindowSystem();
-    SetPasswordWindowFile("report.txt");
+    gFile = "report.txt";
   }
-  void TearDown() override { SetPasswordWindowFile(nullptr); }
+  void TearDown() override { gFile.clear(); }
 
   // Waits (with a hang guard) until the named view shows text.
   bool WaitForText(const char* view, const std::string& text) {
@@ -141,7 +148,7 @@ TEST_F(RepeatWindowTest, TheWindowNamesItsFile) {
   }
   // Too long for the window: the middle goes, the start and the extension stay.
   const std::string longName = std::string(300, 'a') + "-the-end.txt";
-  SetPasswordWindowFile(longName.c_str());
+  gFile = longName;
   {
     Dialog dialog(scripted);
     ASSERT_TRUE(scripted->WaitForWindow("Passphrase Entry - " + longName));
@@ -153,7 +160,7 @@ TEST_F(RepeatWindowTest, TheWindowNamesItsFile) {
     ASSERT_TRUE(scripted->Click("cancel"));
   }
   // No file named: the title alone and no file line.
-  SetPasswordWindowFile("");
+  gFile.clear();
   {
     Dialog dialog(scripted);
     ASSERT_TRUE(scripted->WaitForWindow("Passphrase Entry"));
@@ -173,9 +180,9 @@ TEST(ScriptedRepeatTest, ScriptsAnswerBothEntriesAndSeeTheProgressWindow) {
                                "expect-text note The passphrases do not match.", "type same", "click okay",
                                "wait-window Encrypting report.txt", "click cancel"},
                               log);
-  SetPasswordWindowFile("report.txt");
+  gFile = "report.txt";
   bool trash = false;
-  char* passphrase = CreatePasswordWindow(&trash);
+  char* passphrase = CreatePasswordWindow(Request(), &trash);
   fPasswordWindow->Lock();
   fPasswordWindow->Quit();
   ASSERT_NE(passphrase, nullptr);
@@ -209,7 +216,7 @@ TEST(ScriptedRepeatTest, ScriptsAnswerBothEntriesAndSeeTheProgressWindow) {
   }
   EXPECT_FALSE(later.Cancelled());
   InstallScriptedWindowSystem();  // ends the runner and flushes the log
-  SetPasswordWindowFile(nullptr);
+  gFile.clear();
   std::ifstream in(log);
   std::stringstream text;
   text << in.rdbuf();

@@ -124,7 +124,8 @@ class FaultMatrixTest : public ToolFixture, public ::testing::WithParamInterface
     extraEnv_["VAULTPAIR_FAULT"] = fault;
     ToolOutcome outcome = RunProgram(tool.binary, {(work_ / tool.input).string()}, Answer("pw", true));
     extraEnv_.erase("VAULTPAIR_FAULT");
-    EXPECT_EQ(outcome.Windows(), 1) << outcome.Describe();
+    // A failing look at the input before the window ends the run there.
+    EXPECT_LE(outcome.Windows(), 1) << outcome.Describe();
 
     FaultRun run{Outcome::kDone, "", false};
     std::vector<std::string> alerts = outcome.Alerts();
@@ -138,6 +139,9 @@ class FaultMatrixTest : public ToolFixture, public ::testing::WithParamInterface
         run.outcome = Outcome::kTrashFailed;
       else
         ADD_FAILURE() << "an alert of no known kind: " << run.alert;
+    }
+    if (outcome.Windows() == 0) {
+      EXPECT_EQ(run.outcome, Outcome::kFailed) << outcome.Describe();
     }
     // A failed job says so in its exit status; a Trash warning does not.
     EXPECT_EQ(outcome.run.exitCode, run.outcome == Outcome::kFailed ? 1 : 0) << outcome.Describe();

@@ -23,11 +23,11 @@
 #include <thread>
 
 #include "cipher/Rc4State.h"
-#include "passphrase/JobProgress.h"
 #include "platform/storage/BFile.h"
 #include "platform/storage/FaultInjection.h"
 #include "platform/storage/StorageDefs.h"
 #include "platform/support/Errors.h"
+#include "progress/JobProgress.h"
 #include "tests/cipher/Rc4Reference.h"
 #include "tests/support/TempHome.h"
 

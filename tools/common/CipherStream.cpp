@@ -12,11 +12,11 @@
 #include <thread>
 
 #include "cipher/Rc4State.h"
-#include "passphrase/JobProgress.h"
 #include "platform/app/QuitSignal.h"
 #include "platform/storage/BFile.h"
 #include "platform/support/Errors.h"
 #include "platform/support/SecretBuffer.h"
+#include "progress/JobProgress.h"
 
 namespace {
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "passphrase/PasswordTexts.h"
+
 // Where the initialisation vector comes from.
 enum class IvSource {
   kMadeFresh,           // new random bytes, written in front of the ciphertext
@@ -26,4 +28,5 @@ struct JobKind {
   IvSource ivSource;
   std::string (*outputName)(std::string_view leaf);
   OutputType outputType;
+  PasswordTexts passwordTexts;  // the passphrase window's words
 };

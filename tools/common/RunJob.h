@@ -1,16 +1,14 @@
-// The job both tools run on one file: ask for the passphrase and the Trash
-// choice, write the enciphered or deciphered output next to the input (into
-// dir), optionally move the input to the Trash, and remember the choice.
-//
-// The output is written to a new temporary file in dir, flushed to disk and
-// renamed over the output name only once complete. On any failure the
-// temporary file is removed, an existing output and the input stay as they
-// were, the choice is not stored, and an alert says what failed, on which
-// file, and why.
+// The run of a tool over what it was handed: for each file, the checks that
+// need no passphrase, the question, the file's job (FileJob.h) and what must
+// be said about it.
 #pragma once
 
 #include "platform/storage/entry_ref.h"
 #include "tools/common/JobKind.h"
+#include "tools/common/JobRequest.h"
 #include "tools/common/JobResult.h"
 
+[[nodiscard]] JobResult RunJob(const JobKind& kind, const JobRequest& request);
+
+// One file, into the folder dir.
 [[nodiscard]] JobResult RunJob(const JobKind& kind, entry_ref dir, entry_ref file);

@@ -7,9 +7,6 @@
 #include "tools/common/OutputNames.h"
 #include "tools/common/RunJob.h"
 
-// The passphrase window of this tool asks in its own words.
-const PasswordTexts kPasswordTexts = kDecryptPasswordTexts;
-
 namespace {
 
 const JobKind kDecryptJob = {
@@ -21,6 +18,7 @@ const JobKind kDecryptJob = {
     .ivSource = IvSource::kTakenFromContainer,
     .outputName = DecryptedName,
     .outputType = OutputType::kDeterminedBySystem,
+    .passwordTexts = kDecryptPasswordTexts,
 };
 
 }  // namespace

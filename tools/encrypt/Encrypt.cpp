@@ -7,9 +7,6 @@
 #include "tools/common/OutputNames.h"
 #include "tools/common/RunJob.h"
 
-// The passphrase window of this tool asks in its own words.
-const PasswordTexts kPasswordTexts = kEncryptPasswordTexts;
-
 namespace {
 
 const JobKind kEncryptJob = {
@@ -23,6 +20,7 @@ const JobKind kEncryptJob = {
     .ivSource = IvSource::kMadeFresh,
     .outputName = EncryptedName,
     .outputType = OutputType::kContainerType,
+    .passwordTexts = kEncryptPasswordTexts,
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 // This file is linked whole into every program that carries it (see its
 // CMakeLists.txt), so the chooser is installed before main() or, for an
 // add-on, when the file is loaded.
+#include <errno.h>  // program_invocation_short_name
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -38,9 +39,9 @@ std::unique_ptr<WindowSystem> Pick() {
   std::string choice = forced ? forced : "";
   if (!choice.empty() && !Known(choice)) {
     std::fprintf(stderr,
-                 "VAULTPAIR_WINDOW_SYSTEM: unknown window system '%s' (fltk, terminal or none); "
+                 "%s: VAULTPAIR_WINDOW_SYSTEM: unknown window system '%s' (fltk, terminal or none); "
                  "picking one\n",
-                 choice.c_str());
+                 program_invocation_short_name, choice.c_str());
     choice.clear();
   }
 #if VAULTPAIR_TEST_SEAMS

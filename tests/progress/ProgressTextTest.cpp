@@ -1,7 +1,7 @@
 // The progress window's texts.
 #include <gtest/gtest.h>
 
-#include "passphrase/ProgressText.h"
+#include "progress/ProgressText.h"
 
 namespace {
 

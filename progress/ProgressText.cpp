@@ -1,4 +1,4 @@
-#include "passphrase/ProgressText.h"
+#include "progress/ProgressText.h"
 
 #include <cstdio>
 

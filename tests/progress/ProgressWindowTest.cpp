@@ -7,10 +7,10 @@
 #include <optional>
 #include <thread>
 
-#include "passphrase/JobProgress.h"
-#include "passphrase/ProgressWindow.h"
 #include "platform/interface/WindowSystemFactories.h"
 #include "platform/interface/scripted/ScriptedWindowSystem.h"
+#include "progress/JobProgress.h"
+#include "progress/ProgressWindow.h"
 #include "tests/support/ScriptedWindows.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include <string>
 #include <thread>
 
-#include "passphrase/JobProgress.h"
+#include "progress/JobProgress.h"
 
 class ProgressWindow {
  public:

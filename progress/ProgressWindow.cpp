@@ -1,8 +1,7 @@
-#include "passphrase/ProgressWindow.h"
+#include "progress/ProgressWindow.h"
 
 #include <algorithm>
 
-#include "passphrase/ProgressText.h"
 #include "platform/app/BMessage.h"
 #include "platform/interface/BBox.h"
 #include "platform/interface/BButton.h"
@@ -10,6 +9,7 @@
 #include "platform/interface/BStatusBar.h"
 #include "platform/interface/BWindow.h"
 #include "platform/interface/WindowSystem.h"
+#include "progress/ProgressText.h"
 
 namespace {
 

@@ -1,0 +1,31 @@
+// What the job asks the passphrase window for: everything the window shows
+// comes from here, so nothing reaches it through globals.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "passphrase/PasswordTexts.h"
+
+struct PassphraseRequest {
+  // The tool's own words; a repeat prompt makes the window ask twice.
+  PasswordTexts texts = kDecryptPasswordTexts;
+  // The leaf names (no folder) of the files the passphrase is for, in order.
+  // One file is shown above the entry and in the title,
+  // "Passphrase Entry - <leaf>"; none: no file line and the title alone.
+  std::vector<std::string> files;
+  // A line above the entry, such as "The passphrase seems to be wrong.";
+  // empty: none.
+  std::string message;
+  // The check box's preset.
+  bool trash = false;
+};
+
+// The answer: the passphrase as a copy in a new char[] (the caller blanks and
+// releases it, see tools/common/Passphrase.h) and the check box, or a null
+// passphrase when the user did not give one (Cancel, the close box, Escape,
+// an empty entry, a quit signal, or nobody to ask).
+struct PassphraseAnswer {
+  char* passphrase = nullptr;
+  bool trash = false;
+};

@@ -1,4 +1,0 @@
-// The tests build the window with the decrypt tool's texts.
-#include "passphrase/PasswordTexts.h"
-
-const PasswordTexts kPasswordTexts = kDecryptPasswordTexts;

@@ -1,0 +1,25 @@
+// How a run of a tool was asked to behave beyond the files it is given. The
+// defaults are what a desktop launch does.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Whether the input goes to the Trash once its output is complete.
+enum class TrashChoice {
+  kRemembered,  // as the window's check box says, which is remembered
+  kKeep,        // never, whatever the box says; the box is neither read nor changed
+  kTrash,       // always, likewise
+};
+
+struct JobOptions {
+  TrashChoice trash = TrashChoice::kRemembered;
+  // No window or terminal dialog: nobody is asked anything.
+  bool batch = false;
+  // The output's path; empty: next to the input, named after it.
+  std::string output;
+  // How many times the key schedule runs; 0: what the input's name implies.
+  uint32_t rounds = 0;
+  // Write what decrypt would otherwise hold back as a probably wrong passphrase.
+  bool force = false;
+};

@@ -1,0 +1,19 @@
+// What one run of a tool is asked to do: the files and how.
+#pragma once
+
+#include <vector>
+
+#include "platform/storage/entry_ref.h"
+#include "tools/common/JobOptions.h"
+
+// One file and the folder its output goes into. The application door gives
+// each file its own folder; a file manager's add-on call gives its window's.
+struct JobItem {
+  entry_ref dir;
+  entry_ref file;
+};
+
+struct JobRequest {
+  std::vector<JobItem> items;  // in the order they were handed over
+  JobOptions options;
+};
