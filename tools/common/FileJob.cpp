@@ -62,7 +62,8 @@ std::optional<Failure> OutputIsInput(const entry_ref& dir, const std::string& ou
   struct stat st;
   if (StatOf(dir.Path() + "/" + outputName, true, &st) != B_OK || !IdentityOf(st).SameNode(input))
     return std::nullopt;
-  return Failure::Of("its output " + Quoted(outputName) + " is the same file (a link), which would be destroyed");
+  return Failure::Of("its output " + Quoted(outputName) +
+                     " is the same file (a link), which would be destroyed");
 }
 
 // The output's name for the input's entry (a link's output is named after the link).
@@ -155,7 +156,8 @@ std::optional<Failure> FileJob::Open() {
 std::optional<Failure> FileJob::MakeKey(const char* passphrase) {
   if (fKind.ivSource == IvSource::kMadeFresh) {
     errno = 0;
-    if (!MakeIv(fKey->iv)) return Failure::Of("no random bytes could be had for its IV", StatusFromErrno(errno));
+    if (!MakeIv(fKey->iv))
+      return Failure::Of("no random bytes could be had for its IV", StatusFromErrno(errno));
   } else {
     ssize_t n = fInput.Read(fKey->iv, kIvLength);  // carries on over short reads
     if (n < 0) return Failure::Of("reading it failed", static_cast<status_t>(n));
@@ -176,7 +178,8 @@ std::optional<Failure> FileJob::NameOutput() { return OutputNameFor(fKind, fItem
 
 std::optional<Failure> FileJob::CreateOutput() {
   status_t status = fFolder.SetTo(&fItem.dir);
-  if (status != B_OK) return Failure::Of("the folder " + Quoted(fItem.dir.Path()) + " cannot be opened", status);
+  if (status != B_OK)
+    return Failure::Of("the folder " + Quoted(fItem.dir.Path()) + " cannot be opened", status);
 
   // Again on what was opened: a link may have been made meanwhile.
   if (std::optional<Failure> failure = OutputIsInput(fItem.dir, fOutputName, fInputIdentity)) return failure;
@@ -289,14 +292,15 @@ void FileJob::Trash(bool wanted) {
   status_t status = StatOf(fItem.file.Path(), true, &st);
   if (status != B_OK && status != B_ENTRY_NOT_FOUND) {
     keepInput = true;
-    ShowAlert(Done() + ", but " + Quoted(fItem.file.name) + " can no longer be examined (" + StatusText(status) +
-                  "). It was left where it is.",
+    ShowAlert(Done() + ", but " + Quoted(fItem.file.name) + " can no longer be examined (" +
+                  StatusText(status) + "). It was left where it is.",
               B_WARNING_ALERT);
   } else if (status != B_OK || !IdentityOf(st).Unchanged(fInputIdentity)) {
     keepInput = true;
-    ShowAlert(Done() + ", but " + Quoted(fItem.file.name) +
-                  " changed while it was being read, so the output may not match it. It was left where it is.",
-              B_WARNING_ALERT);
+    ShowAlert(
+        Done() + ", but " + Quoted(fItem.file.name) +
+            " changed while it was being read, so the output may not match it. It was left where it is.",
+        B_WARNING_ALERT);
   }
   if (fLooksRandom) {
     keepInput = true;
