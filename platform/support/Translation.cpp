@@ -25,7 +25,8 @@ std::string OwnFile() {
   Dl_info info{};
   link_map* map = nullptr;
   const char* name = "/proc/self/exe";
-  if (dladdr1(reinterpret_cast<void*>(&OwnFile), &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) != 0 &&
+  if (dladdr1(reinterpret_cast<void*>(&OwnFile), &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) !=
+          0 &&
       map != nullptr && map->l_name != nullptr && map->l_name[0] != '\0')
     name = map->l_name;
   char* resolved = ::realpath(name, nullptr);
