@@ -73,7 +73,8 @@ class GivenPassphrase {
   bool Read(const PassphraseSource& source) {
     PassphraseReading reading = ReadPassphrase(source, &fPassphrase);
     if (!reading.warning.empty()) ReportOnStandardError(reading.warning);
-    if (!reading.problem.empty()) ReportOnStandardError(reading.problem + ". Nothing was changed.");
+    if (!reading.problem.empty())
+      ReportOnStandardError(Format(_("%s. Nothing was changed."), reading.problem.c_str()));
     return reading.problem.empty();
   }
   // The answer the window would give, the box as preset.

@@ -1,6 +1,7 @@
 #include "tools/decrypt/DecryptApplication.h"
 
 #include "platform/app/QuitSignal.h"
+#include "platform/support/Translation.h"
 #include "tools/common/ApplicationDoor.h"
 #include "tools/decrypt/Decrypt.h"
 #include "tools/decrypt/LaunchHelp.h"
@@ -9,7 +10,7 @@ DecryptApplication::DecryptApplication()
     : BApplication("application/x-vnd.veltrix-decrypt", DecryptLaunchHelp()) {
   ReadLaunchOptions(*this, /*decrypt=*/true, &fOptions);
   if (Launch().standardInput)
-    RefuseLaunch("'-' (standard input) is not a file; name the file, or ./- for one named '-'");
+    RefuseLaunch(_("'-' (standard input) is not a file; name the file, or ./- for one named '-'"));
 }
 
 void DecryptApplication::RefsReceived(BMessage* message) {

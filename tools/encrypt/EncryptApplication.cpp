@@ -1,6 +1,7 @@
 #include "tools/encrypt/EncryptApplication.h"
 
 #include "platform/app/QuitSignal.h"
+#include "platform/support/Translation.h"
 #include "tools/common/ApplicationDoor.h"
 #include "tools/encrypt/Encrypt.h"
 #include "tools/encrypt/LaunchHelp.h"
@@ -9,7 +10,7 @@ EncryptApplication::EncryptApplication()
     : BApplication("application/x-vnd.veltrix-encrypt", EncryptLaunchHelp()) {
   ReadLaunchOptions(*this, /*decrypt=*/false, &fOptions);
   if (Launch().standardInput)
-    RefuseLaunch("'-' (standard input) is not a file; name the file, or ./- for one named '-'");
+    RefuseLaunch(_("'-' (standard input) is not a file; name the file, or ./- for one named '-'"));
 }
 
 void EncryptApplication::RefsReceived(BMessage* message) {
