@@ -24,9 +24,10 @@ for tool in encrypt decrypt; do
     done
     grep -q "RC4" "$scratch/help" || fail "$tool --help does not warn about RC4"
 
-    # Two files: the first is the job's, the second is named as ignored.
-    printf '0123456789x' >"$scratch/a.cs1"
-    printf '0123456789x' >"$scratch/b.cs1"
+    # Two files: the first is the job's, the second is named as ignored. Bytes
+    # that are not text, as a container holds, so that decrypt asks at once.
+    printf '0123456789\200\377\376' >"$scratch/a.cs1"
+    printf '0123456789\200\377\376' >"$scratch/b.cs1"
     status=0
     VAULTPAIR_WINDOW_SYSTEM=none timeout 60 "$prefix/bin/$tool" "$scratch/a.cs1" "$scratch/b.cs1" \
         </dev/null 2>"$scratch/err" || status=$?

@@ -85,7 +85,9 @@ std::optional<JobResult> QuestionUnlikelyContainer(const JobKind& kind, const Jo
   auto* alert =
       new BAlert("", text.c_str(), "Decrypt Anyway", "Cancel", nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT);
   if (alert->Go() == 0 && quit_signal_received() == 0) return std::nullopt;
-  return quit_signal_received() != 0 ? JobResult::kInterrupted : JobResult::kCancelled;
+  if (quit_signal_received() != 0) return JobResult::kInterrupted;
+  // Nobody could answer (no display, no terminal): the job was not done.
+  return CurrentWindowSystem().Name() == "none" ? JobResult::kFailed : JobResult::kCancelled;
 }
 
 // The passphrases a run has already heard and judged wrong for this file.
