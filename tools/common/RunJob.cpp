@@ -12,11 +12,11 @@
 #include "platform/interface/BAlert.h"
 #include "platform/interface/WindowSystem.h"
 #include "platform/storage/BDirectory.h"
-#include "platform/support/SecretBuffer.h"
 #include "settings/PrefsClass.h"
 #include "tools/common/FileJob.h"
 #include "tools/common/JobAlerts.h"
 #include "tools/common/Passphrase.h"
+#include "tools/common/PassphraseSource.h"
 #include "tools/common/PausePoint.h"
 #include "tools/common/StandardErrorLine.h"
 
@@ -29,8 +29,11 @@ constexpr const char* kWrongPassphraseText = "The passphrase seems to be wrong."
 // The Trash decision of this run: the remembered box, or what the run was told.
 class TrashDecision {
  public:
+  // The settings file is opened only when this run follows the box.
   TrashDecision(const JobKind& kind, TrashChoice choice) : fKind(kind), fChoice(choice) {
-    if (fChoice == TrashChoice::kRemembered) fSettings.ReadBool(fKind.settingsKey, &fBox, false);
+    if (fChoice != TrashChoice::kRemembered) return;
+    fSettings.emplace("", kSettingsFile);
+    fSettings->ReadBool(fKind.settingsKey, &fBox, false);
   }
   // What the window's box starts as.
   bool Preset() const {
@@ -42,13 +45,13 @@ class TrashDecision {
   }
   // Stores the box again, only when this run follows it.
   void Remember(bool box) {
-    if (fChoice == TrashChoice::kRemembered) fSettings.WriteBool(fKind.settingsKey, box);
+    if (fSettings) fSettings->WriteBool(fKind.settingsKey, box);
   }
 
  private:
   const JobKind& fKind;
   TrashChoice fChoice;
-  PrefsClass fSettings{"", kSettingsFile};
+  std::optional<PrefsClass> fSettings;
   bool fBox = false;
 };
 
@@ -65,6 +68,24 @@ JobResult NoPassphrase() {
   if (quit_signal_received() != 0) return JobResult::kInterrupted;
   return CurrentWindowSystem().Name() == "none" ? JobResult::kFailed : JobResult::kCancelled;
 }
+
+// The passphrase a run was given instead of asking for it (--passphrase-fd,
+// --passphrase-file): read once, for all of its files, in locked memory.
+class GivenPassphrase {
+ public:
+  // False, after its line on standard error, when the source gives none.
+  bool Read(const PassphraseSource& source) {
+    PassphraseReading reading = ReadPassphrase(source, &fPassphrase);
+    if (!reading.warning.empty()) ReportOnStandardError(reading.warning);
+    if (!reading.problem.empty()) ReportOnStandardError(reading.problem + ". Nothing was changed.");
+    return reading.problem.empty();
+  }
+  // The answer the window would give, the box as preset.
+  PassphraseAnswer Answer(bool trash) const { return {PassphraseCopy(fPassphrase), trash}; }
+
+ private:
+  SecretBuffer fPassphrase;
+};
 
 // A file that does not look like a container is questioned before anyone
 // types a passphrase for it: decrypting text gives only noise. Says how the
@@ -108,29 +129,30 @@ class RejectedPassphrases {
   std::vector<SecretBuffer> fRejected;
 };
 
-// Asks, and runs the file's job with the answer. When the deciphered start
-// looks like a wrong passphrase nothing is written and the window asks again
-// with a line that says so; the same passphrase a second time means the user
-// insists, and the output is written (the container is kept).
-JobResult AskAndTransform(const JobKind& kind, const JobItem& item, const JobOptions& options) {
+// Asks (or takes the given passphrase), and runs the file's job with the
+// answer. When the deciphered start looks like a wrong passphrase nothing is
+// written and the window asks again with a line that says so; the same
+// passphrase a second time means the user insists, and the output is written
+// (the container is kept). A run that cannot ask again fails instead.
+JobResult AskAndTransform(const JobKind& kind, const JobItem& item, const JobOptions& options,
+                          const GivenPassphrase* given) {
   TrashDecision trash(kind, options.trash);
   PassphraseRequest request{kind.passwordTexts, {item.file.name}, {}, trash.Preset()};
   RejectedPassphrases rejected;
   for (;;) {
-    PassphraseAnswer answer = AskPassphrase(request);
+    PassphraseAnswer answer = given != nullptr ? given->Answer(request.trash) : AskPassphrase(request);
     if (answer.passphrase == nullptr || quit_signal_received() != 0) {
       ReleasePassphrase(answer.passphrase);
       return NoPassphrase();
     }
     PauseAt("asked");
     const bool insists = options.force || rejected.Holds(answer.passphrase);
-    // Nobody to ask again: a batch run says why it wrote nothing.
-    const bool askAgain = !insists && !options.batch;
-    if (askAgain) rejected.Add(answer.passphrase);
+    const bool canAskAgain = given == nullptr && !options.batch;
+    if (!insists && canAskAgain) rejected.Add(answer.passphrase);
     FileJob job(kind, item, options);
     std::optional<Failure> failure =
         job.Transform(answer.passphrase, insists ? DoubtfulStart::kWriteAnyway : DoubtfulStart::kHoldBack);
-    if (failure && failure->IsWrongPassphrase() && askAgain) {
+    if (failure && failure->IsWrongPassphrase() && canAskAgain) {
       request.message = kWrongPassphraseText;
       request.trash = answer.trash;
       continue;
@@ -143,7 +165,8 @@ JobResult AskAndTransform(const JobKind& kind, const JobItem& item, const JobOpt
   }
 }
 
-JobResult RunFile(const JobKind& kind, const JobItem& item, const JobOptions& options) {
+JobResult RunFile(const JobKind& kind, const JobItem& item, const JobOptions& options,
+                  const GivenPassphrase* given) {
   // Nothing selected: there is no file to read, create or write.
   if (!item.file.IsSet()) return JobResult::kFailed;
   if (BDirectory(&item.file).InitCheck() == B_OK) {
@@ -153,17 +176,18 @@ JobResult RunFile(const JobKind& kind, const JobItem& item, const JobOptions& op
   const FileJob job(kind, item, options);
   if (std::optional<Failure> failure = job.CheckBeforeAsking()) return Ended(kind, item, *failure);
   if (std::optional<JobResult> ended = QuestionUnlikelyContainer(kind, item, options, job)) return *ended;
-  return AskAndTransform(kind, item, options);
+  return AskAndTransform(kind, item, options, given);
 }
 
 // Whatever throws (a thread that cannot be started, memory, the random
 // source) ends the job as a failure with its alert, never as an abort. The
 // job's locals, its key material and temporary output among them, are gone
 // by the time the alert shows.
-JobResult GuardedRunFile(const JobKind& kind, const JobItem& item, const JobOptions& options) {
+JobResult GuardedRunFile(const JobKind& kind, const JobItem& item, const JobOptions& options,
+                         const GivenPassphrase* given) {
   std::string reason;
   try {
-    return RunFile(kind, item, options);
+    return RunFile(kind, item, options, given);
   } catch (const std::exception& error) {
     reason = error.what();
   } catch (...) {
@@ -183,10 +207,13 @@ JobResult GuardedRunFile(const JobKind& kind, const JobItem& item, const JobOpti
 JobResult RunJob(const JobKind& kind, const JobRequest& request) {
   // Nothing handed over: nothing to read, create or write.
   if (request.items.empty()) return JobResult::kFailed;
+  GivenPassphrase given;
+  const bool isGiven = !request.options.passphrase.Asks();
+  if (isGiven && !given.Read(request.options.passphrase)) return JobResult::kFailed;
   // One file after the other; a Cancel or a quit signal stops the rest.
   JobResult result = JobResult::kDone;
   for (const JobItem& item : request.items) {
-    JobResult one = GuardedRunFile(kind, item, request.options);
+    JobResult one = GuardedRunFile(kind, item, request.options, isGiven ? &given : nullptr);
     if (one == JobResult::kCancelled || one == JobResult::kInterrupted) return one;
     if (one == JobResult::kFailed) result = one;
   }
