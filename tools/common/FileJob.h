@@ -77,15 +77,20 @@ class FileJob {
  private:
   // The steps, in order.
   [[nodiscard]] std::optional<Failure> Open();
+  [[nodiscard]] std::optional<Failure> OpenStandardInput();
   [[nodiscard]] std::optional<Failure> MakeKey(const char* passphrase);
   [[nodiscard]] std::optional<Failure> Judge(DoubtfulStart doubtful);
   [[nodiscard]] std::optional<Failure> NameOutput();
   [[nodiscard]] std::optional<Failure> CreateOutput();
+  [[nodiscard]] std::optional<Failure> OpenStandardOutput();
   [[nodiscard]] std::optional<Failure> Encipher();
   [[nodiscard]] std::optional<Failure> Seal();
   [[nodiscard]] std::optional<Failure> Publish();
 
   std::string Done() const;
+  [[nodiscard]] std::optional<Failure> CheckOutputFolder() const;
+  // Where Encipher writes: the new file, or standard output.
+  BFile& OutputFile();
   // The key's make and the judgement of the start, for a container.
   [[nodiscard]] std::optional<Failure> ChooseContainerKey(const char* passphrase);
 
@@ -100,6 +105,7 @@ class FileJob {
   std::string fOutputName;
   BDirectory fFolder;
   TemporaryFile fOutput;
+  BFile fStandardOutput;
   // The deciphered start is plausible plaintext under the key taken.
   bool fStartPlausible = true;
   // Written although the start looked like a wrong passphrase.
