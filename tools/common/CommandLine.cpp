@@ -50,34 +50,25 @@ std::vector<LaunchOption> CommandLineOptions(bool decrypt) {
       {.name = "passphrase-fd",
        .letter = 0,
        .value = "N",
-       .help = N_("read the passphrase from descriptor N, up to its first newline")},
+       .help = N_("read the passphrase from descriptor N")},
       {.name = "passphrase-file",
        .letter = 0,
        .value = "FILE",
        .help = N_("read the passphrase from the first line of FILE")},
-      {.name = "batch",
-       .letter = 0,
-       .value = "",
-       .help = N_("never open a window or terminal dialog; needs a passphrase option")},
+      {.name = "batch", .letter = 0, .value = "", .help = N_("ask nobody; needs a passphrase option")},
       {.name = "output",
        .letter = 'o',
        .value = "FILE",
        .help = N_("write the output to FILE ('-': standard output)")},
-      {.name = "keep",
-       .letter = 0,
-       .value = "",
-       .help = N_("keep the input, whatever the window's box says")},
-      {.name = "trash",
-       .letter = 0,
-       .value = "",
-       .help = N_("move the input to the Trash once the output is complete")},
+      {.name = "keep", .letter = 0, .value = "", .help = N_("keep the input, whatever the box says")},
+      {.name = "trash", .letter = 0, .value = "", .help = N_("move the input to the Trash once done")},
       {.name = "rounds", .letter = 0, .value = "N", .help = N_("run the key schedule N times (1 to 1000)")},
   };
   if (decrypt)
     options.push_back({.name = "force",
                        .letter = 0,
                        .value = "",
-                       .help = N_("write the output even when the passphrase looks wrong")});
+                       .help = N_("write even when the passphrase looks wrong")});
   return options;
 }
 
