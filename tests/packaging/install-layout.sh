@@ -104,4 +104,14 @@ for language in $LANGUAGES; do
     [ "$(xmllint --xpath "count(//*[local-name()='comment'][@xml:lang='$language'])" \
         "$share/mime/packages/vaultpair.xml")" = 1 ] || fail "the MIME type has no comment in $language"
 done
+# An installed tool finds its catalogues beside itself, whatever the prefix.
+locale -a | grep -qx de_DE.utf8 || fail "the locale de_DE.UTF-8 is not generated (scripts/install-deps test does it)"
+for tool in "$scratch/home/.local/bin/decrypt" "$scratch/stage/usr/bin/decrypt"; do
+    said=$(env -u LANGUAGE -u LC_ALL -u LC_MESSAGES -u VAULTPAIR_LOCALEDIR LANG=de_DE.UTF-8 \
+        VAULTPAIR_WINDOW_SYSTEM=none "$tool" "$scratch/no-such.cs1" 2>&1) && fail "$tool succeeded on a missing file"
+    case $said in
+        *"konnte nicht entschlüsselt werden"*) ;;
+        *) fail "$tool does not speak German: $said" ;;
+    esac
+done
 echo "install layout ok"
