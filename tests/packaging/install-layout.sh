@@ -10,6 +10,7 @@ expected_files() {  # expected_files PREFIX: the files an install must hold
     echo "$p/share/mime/packages/vaultpair.xml"
     for language in $LANGUAGES; do echo "$p/share/locale/$language/LC_MESSAGES/vaultpair.mo"; done
     for page in encrypt decrypt vaultpair-install-actions; do echo "$p/share/man/man1/$page.1.gz"; done
+    for page in encrypt decrypt; do echo "$p/share/man/de/man1/$page.1.gz"; done
     for tool in encrypt decrypt; do echo "$p/share/bash-completion/completions/$tool"; done
     echo "$p/share/doc/vaultpair/copyright"
     echo "$p/share/doc/vaultpair/changelog.gz"
@@ -81,7 +82,7 @@ share=$scratch/stage/usr/share
 xmllint --noout "$share/mime/packages/vaultpair.xml" || fail "the MIME package does not parse"
 { echo '<actions>'; cat "$share/vaultpair/actions/thunar-uca.xml"; echo '</actions>'; } >"$scratch/uca.xml"
 xmllint --noout "$scratch/uca.xml" || fail "the Thunar actions do not parse"
-for page in "$share"/man/man1/*.1.gz; do
+for page in "$share"/man/man1/*.1.gz "$share"/man/*/man1/*.1.gz; do
     warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null) || fail "man $page"
     [ -z "$warnings" ] || fail "man page $page: $warnings"
 done
