@@ -100,12 +100,15 @@ TEST_F(ToolScriptingTest, ABadPassphraseSourceChangesNothing) {
   WritePassphraseFile("empty", "\nsecond line\n", 0600);
   WritePassphraseFile("long", std::string(246, 'x') + "\n", 0600);
   WritePassphraseFile("longest", std::string(245, 'x') + "\n", 0600);
+  WritePassphraseFile("zero", std::string("pass\0word\n", 10), 0600);
   fs::create_directory(root_ / "folder");
   struct Case {
     std::vector<std::string> source;
     std::string line;
   } cases[] = {
       {{"--passphrase-fd", "7"}, "descriptor 7: it is not open"},
+      {{"--passphrase-fd", "1"}, "descriptor 1: it is not open for reading"},  // the pipe to the test
+      {{"--passphrase-file", PassFile("zero")}, "holds a zero byte"},
       {{"--passphrase-file", PassFile("missing")}, "there is no such file"},
       {{"--passphrase-file", PassFile("folder")}, "it is a folder"},
       {{"--passphrase-file", PassFile("empty")}, "is empty"},
@@ -293,12 +296,16 @@ TEST_F(ToolScriptingTest, BatchOpensNoWindowAndEachAlertIsALineOnAPipe) {
   EXPECT_TRUE(fs::exists(work_ / "notes.txt.cs1")) << "the other file is done";
   EXPECT_EQ(ReadFile(scriptLog), "");
 
-  // Without --batch and with nobody to ask, the failure's line reaches the pipe too.
+  // Without --batch and with nobody to ask, the failure's line reaches the pipe too;
+  // with the passphrase given, it is the only line.
   ToolOutcome nobody = Script(ENCRYPT_TOOL, {"missing.txt"});
   EXPECT_EQ(nobody.run.exitCode, 1) << nobody.Describe();
   EXPECT_NE(nobody.run.err.find("encrypt: Could not encrypt \"missing.txt\": it does not exist"),
             std::string::npos)
       << nobody.Describe();
+  ToolOutcome given = Script(ENCRYPT_TOOL, {"--passphrase-file", PassFile(), "missing.txt"});
+  EXPECT_EQ(given.run.exitCode, 1) << given.Describe();
+  ExpectOneLine(given, "encrypt: Could not encrypt \"missing.txt\": it does not exist");
 }
 
 }  // namespace
