@@ -25,7 +25,11 @@ LaunchHelp DecryptLaunchHelp() {
       "The window opens on $DISPLAY, or in the terminal without one;\n"
       "VAULTPAIR_WINDOW_SYSTEM=fltk|terminal|none chooses. A passphrase is never\n"
       "taken from an argument or the environment: other users can read both.\n";
-  help.epilogue = std::string(kExitStatusHelp) +
+  std::string statuses = kExitStatusHelp;
+  statuses.insert(statuses.find("  128+N"),
+                  "  4      nobody could be asked again, and the passphrase looked wrong:\n"
+                  "         nothing was changed (--force writes the output anyway)\n");
+  help.epilogue = statuses +
                   "\n"
                   "Examples:\n"
                   "  decrypt report.txt.cs1                  ask, write report.txt\n"
