@@ -59,7 +59,8 @@ std::string TranslationOf(const std::vector<CatalogueEntry>& catalogue, const st
   return {};
 }
 
-std::vector<std::string> EnglishLeaks(const std::vector<CatalogueEntry>& catalogue, const std::string& shown) {
+std::vector<std::string> EnglishLeaks(const std::vector<CatalogueEntry>& catalogue,
+                                      const std::string& shown) {
   static const std::regex kBetween(R"(%(\d+\$)?[-#0 +]*\d*(\.\d+)?(hh|h|ll|l|z|j|t)?[diouxXsc]|\n)");
   static const std::regex kLetters("[A-Za-z]");
   std::vector<std::string> leaks;
@@ -71,14 +72,16 @@ std::vector<std::string> EnglishLeaks(const std::vector<CatalogueEntry>& catalog
       const size_t first = text.find_first_not_of(" .,:;()\"'");
       if (first == std::string::npos) continue;
       text = text.substr(first, text.find_last_not_of(" .,:;()\"'") - first + 1);
-      const auto letters = std::distance(std::sregex_iterator(text.begin(), text.end(), kLetters),
-                                         std::sregex_iterator());
+      const auto letters =
+          std::distance(std::sregex_iterator(text.begin(), text.end(), kLetters), std::sregex_iterator());
       // A lone word counts only as a whole message ("Okay"); as a piece of a
       // longer one ("failed") it is as likely a word of the user's own.
       const bool oneWord = text.find(' ') == std::string::npos;
-      if (letters < 4 || (oneWord && text.size() + 2 < entry.english.size()) || !HasWholeWord(shown, text)) continue;
+      if (letters < 4 || (oneWord && text.size() + 2 < entry.english.size()) || !HasWholeWord(shown, text))
+        continue;
       bool translatedToo = false;
-      for (const auto& other : catalogue) translatedToo = translatedToo || HasWholeWord(other.translation, text);
+      for (const auto& other : catalogue)
+        translatedToo = translatedToo || HasWholeWord(other.translation, text);
       if (!translatedToo) leaks.push_back(text);
     }
   }

@@ -157,15 +157,16 @@ TEST_F(ToolFixture, TheCLocaleShowsTheEnglishTexts) {
                                     {"TERM", "xterm"}},
                                    24, 100);
   ASSERT_TRUE(pty);
-  for (const char* text : {"+- Passphrase Entry - diary.txt ", "Enter passphrase for encryption:",
-                           "Repeat passphrase:", "[ ] Move Original File to Trash After Encryption",
-                           "< Cancel >", "Okay", "Esc: cancel"})
+  for (const char* text :
+       {"+- Passphrase Entry - diary.txt ", "Enter passphrase for encryption:", "Repeat passphrase:",
+        "[ ] Move Original File to Trash After Encryption", "< Cancel >", "Okay", "Esc: cancel"})
     ASSERT_TRUE(pty->WaitFor(text)) << text << " not in:\n" << pty->Output();
   ASSERT_TRUE(pty->Write("\x1b"));
   EXPECT_EQ(pty->WaitForExit(), 3) << pty->Output();
   const auto german = ReadCatalogue(BUILD_LOCALEDIR, "de");
   ASSERT_FALSE(german.empty());
-  EXPECT_EQ(pty->Output().find(TranslationOf(german, "Repeat passphrase:")), std::string::npos) << pty->Output();
+  EXPECT_EQ(pty->Output().find(TranslationOf(german, "Repeat passphrase:")), std::string::npos)
+      << pty->Output();
 }
 
 }  // namespace
