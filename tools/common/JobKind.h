@@ -21,9 +21,10 @@ enum class OutputType {
 };
 
 struct JobKind {
-  const char* verb;            // "encrypt": "Could not encrypt ..."
-  const char* pastParticiple;  // "encrypted": "... was encrypted, but ..."
-  const char* progressVerb;    // "Encrypting": the progress window's title
+  // The texts, marked with N_() and translated where they are used.
+  const char* failedFormat;    // "Could not encrypt %s: %s": the quoted input, what failed
+  const char* doneFormat;      // "%s was encrypted into %s": the quoted input and output
+  const char* progressTitle;   // "Encrypting %s": the progress window's title, with the file's name
   const char* directoryAlert;  // shown, word for word, for a folder
   const char* settingsKey;     // the tool's own Trash flag in the shared settings
   IvSource ivSource;

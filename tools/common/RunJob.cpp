@@ -12,6 +12,7 @@
 #include "platform/interface/BAlert.h"
 #include "platform/interface/WindowSystem.h"
 #include "platform/storage/BDirectory.h"
+#include "platform/support/Translation.h"
 #include "settings/PrefsClass.h"
 #include "tools/common/FileJob.h"
 #include "tools/common/JobAlerts.h"
@@ -24,7 +25,7 @@ namespace {
 
 constexpr const char* kSettingsFile = "VaultPair";
 // Above the entry when the window asks again.
-constexpr const char* kWrongPassphraseText = "The passphrase seems to be wrong.";
+constexpr const char* kWrongPassphraseText = N_("The passphrase seems to be wrong.");
 
 // The Trash decision of this run: the remembered box, or what the run was told.
 class TrashDecision {
@@ -77,7 +78,8 @@ class GivenPassphrase {
   bool Read(const PassphraseSource& source) {
     PassphraseReading reading = ReadPassphrase(source, &fPassphrase);
     if (!reading.warning.empty()) ReportOnStandardError(reading.warning);
-    if (!reading.problem.empty()) ReportOnStandardError(reading.problem + ". Nothing was changed.");
+    if (!reading.problem.empty())
+      ReportOnStandardError(Format(_("%s. Nothing was changed."), reading.problem.c_str()));
     return reading.problem.empty();
   }
   // The answer the window would give, the box as preset.
@@ -96,15 +98,15 @@ std::optional<JobResult> QuestionUnlikelyContainer(const JobKind& kind, const Jo
     return std::nullopt;
   if (options.batch)
     return Ended(kind, item,
-                 Failure::Of("it does not look like an encrypted file (its bytes are not random)"));
-  const std::string text = Quoted(item.file.name) +
-                           " does not look like an encrypted file: decrypting it would most likely give "
-                           "only random bytes.";
+                 Failure::Of(_("it does not look like an encrypted file (its bytes are not random)")));
+  const std::string text = Format(
+      _("%s does not look like an encrypted file: decrypting it would most likely give only random bytes."),
+      Quoted(item.file.name).c_str());
   PauseAt("alert");
   ReportOnStandardError(text);
   // The last button is the default one, and closing the alert chooses it.
-  auto* alert =
-      new BAlert("", text.c_str(), "Decrypt Anyway", "Cancel", nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT);
+  auto* alert = new BAlert("", text.c_str(), _("Decrypt Anyway"), _("Cancel"), nullptr, B_WIDTH_AS_USUAL,
+                           B_WARNING_ALERT);
   if (alert->Go() == 0 && quit_signal_received() == 0) return std::nullopt;
   if (quit_signal_received() != 0) return JobResult::kInterrupted;
   // Nobody could answer (no display, no terminal): the job was not done.
@@ -153,7 +155,7 @@ JobResult AskAndTransform(const JobKind& kind, const JobItem& item, const JobOpt
     std::optional<Failure> failure =
         job.Transform(answer.passphrase, insists ? DoubtfulStart::kWriteAnyway : DoubtfulStart::kHoldBack);
     if (failure && failure->IsWrongPassphrase() && canAskAgain) {
-      request.message = kWrongPassphraseText;
+      request.message = _(kWrongPassphraseText);
       request.trash = answer.trash;
       continue;
     }
@@ -191,13 +193,13 @@ JobResult GuardedRunFile(const JobKind& kind, const JobItem& item, const JobOpti
   } catch (const std::exception& error) {
     reason = error.what();
   } catch (...) {
-    reason = "an unexpected error";
+    reason = _("an unexpected error");
   }
   try {
-    ShowAlert(FailureText(kind, item.file.name, Failure::Of("it stopped on " + reason)), B_STOP_ALERT);
+    ShowAlert(FailureText(kind, item.file.name, Failure::Of(Format(_("it stopped on %s"), reason.c_str()))),
+              B_STOP_ALERT);
   } catch (...) {
-    ReportOnStandardError(std::string("Could not ") + kind.verb + " " + Quoted(item.file.name) + ": " +
-                          reason);
+    ReportOnStandardError(Format(_(kind.failedFormat), Quoted(item.file.name).c_str(), reason.c_str()));
   }
   return JobResult::kFailed;
 }
