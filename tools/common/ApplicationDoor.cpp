@@ -22,7 +22,10 @@ void ReadLaunchOptions(BApplication& application, bool decrypt, JobOptions* opti
         _("standard output is a terminal: send the container to a file (-o FILE) or a pipe"));
     return;
   }
-  if (options->batch) SetWindowSystem(CreateBatchWindowSystem());
+  // With the passphrase given and nobody to ask anyway, an alert is only its
+  // line, without a word about asking for a passphrase.
+  const bool nobodyToAsk = !options->passphrase.Asks() && CurrentWindowSystem().Name() == "none";
+  if (options->batch || nobodyToAsk) SetWindowSystem(CreateBatchWindowSystem());
 }
 
 namespace {

@@ -59,7 +59,7 @@ class TrashDecision {
 JobResult Ended(const JobKind& kind, const JobItem& item, const Failure& failure) {
   if (failure.IsStop()) return quit_signal_received() != 0 ? JobResult::kInterrupted : JobResult::kCancelled;
   ShowAlert(FailureText(kind, item.file.name, failure), B_STOP_ALERT);
-  return JobResult::kFailed;
+  return failure.IsWrongPassphrase() ? JobResult::kWrongPassphrase : JobResult::kFailed;
 }
 
 // The answer that says nobody gave a passphrase: a quit signal, nobody to ask
@@ -217,7 +217,9 @@ JobResult RunJob(const JobKind& kind, const JobRequest& request) {
   for (const JobItem& item : request.items) {
     JobResult one = GuardedRunFile(kind, item, request.options, isGiven ? &given : nullptr);
     if (one == JobResult::kCancelled || one == JobResult::kInterrupted) return one;
-    if (one == JobResult::kFailed) result = one;
+    // A failure says more than a passphrase judged wrong.
+    if (one == JobResult::kFailed || (one == JobResult::kWrongPassphrase && result == JobResult::kDone))
+      result = one;
   }
   return result;
 }

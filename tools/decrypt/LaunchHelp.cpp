@@ -24,7 +24,12 @@ LaunchHelp DecryptLaunchHelp() {
                     "random, FILE is kept and a warning says the passphrase was probably wrong.\n"
                     "Warning: CipherSaber-1 is RC4, a broken cipher, without an integrity check.\n")) +
       "\n" + WindowHelp();
-  help.epilogue = std::string(_(kExitStatusHelp)) + "\n" + _("Examples:") +
+  std::string statuses = _(kExitStatusHelp);
+  size_t at = statuses.find("  128+N");
+  statuses.insert(at == std::string::npos ? statuses.size() : at,
+                  _("  4      nobody could be asked again, and the passphrase looked wrong:\n"
+                    "         nothing was changed (--force writes the output anyway)\n"));
+  help.epilogue = statuses + "\n" + _("Examples:") +
                   "\n"
                   "  decrypt report.txt.cs1                  " +
                   _("ask, write report.txt") +
