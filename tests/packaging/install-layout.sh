@@ -103,8 +103,11 @@ for language in $LANGUAGES; do
     for entry in "$share"/kio/servicemenus/*.desktop; do
         grep -q "^Name\[$language\]=." "$entry" || fail "$entry has no Name[$language]"
     done
-    [ "$(xmllint --xpath "count(//*[local-name()='comment'][@xml:lang='$language'])" \
-        "$share/mime/packages/vaultpair.xml")" = 1 ] || fail "the MIME type has no comment in $language"
+    # As many comments in the language as English ones: one per type.
+    mime=$share/mime/packages/vaultpair.xml
+    [ "$(xmllint --xpath "count(//*[local-name()='comment'][@xml:lang='$language'])" "$mime")" = \
+        "$(xmllint --xpath "count(//*[local-name()='comment'][not(@xml:lang)])" "$mime")" ] ||
+        fail "a MIME type has no comment in $language"
 done
 # An installed tool finds its catalogues beside itself, whatever the prefix.
 locale -a | grep -qx de_DE.utf8 || fail "the locale de_DE.UTF-8 is not generated (scripts/install-deps test does it)"
