@@ -58,6 +58,18 @@ status_t TemporaryFile::SetTo(const BDirectory* folder, mode_t mode) {
   return fStatus = B_OK;
 }
 
+status_t TemporaryFile::KeepGroup(gid_t group) {
+  if (fStatus != B_OK) return fStatus;
+  struct stat st;
+  if (sys::Fstat(fFile.Descriptor(), &st) != 0) return LastError();
+  if (st.st_gid == group || (st.st_mode & 070) == 0) return B_OK;
+  if (sys::Fchown(fFile.Descriptor(), static_cast<uid_t>(-1), group) == 0) {
+    // A change of group may clear bits; the mode asked for stays.
+    return sys::Fchmod(fFile.Descriptor(), st.st_mode & 07777) == 0 ? B_OK : LastError();
+  }
+  return sys::Fchmod(fFile.Descriptor(), st.st_mode & 07707) == 0 ? B_OK : LastError();
+}
+
 void TemporaryFile::RecoverLeftovers(int folderFd, const std::string& folderPath) {
   storage_internal::SweepLeftovers(folderFd, [&](const std::string& name) {
     // Not provably ours: kept, where the user can see and restore it.

@@ -38,6 +38,11 @@ class TemporaryFile {
   // Creates the file in the folder, open read-write, with exactly `mode`'s
   // permission bits (the umask neither widens nor narrows them).
   [[nodiscard]] status_t SetTo(const BDirectory* folder, mode_t mode);
+  // Gives the file the group `group` (the input's, say), so that its group
+  // bits mean what they meant there and not what the folder's group would
+  // make them (a setgid folder). Where the user may not give it that group,
+  // the group bits are dropped instead. Fails only when neither works.
+  [[nodiscard]] status_t KeepGroup(gid_t group);
   // B_NO_INIT before SetTo; else what SetTo returned.
   status_t InitCheck() const { return fStatus; }
 

@@ -541,6 +541,52 @@ status_t move_to_trash(const BEntry* entry, BPath* trashedAs) {
   return status;
 }
 
+node_identity node_identity::Of(const struct stat& st) {
+  return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+bool node_identity::Matches(const struct stat& st) const {
+  return SameNode(st) && st.st_size == size && st.st_mtim.tv_sec == modified.tv_sec &&
+         st.st_mtim.tv_nsec == modified.tv_nsec && st.st_ctim.tv_sec == changed.tv_sec &&
+         st.st_ctim.tv_nsec == changed.tv_nsec;
+}
+
+status_t move_to_trash(const BEntry* entry, const node_identity& expected, BPath* trashedAs) {
+  using namespace storage_internal;
+  if (trashedAs) trashedAs->Unset();
+  if (!entry) return B_BAD_VALUE;
+  BPath path;
+  status_t status = entry->GetPath(&path);
+  if (status != B_OK) return status;
+  if (std::string_view(path.Path()) == "/") return B_BAD_VALUE;
+  const std::string leaf = path.Leaf();
+  Descriptor folder;
+  folder.Reset(sys::Open(DirectoryPart(path.Path()).c_str(), O_RDONLY | O_DIRECTORY));
+  if (folder.fd < 0) return LastError();
+  // The last look, on the folder that holds the entry: what the name stands
+  // for, and the entry's own node (a link's, for a link).
+  struct stat named, node;
+  if (sys::FstatAt(folder.fd, leaf.c_str(), &named, 0) != 0)
+    return errno == ENOENT ? B_ENTRY_CHANGED : LastError();
+  if (!expected.Matches(named)) return B_ENTRY_CHANGED;
+  if (sys::FstatAt(folder.fd, leaf.c_str(), &node, AT_SYMLINK_NOFOLLOW) != 0) return LastError();
+
+  std::string trashed;
+  struct stat moved;
+  status = TrashEntry(path.Path(), path.Path(), "", &trashed, TrashMove::kMove, &moved);
+  if (status != B_OK) return status;
+  if (moved.st_dev != node.st_dev || moved.st_ino != node.st_ino) {
+    // Another file took the name between the look and the move: it goes back.
+    bool back = sys::RenameAt(AT_FDCWD, trashed.c_str(), folder.fd, leaf.c_str(), RENAME_NOREPLACE) == 0;
+    if (!back && errno == EINVAL && sys::LinkAt(AT_FDCWD, trashed.c_str(), folder.fd, leaf.c_str(), 0) == 0)
+      back = sys::Unlink(trashed.c_str()) == 0;
+    if (back) RemoveTrashInfo(trashed);
+    return B_ENTRY_CHANGED;
+  }
+  if (trashedAs) trashedAs->SetTo(trashed.c_str());
+  return B_OK;
+}
+
 bool is_in_trash(const char* path) {
   using namespace storage_internal;
   if (!path || !*path) return false;

@@ -46,7 +46,9 @@ constexpr const char* kTooShort =
 // The read and write bits of user, group and other; the umask still applies.
 constexpr mode_t kReadWriteBits = 0666;
 
-FileIdentity IdentityOf(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_size, st.st_mtim}; }
+FileIdentity IdentityOf(const struct stat& st) {
+  return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
 
 // stat(2) (traverse) or lstat(2) of a path, through the storage kit.
 status_t StatOf(const std::string& path, bool traverse, struct stat* st) {
@@ -62,7 +64,8 @@ std::optional<Failure> OutputIsInput(const entry_ref& dir, const std::string& ou
   struct stat st;
   if (StatOf(dir.Path() + "/" + outputName, true, &st) != B_OK || !IdentityOf(st).SameNode(input))
     return std::nullopt;
-  return Failure::Of("its output " + Quoted(outputName) + " is the same file (a link), which would be destroyed");
+  return Failure::Of("its output " + Quoted(outputName) +
+                     " is the same file (a link), which would be destroyed");
 }
 
 // The output's name for the input's entry (a link's output is named after the link).
@@ -91,7 +94,8 @@ bool Stopped() { return quit_signal_received() != 0; }
 
 bool FileIdentity::Unchanged(const FileIdentity& other) const {
   return SameNode(other) && size == other.size && modified.tv_sec == other.modified.tv_sec &&
-         modified.tv_nsec == other.modified.tv_nsec;
+         modified.tv_nsec == other.modified.tv_nsec && changed.tv_sec == other.changed.tv_sec &&
+         changed.tv_nsec == other.changed.tv_nsec;
 }
 
 FileJob::FileJob(const JobKind& kind, const JobItem& item)
@@ -147,6 +151,7 @@ std::optional<Failure> FileJob::Open() {
   if (status != B_OK) return Failure::Of("it cannot be examined", status);
   if (!S_ISREG(st.st_mode)) return Failure::Of("it is not a regular file");
   fInputIdentity = IdentityOf(st);
+  fInputGroup = st.st_gid;
   if (fKind.ivSource == IvSource::kTakenFromContainer && st.st_size < static_cast<off_t>(kIvLength))
     return Failure::Of(kTooShort);
   return std::nullopt;
@@ -155,7 +160,8 @@ std::optional<Failure> FileJob::Open() {
 std::optional<Failure> FileJob::MakeKey(const char* passphrase) {
   if (fKind.ivSource == IvSource::kMadeFresh) {
     errno = 0;
-    if (!MakeIv(fKey->iv)) return Failure::Of("no random bytes could be had for its IV", StatusFromErrno(errno));
+    if (!MakeIv(fKey->iv))
+      return Failure::Of("no random bytes could be had for its IV", StatusFromErrno(errno));
   } else {
     ssize_t n = fInput.Read(fKey->iv, kIvLength);  // carries on over short reads
     if (n < 0) return Failure::Of("reading it failed", static_cast<status_t>(n));
@@ -176,7 +182,8 @@ std::optional<Failure> FileJob::NameOutput() { return OutputNameFor(fKind, fItem
 
 std::optional<Failure> FileJob::CreateOutput() {
   status_t status = fFolder.SetTo(&fItem.dir);
-  if (status != B_OK) return Failure::Of("the folder " + Quoted(fItem.dir.Path()) + " cannot be opened", status);
+  if (status != B_OK)
+    return Failure::Of("the folder " + Quoted(fItem.dir.Path()) + " cannot be opened", status);
 
   // Again on what was opened: a link may have been made meanwhile.
   if (std::optional<Failure> failure = OutputIsInput(fItem.dir, fOutputName, fInputIdentity)) return failure;
@@ -190,6 +197,8 @@ std::optional<Failure> FileJob::CreateOutput() {
   // A new file under a name no one else uses, so that an existing output is
   // only ever replaced by a complete one, and nothing of a failed run stays.
   status = fOutput.SetTo(&fFolder, mode);
+  // Nor readable by another group than the input's (a setgid folder's).
+  if (status == B_OK) status = fOutput.KeepGroup(fInputGroup);
   if (status != B_OK)
     return Failure::Of("no new file can be made in the folder " + Quoted(fItem.dir.Path()), status);
   return std::nullopt;
@@ -289,14 +298,15 @@ void FileJob::Trash(bool wanted) {
   status_t status = StatOf(fItem.file.Path(), true, &st);
   if (status != B_OK && status != B_ENTRY_NOT_FOUND) {
     keepInput = true;
-    ShowAlert(Done() + ", but " + Quoted(fItem.file.name) + " can no longer be examined (" + StatusText(status) +
-                  "). It was left where it is.",
+    ShowAlert(Done() + ", but " + Quoted(fItem.file.name) + " can no longer be examined (" +
+                  StatusText(status) + "). It was left where it is.",
               B_WARNING_ALERT);
   } else if (status != B_OK || !IdentityOf(st).Unchanged(fInputIdentity)) {
     keepInput = true;
-    ShowAlert(Done() + ", but " + Quoted(fItem.file.name) +
-                  " changed while it was being read, so the output may not match it. It was left where it is.",
-              B_WARNING_ALERT);
+    ShowAlert(
+        Done() + ", but " + Quoted(fItem.file.name) +
+            " changed while it was being read, so the output may not match it. It was left where it is.",
+        B_WARNING_ALERT);
   }
   if (fLooksRandom) {
     keepInput = true;
@@ -309,8 +319,18 @@ void FileJob::Trash(bool wanted) {
   // crash there is then always one of the two in the folder.
   status = fUnflushed;
   BEntry input(&fItem.file, false);  // a link goes to the Trash itself, not its target
-  if (status == B_OK) status = move_to_trash(&input);
-  if (status != B_OK)
+  // Only the file that was read: checked again on its folder right before
+  // the move, and what moved checked after (put back when it is another).
+  const FileIdentity& read = fInputIdentity;
+  if (status == B_OK)
+    status =
+        move_to_trash(&input, node_identity{read.device, read.inode, read.size, read.modified, read.changed});
+  if (status == B_ENTRY_CHANGED)
+    ShowAlert(
+        Done() + ", but " + Quoted(fItem.file.name) +
+            " changed while it was being read, so the output may not match it. It was left where it is.",
+        B_WARNING_ALERT);
+  else if (status != B_OK)
     ShowAlert(Done() + ", but it could not be moved to the Trash (" + StatusText(status) +
                   ") and is still in its folder.",
               B_WARNING_ALERT);
