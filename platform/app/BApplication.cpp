@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "platform/app/BMessage.h"
@@ -71,6 +72,21 @@ BApplication::BApplication(const char* signature) : BLooper(signature), fApp(std
   if (be_app == nullptr) be_app = this;
   if (be_app == this) StartLaunch();
 }
+
+namespace {
+
+// False, with nothing started, where the system gives no more threads.
+template <typename Body>
+bool StartThread(std::thread* thread, Body body) {
+  try {
+    *thread = std::thread(std::move(body));
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  }
+}
+
+}  // namespace
 
 void BApplication::StartLaunch() {
   std::vector<std::string> all;
@@ -140,7 +156,7 @@ void BApplication::StartLaunch() {
   action.sa_flags = SA_RESTART;
   for (int i = 0; i < 3; ++i) ::sigaction(kQuitSignals[i], &action, &fApp->previous[i]);
   int signalFd = gSignalPipe[0], stopFd = fApp->stopPipe[0];
-  fApp->signalThread = std::thread([this, signalFd, stopFd] {
+  const bool started = StartThread(&fApp->signalThread, [this, signalFd, stopFd] {
     pollfd fds[2] = {{signalFd, POLLIN, 0}, {stopFd, POLLIN, 0}};
     for (;;) {
       if (::poll(fds, 2, -1) < 0) {
@@ -156,6 +172,14 @@ void BApplication::StartLaunch() {
       }
     }
   });
+  if (!started) {
+    // No thread to be had (a process limit): quit signals keep their default
+    // action, which ends the process with 128 + N all the same.
+    for (int i = 0; i < 3; ++i) ::sigaction(kQuitSignals[i], &fApp->previous[i], nullptr);
+    for (int fd : {gSignalPipe[0], gSignalPipe[1], fApp->stopPipe[0], fApp->stopPipe[1]}) ::close(fd);
+    gSignalPipe[0] = gSignalPipe[1] = -1;
+    fApp->ownsSignals = false;
+  }
 }
 
 BApplication::~BApplication() {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -33,8 +34,26 @@ void TemporaryFile::Discard() {
   fStatus = B_NO_INIT;
 }
 
+namespace {
+
+// A file-size limit (ulimit -f) then makes the write that passes it fail
+// with EFBIG, reported like any failed write, instead of killing the
+// process. A handler someone else installed is left alone.
+void IgnoreFileSizeSignal() {
+  struct sigaction current;
+  if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGXFSZ, &ignore, nullptr);
+  }
+}
+
+}  // namespace
+
 status_t TemporaryFile::SetTo(const BDirectory* folder, mode_t mode) {
   Discard();
+  IgnoreFileSizeSignal();
   if (!folder) return fStatus = B_BAD_VALUE;
   if (folder->InitCheck() != B_OK) return fStatus = folder->InitCheck();
   BEntry folderEntry;
