@@ -1,6 +1,7 @@
 #include "tools/common/FileJob.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <fstream>
@@ -112,6 +113,7 @@ FileJob::~FileJob() {
 }
 
 std::optional<Failure> FileJob::CheckBeforeAsking() const {
+  if (fItem.standardInput) return CheckOutputFolder();
   struct stat st;
   const std::string path = fItem.file.Path();
   if (status_t status = StatOf(path, true, &st); status != B_OK) {
@@ -123,8 +125,15 @@ std::optional<Failure> FileJob::CheckBeforeAsking() const {
   if (!S_ISREG(st.st_mode)) return Failure::Of("it is not a regular file");
   if (fKind.ivSource == IvSource::kTakenFromContainer && st.st_size < static_cast<off_t>(kIvLength))
     return Failure::Of(kTooShort);
+  if (std::optional<Failure> failure = CheckOutputFolder()) return failure;
+  if (fItem.standardOutput) return std::nullopt;
   std::string outputName;
   if (std::optional<Failure> failure = OutputNameFor(fKind, fItem, &outputName)) return failure;
+  return OutputIsInput(fItem.dir, outputName, IdentityOf(st));
+}
+
+std::optional<Failure> FileJob::CheckOutputFolder() const {
+  if (fItem.standardOutput) return std::nullopt;
   struct stat folder;
   if (StatOf(fItem.dir.Path(), true, &folder) != B_OK)
     return Failure::Of("the folder " + Quoted(fItem.dir.Path()) + " for its output does not exist");
@@ -132,7 +141,7 @@ std::optional<Failure> FileJob::CheckBeforeAsking() const {
   if (is_in_trash(fItem.dir.Path().c_str()))
     return Failure::Of("the folder " + Quoted(fItem.dir.Path()) +
                        " is in the Trash; restore the file from the Trash first, or copy it elsewhere");
-  return OutputIsInput(fItem.dir, outputName, IdentityOf(st));
+  return std::nullopt;
 }
 
 std::optional<Failure> FileJob::Transform(char* passphrase) {
@@ -150,6 +159,7 @@ std::optional<Failure> FileJob::Transform(char* passphrase) {
 }
 
 std::optional<Failure> FileJob::Open() {
+  if (fItem.standardInput) return OpenStandardInput();
   // Read-only: a file we may not change can still be enciphered.
   status_t status = fInput.SetTo(&fItem.file, B_READ_ONLY);
   if (status != B_OK) return Failure::Of("it cannot be opened for reading", status);
@@ -187,9 +197,36 @@ std::optional<Failure> FileJob::MakeKey(const char* passphrase) {
   return std::nullopt;
 }
 
-std::optional<Failure> FileJob::NameOutput() { return OutputNameFor(fKind, fItem, &fOutputName); }
+// The pipe variant of Open: any length, read as it comes; its size is known
+// only when the shell redirected a file.
+std::optional<Failure> FileJob::OpenStandardInput() {
+  status_t status = fInput.SetToDescriptor(STDIN_FILENO, B_READ_ONLY);
+  if (status != B_OK) return Failure::Of("standard input cannot be read", status);
+  struct stat st;
+  if (fInput.GetStat(&st) == B_OK && S_ISREG(st.st_mode)) fInputIdentity.size = st.st_size;
+  return std::nullopt;
+}
+
+std::optional<Failure> FileJob::NameOutput() {
+  if (fItem.standardOutput) {
+    fOutputName = "standard output";
+    return std::nullopt;
+  }
+  return OutputNameFor(fKind, fItem, &fOutputName);
+}
+
+// The pipe variant of CreateOutput: the bytes go out as they are enciphered;
+// there is nothing to seal or publish.
+std::optional<Failure> FileJob::OpenStandardOutput() {
+  status_t status = fStandardOutput.SetToDescriptor(STDOUT_FILENO, B_WRITE_ONLY);
+  if (status != B_OK) return Failure::Of("standard output cannot be written", status);
+  return std::nullopt;
+}
+
+BFile& FileJob::OutputFile() { return fItem.standardOutput ? fStandardOutput : fOutput.File(); }
 
 std::optional<Failure> FileJob::CreateOutput() {
+  if (fItem.standardOutput) return OpenStandardOutput();
   status_t status = fFolder.SetTo(&fItem.dir);
   if (status != B_OK)
     return Failure::Of("the folder " + Quoted(fItem.dir.Path()) + " cannot be opened", status);
@@ -216,7 +253,7 @@ std::optional<Failure> FileJob::CreateOutput() {
 std::optional<Failure> FileJob::Encipher() {
   const std::string writing = "writing " + Quoted(fOutputName) + " failed";
   if (fKind.ivSource == IvSource::kMadeFresh) {
-    ssize_t n = fOutput.File().Write(fKey->iv, kIvLength);
+    ssize_t n = OutputFile().Write(fKey->iv, kIvLength);
     if (n < 0) return Failure::Of(writing, static_cast<status_t>(n));
   }
   JobProgress progress;
@@ -225,7 +262,7 @@ std::optional<Failure> FileJob::Encipher() {
   {
     // Shown only when the stream runs longer than about half a second.
     ProgressWindow window(fKind.progressVerb, fItem.file.name.c_str(), progress);
-    stream = RunCipherStream(fInput, fOutput.File(), fKey->rc4, progress);
+    stream = RunCipherStream(fInput, OutputFile(), fKey->rc4, progress);
     progress.Finish();
   }
   switch (stream.end) {
@@ -244,7 +281,8 @@ std::optional<Failure> FileJob::Encipher() {
 }
 
 void FileJob::Judge() {
-  if (fKind.outputType != OutputType::kDeterminedBySystem) return;
+  // What went to standard output cannot be read back.
+  if (fKind.outputType != OutputType::kDeterminedBySystem || fItem.standardOutput) return;
   // The first deciphered bytes, read back, tell whether the passphrase was
   // probably wrong. They are plaintext: wiped after.
   SecretBuffer sample(kRandomLookingSample);
@@ -257,6 +295,7 @@ void FileJob::Judge() {
 }
 
 std::optional<Failure> FileJob::Seal() {
+  if (fItem.standardOutput) return std::nullopt;
   status_t status = fOutput.File().Sync();
   if (status != B_OK) return Failure::Of("saving " + Quoted(fOutputName) + " to disk failed", status);
 
@@ -279,6 +318,7 @@ std::optional<Failure> FileJob::Seal() {
 std::optional<Failure> FileJob::Publish() {
   PauseAt("enciphered");
   if (Stopped()) return Failure::Stopped();
+  if (fItem.standardOutput) return std::nullopt;
   // A file already of that name goes to the Trash, restorable, as the new
   // one takes its name.
   BPath displaced;
@@ -298,6 +338,8 @@ std::string FileJob::Done() const {
 }
 
 void FileJob::Trash(bool wanted) {
+  // A pipe at either end: nothing named to check against, or to move.
+  if (fItem.standardInput || fItem.standardOutput) return;
   // The output is complete and in place. The job is done; what follows only
   // decides whether the input may go to the Trash.
   bool keepInput = false;

@@ -65,15 +65,20 @@ class FileJob {
  private:
   // The steps, in order.
   [[nodiscard]] std::optional<Failure> Open();
+  [[nodiscard]] std::optional<Failure> OpenStandardInput();
   [[nodiscard]] std::optional<Failure> MakeKey(const char* passphrase);
   [[nodiscard]] std::optional<Failure> NameOutput();
   [[nodiscard]] std::optional<Failure> CreateOutput();
+  [[nodiscard]] std::optional<Failure> OpenStandardOutput();
   [[nodiscard]] std::optional<Failure> Encipher();
   void Judge();
   [[nodiscard]] std::optional<Failure> Seal();
   [[nodiscard]] std::optional<Failure> Publish();
 
   std::string Done() const;
+  [[nodiscard]] std::optional<Failure> CheckOutputFolder() const;
+  // Where Encipher writes: the new file, or standard output.
+  BFile& OutputFile();
 
   const JobKind& fKind;
   const JobItem& fItem;
@@ -85,6 +90,7 @@ class FileJob {
   std::string fOutputName;
   BDirectory fFolder;
   TemporaryFile fOutput;
+  BFile fStandardOutput;
   // The first deciphered bytes pass for random ones and carry no type the
   // system knows: what a wrong passphrase gives.
   bool fLooksRandom = false;

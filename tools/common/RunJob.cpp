@@ -86,7 +86,7 @@ JobResult RunFile(const JobKind& kind, const JobItem& item, const JobOptions& op
                   const GivenPassphrase* given) {
   // Nothing selected: there is no file to read, create or write.
   if (!item.file.IsSet()) return JobResult::kFailed;
-  if (BDirectory(&item.file).InitCheck() == B_OK) {
+  if (!item.standardInput && BDirectory(&item.file).InitCheck() == B_OK) {
     ShowAlert(kind.directoryAlert, B_INFO_ALERT);
     return JobResult::kFailed;
   }
