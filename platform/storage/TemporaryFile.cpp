@@ -164,8 +164,9 @@ status_t TemporaryFile::Displace(const char* name, std::string* trashed) {
   const char* hidden = fHiddenName.c_str();
 
   struct stat linked;
+  int claim = -1;  // the info file's claim, held until the exchange is done
   status = storage_internal::TrashEntry(finalPath, finalPath, "", trashed, storage_internal::TrashMove::kLink,
-                                        &linked);
+                                        &linked, &claim);
   if (status == B_NOT_SUPPORTED) {
     // No second name possible: the older file goes into the Trash first.
     status = storage_internal::TrashEntry(finalPath, finalPath, "", trashed);
@@ -188,12 +189,14 @@ status_t TemporaryFile::Displace(const char* name, std::string* trashed) {
     if ((error == EINVAL || error == ENOSYS) && unchanged) {
       if (sys::RenameAt(fFolderFd, hidden, fFolderFd, name, 0) == 0) {
         fHiddenName.clear();  // replaced; the older file lives on in the Trash
+        storage_internal::SettleTrashClaim(&claim);
         return B_OK;
       }
       error = errno;
     }
     // Nothing changed in the folder: the Trash gives its second name back.
     storage_internal::RemoveTrashLink(*trashed);
+    storage_internal::SettleTrashClaim(&claim);
     trashed->clear();
     errno = error;
     return LastError();
@@ -209,6 +212,7 @@ status_t TemporaryFile::Displace(const char* name, std::string* trashed) {
       RecoverLeftovers(fFolderFd, fFolderPath);
   }
   fHiddenName.clear();
+  storage_internal::SettleTrashClaim(&claim);
   return B_OK;
 }
 

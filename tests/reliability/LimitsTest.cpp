@@ -38,11 +38,12 @@ TEST_F(LimitsTest, AProcessLimitGivesAFailureOrFewerThreadsNeverAnAbort) {
     for (const auto& entry : fs::recursive_directory_iterator(root_))
       ASSERT_EQ(::lchown(entry.path().c_str(), 4302, 4302), 0) << entry.path();
     ASSERT_EQ(::chown(root_.c_str(), 4302, 4302), 0);
-    ToolOutcome outcome = RunProgram("/usr/bin/setpriv",
-                                     {"--reuid", kUser, "--regid", kUser, "--clear-groups", "/bin/bash", "-c",
-                                      "ulimit -c 0 && ulimit -u " + std::to_string(processes) + " && exec \"$0\" \"$1\"",
-                                      ENCRYPT_TOOL, (work_ / "doc").string()},
-                                     Answer(kPassphrase));
+    ToolOutcome outcome =
+        RunProgram("/usr/bin/setpriv",
+                   {"--reuid", kUser, "--regid", kUser, "--clear-groups", "/bin/bash", "-c",
+                    "ulimit -c 0 && ulimit -u " + std::to_string(processes) + " && exec \"$0\" \"$1\"",
+                    ENCRYPT_TOOL, (work_ / "doc").string()},
+                   Answer(kPassphrase));
     EXPECT_TRUE(outcome.run.exitCode == 0 || outcome.run.exitCode == 1) << outcome.Describe();
     EXPECT_EQ(ReadFile(work_ / "doc"), plaintext_);
     if (outcome.run.exitCode == 0) {
@@ -72,12 +73,14 @@ TEST_F(LimitsTest, AFileSizeLimitIsAFailedWriteWithItsAlert) {
     fs::remove_all(work_);
     fs::create_directories(work_);
     const fs::path input = work_ / (encrypt ? "doc" : "doc.cs1");
-    const std::string content = encrypt ? plaintext_ : tool_check::Encipher(plaintext_, kPassphrase, "0123456789");
+    const std::string content =
+        encrypt ? plaintext_ : tool_check::Encipher(plaintext_, kPassphrase, "0123456789");
     WriteFile(input, content);
     WriteFile(work_ / (encrypt ? "doc.cs1" : "doc"), "older output");
     // 1 MiB, in the shell's 1024-byte blocks.
-    ToolOutcome outcome = RunProgram("/bin/bash", {"-c", "ulimit -f 1024 && exec \"$0\" \"$1\"", tool, input.string()},
-                                     Answer(kPassphrase));
+    ToolOutcome outcome =
+        RunProgram("/bin/bash", {"-c", "ulimit -f 1024 && exec \"$0\" \"$1\"", tool, input.string()},
+                   Answer(kPassphrase));
     EXPECT_EQ(outcome.run.exitCode, 1) << outcome.Describe();
     ASSERT_EQ(outcome.Alerts().size(), 1u) << outcome.Describe();
     EXPECT_NE(outcome.Alerts()[0].find("(File too large). Nothing was changed."), std::string::npos)
