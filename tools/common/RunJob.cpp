@@ -172,7 +172,7 @@ JobResult RunFile(const JobKind& kind, const JobItem& item, const JobOptions& op
   // Nothing selected: there is no file to read, create or write.
   if (!item.file.IsSet()) return JobResult::kFailed;
   if (!item.standardInput && BDirectory(&item.file).InitCheck() == B_OK) {
-    ShowAlert(kind.directoryAlert, B_INFO_ALERT);
+    ShowAlert(_(kind.directoryAlert), B_INFO_ALERT);
     return JobResult::kFailed;
   }
   const FileJob job(kind, item, options);
