@@ -28,9 +28,9 @@ std::vector<std::string> Merged(const std::map<std::string, std::string>& enviro
 }
 
 // Starts argv; its standard output goes to outFd (or /dev/null), and extraFd,
-// when given, becomes descriptor 3.
+// when given, becomes descriptor 3; quiet drops its standard error.
 pid_t Start(const std::vector<std::string>& argv, const std::map<std::string, std::string>& environment,
-            int outFd = -1, int extraFd = -1) {
+            int outFd = -1, int extraFd = -1, bool quiet = false) {
   std::vector<std::string> env = Merged(environment);
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
@@ -47,6 +47,7 @@ pid_t Start(const std::vector<std::string>& argv, const std::map<std::string, st
   const int null = ::open("/dev/null", O_RDWR);
   ::dup2(null, 0);
   ::dup2(outFd >= 0 ? outFd : null, 1);
+  if (quiet) ::dup2(null, 2);
   if (extraFd >= 0) ::dup2(extraFd, 3);
   ::closefrom(4);
   if (extraFd < 0) ::close(3);
@@ -109,7 +110,8 @@ int RunWithEnvironment(const std::vector<std::string>& argv,
 AccessibilityBus::AccessibilityBus() {
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) return;
-  fDaemon = Start({"/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address=3"}, {}, -1, pipeFds[1]);
+  fDaemon =
+      Start({"/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address=3"}, {}, -1, pipeFds[1], true);
   ::close(pipeFds[1]);
   // The address comes as one line once the daemon listens.
   const auto deadline = Clock::now() + std::chrono::seconds(30);
@@ -125,7 +127,8 @@ AccessibilityBus::AccessibilityBus() {
   ::close(pipeFds[0]);
   if (fAddress.find('\n') == std::string::npos) return;
   fAddress.erase(fAddress.find('\n'));
-  fLauncher = Start({"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"}, Environment());
+  fLauncher =
+      Start({"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"}, Environment(), -1, -1, true);
   // Ready once the launcher owns its name on the session.
   fReady = RunWithEnvironment({"/usr/bin/gdbus", "wait", "--session", "--timeout", "30", "org.a11y.Bus"},
                               Environment()) == 0;

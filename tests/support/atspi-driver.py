@@ -7,7 +7,7 @@ reader or a switch user's tool would: no keyboard, no pointer.
 Commands (TITLE: the start of a window's accessible name; it is waited for):
     dump TITLE              one line per object: role, name, states,
                             labelled-by, value (tab-separated)
-    set TITLE N TEXT        the text of the window's Nth password entry (0 first)
+    set TITLE PROMPT TEXT   the text of the password entry labelled by PROMPT
     press TITLE NAME        the button named NAME, by its action
     toggle TITLE NAME       the check box named NAME, by its action
     wait-text TITLE TEXT    until an object's name in the window holds TEXT
@@ -68,6 +68,10 @@ def state_names(obj):
     return ",".join(sorted(pyatspi.stateToString(s).replace(" ", "-") for s in obj.getState().getStates()))
 
 
+def labels_of(obj):
+    return [obj.name] + labelled_by(obj).split("|")
+
+
 def labelled_by(obj):
     names = []
     for relation in obj.getRelationSet():
@@ -94,11 +98,16 @@ def find_in(window, role, name=None, index=0):
 def run(command, args):
     if command == "dump":
         window = find_window(args[0]) or fail("no window " + args[0])
+        app = window.getApplication()
+        print("\t".join(["application", app.name, "", "", ""]))
         for obj in walk(window):
             print("\t".join([obj.getRoleName(), obj.name, state_names(obj), labelled_by(obj), value_of(obj)]))
     elif command == "set":
         window = find_window(args[0]) or fail("no window " + args[0])
-        entry = find_in(window, "password text", index=int(args[1]))
+        entries = [o for o in walk(window) if o.getRoleName() == "password text" and args[1] in labels_of(o)]
+        if len(entries) != 1:
+            fail("%d password entries labelled %r in %r" % (len(entries), args[1], window.name))
+        entry = entries[0]
         if not entry.queryEditableText().setTextContents(args[2]):
             fail("the entry refused its text")
     elif command in ("press", "toggle"):

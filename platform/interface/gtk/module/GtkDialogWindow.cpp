@@ -214,11 +214,12 @@ std::vector<std::vector<int>> Rows(const WindowSnapshot& snapshot) {
 }
 
 void Build(State& state, const WindowSnapshot& snapshot) {
-  GtkWidget* grid = gtk_grid_new();
-  gtk_grid_set_row_spacing(GTK_GRID(grid), kRowSpacing);
-  gtk_grid_set_column_spacing(GTK_GRID(grid), kColumnSpacing);
-  gtk_container_set_border_width(GTK_CONTAINER(grid), kBorder);
-  gtk_container_add(GTK_CONTAINER(state.window), grid);
+  // Rows top to bottom, packed in that order, so that a screen reader's
+  // reading order is the window's; the prompts share one width.
+  GtkWidget* rows = gtk_box_new(GTK_ORIENTATION_VERTICAL, kRowSpacing);
+  gtk_container_set_border_width(GTK_CONTAINER(rows), kBorder);
+  gtk_container_add(GTK_CONTAINER(state.window), rows);
+  GtkSizeGroup* prompts = gtk_size_group_new(GTK_SIZE_GROUP_HORIZONTAL);
 
   state.views.resize(snapshot.views.size());
   for (size_t i = 0; i < snapshot.views.size(); ++i) {
@@ -239,11 +240,6 @@ void Build(State& state, const WindowSnapshot& snapshot) {
         gtk_label_set_ellipsize(GTK_LABEL(w.top), PANGO_ELLIPSIZE_MIDDLE);
         gtk_label_set_width_chars(GTK_LABEL(w.top), kEntryWidthChars);
         gtk_label_set_selectable(GTK_LABEL(w.top), FALSE);
-        if (view.emphasis == TextEmphasis::kWarning) {
-          gtk_style_context_add_class(gtk_widget_get_style_context(w.top), "vaultpair-warning");
-          // A line that says something went wrong is announced when it appears.
-          atk_object_set_role(gtk_widget_get_accessible(w.top), ATK_ROLE_NOTIFICATION);
-        }
         break;
       }
       case Kind::kTextEntry: {
@@ -268,6 +264,7 @@ void Build(State& state, const WindowSnapshot& snapshot) {
         gtk_widget_set_hexpand(entry, TRUE);
         // The prompt names the entry: a screen reader says it with the role.
         gtk_label_set_mnemonic_widget(GTK_LABEL(w.label), entry);
+        atk_object_set_name(gtk_widget_get_accessible(entry), view.label.c_str());
         w.focus = entry;
         break;
       }
@@ -309,7 +306,6 @@ void Build(State& state, const WindowSnapshot& snapshot) {
     if (w.focus) Connect(w.focus, "focus-in-event", OnFocusIn, &state, index);
   }
 
-  int gridRow = 0;
   for (const std::vector<int>& row : Rows(snapshot)) {
     const bool buttons = std::all_of(row.begin(), row.end(), [&](int index) {
       return snapshot.views[static_cast<size_t>(index)].kind == Kind::kButton;
@@ -321,19 +317,38 @@ void Build(State& state, const WindowSnapshot& snapshot) {
       for (int index : row)
         gtk_box_pack_start(GTK_BOX(box), state.views[static_cast<size_t>(index)].top, TRUE, TRUE, 0);
       gtk_widget_set_margin_top(box, kRowSpacing / 2);
-      gtk_grid_attach(GTK_GRID(grid), box, 0, gridRow++, 2, 1);
+      gtk_box_pack_start(GTK_BOX(rows), box, FALSE, FALSE, 0);
       continue;
     }
     for (int index : row) {
       Widgets& w = state.views[static_cast<size_t>(index)];
       if (w.kind == Kind::kTextEntry) {
-        gtk_grid_attach(GTK_GRID(grid), w.label, 0, gridRow, 1, 1);
-        gtk_grid_attach(GTK_GRID(grid), w.focus, 1, gridRow, 1, 1);
+        GtkWidget* line = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, kColumnSpacing);
+        gtk_size_group_add_widget(prompts, w.label);
+        gtk_box_pack_start(GTK_BOX(line), w.label, FALSE, FALSE, 0);
+        gtk_box_pack_start(GTK_BOX(line), w.focus, TRUE, TRUE, 0);
+        gtk_box_pack_start(GTK_BOX(rows), line, FALSE, FALSE, 0);
       } else if (w.top) {
-        gtk_grid_attach(GTK_GRID(grid), w.top, 0, gridRow, 2, 1);
+        gtk_box_pack_start(GTK_BOX(rows), w.top, FALSE, FALSE, 0);
       }
-      ++gridRow;
     }
+  }
+  g_object_unref(prompts);  // the widgets keep it
+}
+
+// A line that says something went wrong stands out in the theme's warning
+// colour and is a notification, which a screen reader reads out when it
+// appears.
+void Emphasize(GtkWidget* label, TextEmphasis emphasis) {
+  GtkStyleContext* style = gtk_widget_get_style_context(label);
+  AtkObject* accessible = gtk_widget_get_accessible(label);
+  if (emphasis == TextEmphasis::kWarning) {
+    gtk_style_context_add_class(style, "vaultpair-warning");
+    if (atk_object_get_role(accessible) != ATK_ROLE_NOTIFICATION)
+      atk_object_set_role(accessible, ATK_ROLE_NOTIFICATION);
+  } else {
+    gtk_style_context_remove_class(style, "vaultpair-warning");
+    if (atk_object_get_role(accessible) != ATK_ROLE_LABEL) atk_object_set_role(accessible, ATK_ROLE_LABEL);
   }
 }
 
@@ -364,6 +379,7 @@ void Refresh(State& state, const WindowSnapshot& snapshot, bool initial) {
     if (w.focus) gtk_widget_set_sensitive(w.focus, view.enabled);
     switch (view.kind) {
       case Kind::kLabel:
+        Emphasize(w.top, view.emphasis);
         if (view.text != w.shownText || initial) {
           const bool appeared = w.shownText.empty() && !view.text.empty();
           w.shownText = view.text;
@@ -376,7 +392,10 @@ void Refresh(State& state, const WindowSnapshot& snapshot, bool initial) {
         }
         break;
       case Kind::kTextEntry:
-        gtk_label_set_text(GTK_LABEL(w.label), view.label.c_str());
+        if (view.label != gtk_label_get_text(GTK_LABEL(w.label))) {
+          gtk_label_set_text(GTK_LABEL(w.label), view.label.c_str());
+          atk_object_set_name(gtk_widget_get_accessible(w.focus), view.label.c_str());
+        }
         if (w.secret) {
           SecretEntryBufferResync(w.secret);
         } else if (view.text != gtk_entry_get_text(GTK_ENTRY(w.focus))) {
