@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -127,8 +128,16 @@ AccessibilityBus::AccessibilityBus() {
   ::close(pipeFds[0]);
   if (fAddress.find('\n') == std::string::npos) return;
   fAddress.erase(fAddress.find('\n'));
+  // The launcher puts its bus's socket in $XDG_RUNTIME_DIR (else in the
+  // user's cache): a folder of its own, so that the buses of tests running
+  // at once never share one.
+  char folder[] = "/tmp/vaultpair-a11y-XXXXXX";
+  if (!::mkdtemp(folder)) return;
+  fRuntimeDir = folder;
+  std::map<std::string, std::string> launcherEnvironment = Environment();
+  launcherEnvironment["XDG_RUNTIME_DIR"] = fRuntimeDir;
   fLauncher =
-      Start({"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"}, Environment(), -1, -1, true);
+      Start({"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"}, launcherEnvironment, -1, -1, true);
   // Ready once the launcher owns its name on the session.
   fReady = RunWithEnvironment({"/usr/bin/gdbus", "wait", "--session", "--timeout", "30", "org.a11y.Bus"},
                               Environment()) == 0;
@@ -137,6 +146,10 @@ AccessibilityBus::AccessibilityBus() {
 AccessibilityBus::~AccessibilityBus() {
   Stop(fLauncher);
   Stop(fDaemon);
+  if (!fRuntimeDir.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(fRuntimeDir, ignored);
+  }
 }
 
 std::map<std::string, std::string> AccessibilityBus::Environment() const {

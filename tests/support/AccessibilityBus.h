@@ -36,6 +36,7 @@ class AccessibilityBus {
   pid_t fDaemon = -1;
   pid_t fLauncher = -1;
   std::string fAddress;
+  std::string fRuntimeDir;  // the launcher's, for its socket
   bool fReady = false;
 };
 
