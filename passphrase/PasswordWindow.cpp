@@ -120,6 +120,7 @@ PasswordWindow::PasswordWindow(const PassphraseRequest& request)
     above = fRepeatControl->Frame().top + fRepeatControl->Bounds().bottom;
     fNote = new BStringView(PasswordLayout::RowBelow(content, above, line), "note", "", B_FOLLOW_LEFT_RIGHT);
     box->AddChild(fNote);
+    fNote->SetEmphasis(TextEmphasis::kWarning);  // it only ever says something went wrong
     above = fNote->Frame().bottom;
   }
 
