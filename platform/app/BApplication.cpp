@@ -114,9 +114,6 @@ void BApplication::StartLaunch() {
       std::fprintf(stderr, "Try '%s --help'.\n", name.c_str());
       std::exit(2);
     }
-    if (help.needsFile && request.refs.size() > 1)
-      std::fprintf(stderr, "%s: one file per run: handling the first, ignoring %zu more\n", name.c_str(),
-                   request.refs.size() - 1);
     if (!request.refs.empty()) {
       BMessage refs(B_REFS_RECEIVED);
       for (const auto& ref : request.refs) refs.AddRef("refs", &ref);

@@ -1,6 +1,8 @@
 #include "tools/common/FileJob.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <fstream>
@@ -62,7 +64,8 @@ std::optional<Failure> OutputIsInput(const entry_ref& dir, const std::string& ou
   struct stat st;
   if (StatOf(dir.Path() + "/" + outputName, true, &st) != B_OK || !IdentityOf(st).SameNode(input))
     return std::nullopt;
-  return Failure::Of("its output " + Quoted(outputName) + " is the same file (a link), which would be destroyed");
+  return Failure::Of("its output " + Quoted(outputName) +
+                     " is the same file (a link), which would be destroyed");
 }
 
 // The output's name for the input's entry (a link's output is named after the link).
@@ -94,8 +97,12 @@ bool FileIdentity::Unchanged(const FileIdentity& other) const {
          modified.tv_nsec == other.modified.tv_nsec;
 }
 
-FileJob::FileJob(const JobKind& kind, const JobItem& item)
-    : fKind(kind), fItem(item), fKeyPages(sizeof(CipherKey)), fKey(new (fKeyPages.Data()) CipherKey()) {}
+FileJob::FileJob(const JobKind& kind, const JobItem& item, JobProgress* selection)
+    : fKind(kind),
+      fItem(item),
+      fSelection(selection),
+      fKeyPages(sizeof(CipherKey)),
+      fKey(new (fKeyPages.Data()) CipherKey()) {}
 
 FileJob::~FileJob() {
   fKey->Wipe();
@@ -114,6 +121,13 @@ std::optional<Failure> FileJob::CheckBeforeAsking() const {
   if (!S_ISREG(st.st_mode)) return Failure::Of("it is not a regular file");
   if (fKind.ivSource == IvSource::kTakenFromContainer && st.st_size < static_cast<off_t>(kIvLength))
     return Failure::Of(kTooShort);
+  // Said before anyone types a passphrase for nothing: a file that cannot be
+  // read, and a folder where no file can be made.
+  if (BFile probe; probe.SetTo(&fItem.file, B_READ_ONLY) != B_OK)
+    return Failure::Of("it cannot be opened for reading", probe.InitCheck());
+  const std::string folder = fItem.dir.Path();
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+    return Failure::Of("no new file can be made in the folder " + Quoted(folder), StatusFromErrno(errno));
   std::string outputName;
   if (std::optional<Failure> failure = OutputNameFor(fKind, fItem.file, &outputName)) return failure;
   if (is_in_trash(fItem.dir.Path().c_str()))
@@ -155,7 +169,8 @@ std::optional<Failure> FileJob::Open() {
 std::optional<Failure> FileJob::MakeKey(const char* passphrase) {
   if (fKind.ivSource == IvSource::kMadeFresh) {
     errno = 0;
-    if (!MakeIv(fKey->iv)) return Failure::Of("no random bytes could be had for its IV", StatusFromErrno(errno));
+    if (!MakeIv(fKey->iv))
+      return Failure::Of("no random bytes could be had for its IV", StatusFromErrno(errno));
   } else {
     ssize_t n = fInput.Read(fKey->iv, kIvLength);  // carries on over short reads
     if (n < 0) return Failure::Of("reading it failed", static_cast<status_t>(n));
@@ -176,7 +191,8 @@ std::optional<Failure> FileJob::NameOutput() { return OutputNameFor(fKind, fItem
 
 std::optional<Failure> FileJob::CreateOutput() {
   status_t status = fFolder.SetTo(&fItem.dir);
-  if (status != B_OK) return Failure::Of("the folder " + Quoted(fItem.dir.Path()) + " cannot be opened", status);
+  if (status != B_OK)
+    return Failure::Of("the folder " + Quoted(fItem.dir.Path()) + " cannot be opened", status);
 
   // Again on what was opened: a link may have been made meanwhile.
   if (std::optional<Failure> failure = OutputIsInput(fItem.dir, fOutputName, fInputIdentity)) return failure;
@@ -201,10 +217,12 @@ std::optional<Failure> FileJob::Encipher() {
     ssize_t n = fOutput.File().Write(fKey->iv, kIvLength);
     if (n < 0) return Failure::Of(writing, static_cast<status_t>(n));
   }
-  JobProgress progress;
-  progress.SetTotal(static_cast<uint64_t>(fInputIdentity.size));
   StreamResult stream{StreamEnd::kNotStarted, B_OK};
-  {
+  if (fSelection != nullptr) {
+    stream = RunCipherStream(fInput, fOutput.File(), fKey->rc4, *fSelection);
+  } else {
+    JobProgress progress;
+    progress.SetTotal(static_cast<uint64_t>(fInputIdentity.size));
     // Shown only when the stream runs longer than about half a second.
     ProgressWindow window(fKind.progressVerb, fItem.file.name.c_str(), progress);
     stream = RunCipherStream(fInput, fOutput.File(), fKey->rc4, progress);
@@ -270,6 +288,7 @@ std::optional<Failure> FileJob::Publish() {
       return Failure::Of(Quoted(fOutputName) + " cannot be put in place: a folder has that name");
     return Failure::Of(Quoted(fOutputName) + " cannot be put in place", status);
   }
+  if (displaced.InitCheck() == B_OK && displaced.Leaf() != nullptr) fDisplaced = fOutputName;
   // In place, but its name may not be on the disk yet: the input stays.
   fUnflushed = status;
   return std::nullopt;
@@ -279,7 +298,8 @@ std::string FileJob::Done() const {
   return Quoted(fItem.file.name) + " was " + fKind.pastParticiple + " into " + Quoted(fOutputName);
 }
 
-void FileJob::Trash(bool wanted) {
+std::vector<std::string> FileJob::Trash(bool wanted) {
+  std::vector<std::string> warnings;
   // The output is complete and in place. The job is done; what follows only
   // decides whether the input may go to the Trash.
   bool keepInput = false;
@@ -289,29 +309,27 @@ void FileJob::Trash(bool wanted) {
   status_t status = StatOf(fItem.file.Path(), true, &st);
   if (status != B_OK && status != B_ENTRY_NOT_FOUND) {
     keepInput = true;
-    ShowAlert(Done() + ", but " + Quoted(fItem.file.name) + " can no longer be examined (" + StatusText(status) +
-                  "). It was left where it is.",
-              B_WARNING_ALERT);
+    warnings.push_back(Done() + ", but " + Quoted(fItem.file.name) + " can no longer be examined (" +
+                       StatusText(status) + "). It was left where it is.");
   } else if (status != B_OK || !IdentityOf(st).Unchanged(fInputIdentity)) {
     keepInput = true;
-    ShowAlert(Done() + ", but " + Quoted(fItem.file.name) +
-                  " changed while it was being read, so the output may not match it. It was left where it is.",
-              B_WARNING_ALERT);
+    warnings.push_back(
+        Done() + ", but " + Quoted(fItem.file.name) +
+        " changed while it was being read, so the output may not match it. It was left where it is.");
   }
   if (fLooksRandom) {
     keepInput = true;
-    ShowAlert(Done() + ", but the result looks like random bytes: the passphrase may be wrong. " +
-                  Quoted(fItem.file.name) + " was kept.",
-              B_WARNING_ALERT);
+    warnings.push_back(Done() + ", but the result looks like random bytes: the passphrase may be wrong. " +
+                       Quoted(fItem.file.name) + " was kept.");
   }
-  if (!wanted || keepInput) return;
+  if (!wanted || keepInput) return warnings;
   // The output's name must be on the disk before the input leaves: after a
   // crash there is then always one of the two in the folder.
   status = fUnflushed;
   BEntry input(&fItem.file, false);  // a link goes to the Trash itself, not its target
   if (status == B_OK) status = move_to_trash(&input);
   if (status != B_OK)
-    ShowAlert(Done() + ", but it could not be moved to the Trash (" + StatusText(status) +
-                  ") and is still in its folder.",
-              B_WARNING_ALERT);
+    warnings.push_back(Done() + ", but it could not be moved to the Trash (" + StatusText(status) +
+                       ") and is still in its folder.");
+  return warnings;
 }

@@ -13,6 +13,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/storage/BDirectory.h"
 #include "platform/storage/BFile.h"
@@ -24,6 +25,7 @@
 #include "tools/common/JobRequest.h"
 
 struct CipherKey;
+class JobProgress;
 
 // The file a name stands for (through links), as far as the job needs to know
 // it again: the same node, neither grown, shrunk nor written since.
@@ -39,7 +41,10 @@ struct FileIdentity {
 
 class FileJob {
  public:
-  FileJob(const JobKind& kind, const JobItem& item);
+  // selection: the progress of a run over several files, which this job adds
+  // its bytes to and stops with; its window belongs to the run. Null: the
+  // job has its own, and its own window.
+  FileJob(const JobKind& kind, const JobItem& item, JobProgress* selection = nullptr);
   ~FileJob();
   FileJob(const FileJob&) = delete;
   FileJob& operator=(const FileJob&) = delete;
@@ -55,10 +60,13 @@ class FileJob {
   [[nodiscard]] std::optional<Failure> Transform(char* passphrase);
 
   // The last step, once the output is in place: moves the input to the Trash
-  // when wanted and it is safe to, and warns when it is not.
-  void Trash(bool wanted);
+  // when wanted and it is safe to. Returns the warnings to show, one sentence
+  // each: why the input stayed, or that the passphrase looks wrong.
+  [[nodiscard]] std::vector<std::string> Trash(bool wanted);
 
   const std::string& OutputName() const { return fOutputName; }
+  // The name of an older file the output displaced into the Trash, or empty.
+  const std::string& Displaced() const { return fDisplaced; }
 
  private:
   // The steps, in order.
@@ -75,11 +83,13 @@ class FileJob {
 
   const JobKind& fKind;
   const JobItem& fItem;
+  JobProgress* fSelection;
   BFile fInput;
   FileIdentity fInputIdentity;
   SecretBuffer fKeyPages;  // holds fKey: locked, left out of core dumps
   CipherKey* fKey;
   std::string fOutputName;
+  std::string fDisplaced;
   BDirectory fFolder;
   TemporaryFile fOutput;
   // The first deciphered bytes pass for random ones and carry no type the

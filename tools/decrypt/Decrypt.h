@@ -3,11 +3,15 @@
 
 #include "platform/app/BMessage.h"
 #include "platform/storage/entry_ref.h"
+#include "tools/common/JobRequest.h"
 #include "tools/common/JobResult.h"
 
 // The whole work of the tool for one file: deciphers a CipherSaber-1 container back into the plain file, in
 // dir.
 JobResult Decrypt(entry_ref dir, entry_ref file);
 
-// Runs the job on the first entry of the message's "refs" field.
+// Every file of a request: one file as above; several ask once, for all.
+JobResult Decrypt(const JobRequest& request);
+
+// The add-on door: every entry of the message's "refs" field, into dir.
 JobResult Decrypt(entry_ref dir, BMessage* message);

@@ -1,15 +1,14 @@
 #include "tools/decrypt/DecryptApplication.h"
 
 #include "platform/app/QuitSignal.h"
-#include "tools/common/ContainingFolder.h"
+#include "tools/common/RefsRequest.h"
 #include "tools/decrypt/Decrypt.h"
 
 DecryptApplication::DecryptApplication() : BApplication("application/x-vnd.veltrix-decrypt") {}
 
 void DecryptApplication::RefsReceived(BMessage* message) {
-  entry_ref file;
-  message->FindRef("refs", &file);  // the first file only
-  JobResult result = Decrypt(ContainingFolder(file), file);
+  // Every file handed over, each output next to its file.
+  JobResult result = Decrypt(EachIntoItsFolder(*message));
   fExitStatus = ExitStatusFor(result, quit_signal_received());  // the signal that stopped the job, if one did
   Lock();
   Quit();

@@ -1,5 +1,5 @@
-// The decrypt tool as an application: it handles the first file of the refs
-// message the launch brings, then quits.
+// The decrypt tool as an application: it handles every file of the refs
+// message the launch brings, as one selection, then quits.
 #pragma once
 
 #include "platform/app/BApplication.h"

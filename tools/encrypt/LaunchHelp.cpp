@@ -5,12 +5,13 @@
 
 LaunchHelp ApplicationLaunchHelp() {
   LaunchHelp help;
-  help.usage = "FILE";
+  help.usage = "FILE...";
   help.needsFile = true;
   help.text =
       "Asks for a passphrase and writes FILE.cs1, a CipherSaber-1 container, next to FILE.\n"
-      "FILE is a path or a file:// URI; one file per run. The window's check box moves\n"
-      "FILE to the Trash once FILE.cs1 is complete.\n"
+      "FILE is a path or a file:// URI. Several files are asked for once and done\n"
+      "together. The window's check box moves each FILE to the Trash once its FILE.cs1\n"
+      "is complete.\n"
       "Warning: CipherSaber-1 is RC4, a broken cipher, without an integrity check.\n"
       "\n"
       "The window opens on $DISPLAY, or in the terminal without one;\n"
