@@ -42,11 +42,19 @@ bool MakeIvFrom(RandomBytesSource source, uint8_t iv[kIvLength + 1]) {
   return true;
 }
 
-int32_t MakeKey(const char* passphrase, const uint8_t iv[kIvLength + 1], uint8_t key[kKeyBufferSize]) {
-  // The IV is taken as a string: old containers whose IV holds a zero byte
-  // were keyed with the IV cut there, and must still open.
-  size_t ivTaken = 0;
-  while (ivTaken < static_cast<size_t>(kIvLength) && iv[ivTaken] != 0) ++ivTaken;
+bool IvHasZeroByte(const uint8_t iv[kIvLength + 1]) {
+  for (int32_t k = 0; k < kIvLength; ++k)
+    if (iv[k] == 0) return true;
+  return false;
+}
+
+int32_t MakeKey(const char* passphrase, const uint8_t iv[kIvLength + 1], uint8_t key[kKeyBufferSize],
+                KeyRule rule) {
+  size_t ivTaken = static_cast<size_t>(kIvLength);
+  if (rule == KeyRule::kIvCutAtZero) {
+    ivTaken = 0;
+    while (ivTaken < static_cast<size_t>(kIvLength) && iv[ivTaken] != 0) ++ivTaken;
+  }
   const size_t passphraseLength = passphrase != nullptr ? std::strlen(passphrase) : 0;
   if (passphraseLength >= static_cast<size_t>(kKeyBufferSize) ||
       passphraseLength + ivTaken + 1 > static_cast<size_t>(kKeyBufferSize))

@@ -1,7 +1,9 @@
-// CipherSaber-1: a container is the 10-byte initialisation vector (IV) in
+// CipherSaber: a container is the 10-byte initialisation vector (IV) in
 // clear, then the RC4 ciphertext of the whole plaintext, keyed with the
 // passphrase followed by the IV. No header, length or checksum: a wrong
-// passphrase yields wrong plaintext of the right length.
+// passphrase yields wrong plaintext of the right length. The second edition
+// (CipherSaber-2) differs only in running the key schedule several times; the
+// count is not stored in the file.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +14,13 @@ constexpr int32_t kIvLength = 10;
 constexpr int32_t kKeyBufferSize = 256;
 // Bytes in front of the ciphertext in every container.
 constexpr int32_t kContainerHeaderSize = kIvLength;
+
+// Key schedule passes: 1 is CipherSaber-1; CipherSaber-2 files are read with
+// kCipherSaber2Rounds unless the user says otherwise (the format's author
+// recommends 20). A count outside kMinRounds..kMaxRounds is refused.
+constexpr int32_t kMinRounds = 1;
+constexpr int32_t kMaxRounds = 1000;
+constexpr int32_t kCipherSaber2Rounds = 20;
 
 // MakeKey results that are not a key length.
 constexpr int32_t kKeyTooLong = -1;  // passphrase + IV bytes + zero exceed kKeyBufferSize
@@ -28,8 +37,18 @@ bool MakeIv(uint8_t iv[kIvLength + 1]);
 // MakeIv drawing from `source` instead of the kernel.
 bool MakeIvFrom(RandomBytesSource source, uint8_t iv[kIvLength + 1]);
 
-// Builds the RC4 key as a zero-terminated string in `key`: the passphrase
-// bytes, then the IV bytes before the IV's first zero byte (all 10 if there is
-// none). Returns the key length (1..255), or kKeyTooLong / kKeyEmpty, in which
-// case `key` is left untouched.
-int32_t MakeKey(const char* passphrase, const uint8_t iv[kIvLength + 1], uint8_t key[kKeyBufferSize]);
+// Which IV bytes follow the passphrase in the key.
+enum class KeyRule {
+  kWholeIv,     // all ten: the standard key, the only one when the IV holds no zero
+  kIvCutAtZero  // those before the IV's first zero byte: older containers of ours
+};
+
+// Whether the IV holds a zero byte, so that the two rules give different keys.
+bool IvHasZeroByte(const uint8_t iv[kIvLength + 1]);
+
+// Builds the RC4 key in `key`: the passphrase bytes, then the IV bytes the rule
+// takes, then a zero byte (the key itself may hold zeros of the IV). Returns
+// the key length (1..255), or kKeyTooLong (passphrase + IV bytes + zero exceed
+// kKeyBufferSize) / kKeyEmpty, in which case `key` is left untouched.
+int32_t MakeKey(const char* passphrase, const uint8_t iv[kIvLength + 1], uint8_t key[kKeyBufferSize],
+                KeyRule rule = KeyRule::kWholeIv);

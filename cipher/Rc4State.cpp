@@ -23,22 +23,25 @@ constexpr int ByteShift(int m) { return std::endian::native == std::endian::litt
 
 Rc4State::~Rc4State() { Wipe(); }
 
-void Rc4State::SetKey(const uint8_t* key, int32_t length) {
+void Rc4State::SetKey(const uint8_t* key, int32_t length, int32_t rounds) {
   for (uint32_t k = 0; k < 256; ++k) fS[k] = k;
   uint8_t j = 0;
-  // As in the kernel, the next round's S[i+1] is loaded before this round's
-  // stores; if the swap moved that entry (j == i + 1), the comparison fixes it.
-  uint32_t si = fS[0];
-  int32_t n = 0;
-  for (uint32_t i = 0; i < 256; ++i) {
-    j = static_cast<uint8_t>(j + si + (length > 0 ? key[n] : 0));
-    const uint32_t sj = fS[j];
-    uint32_t next = fS[(i + 1) & 0xff];
-    fS[j] = si;
-    fS[i] = sj;
-    if (RC4_UNLIKELY(j == i + 1)) next = si;
-    si = next;
-    if (++n >= length) n = 0;
+  const int32_t passes = rounds > 1 ? rounds : 1;
+  for (int32_t pass = 0; pass < passes; ++pass) {
+    // As in the kernel, the next step's S[i+1] is loaded before this step's
+    // stores; if the swap moved that entry (j == i + 1), the comparison fixes it.
+    uint32_t si = fS[0];
+    int32_t n = 0;
+    for (uint32_t i = 0; i < 256; ++i) {
+      j = static_cast<uint8_t>(j + si + (length > 0 ? key[n] : 0));
+      const uint32_t sj = fS[j];
+      uint32_t next = fS[(i + 1) & 0xff];
+      fS[j] = si;
+      fS[i] = sj;
+      if (RC4_UNLIKELY(j == i + 1)) next = si;
+      si = next;
+      if (++n >= length) n = 0;
+    }
   }
   fI = 0;
   fJ = 0;

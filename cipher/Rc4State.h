@@ -14,10 +14,12 @@ class Rc4State {
   Rc4State(const Rc4State&) = delete;
   Rc4State& operator=(const Rc4State&) = delete;
 
-  // Runs the published key schedule: round k adds key[k mod length]. The key is
+  // Runs the published key schedule: step k adds key[k mod length]. The key is
   // 1..255 bytes; a length below 1 adds no key bytes (callers never pass one).
-  // Leaves i = j = 0.
-  void SetKey(const uint8_t* key, int32_t length);
+  // With rounds > 1 the 256 steps run that many times over the same key, the
+  // permutation and j carried on from one pass to the next (CipherSaber-2);
+  // a count below 1 runs one pass. Leaves i = j = 0.
+  void SetKey(const uint8_t* key, int32_t length, int32_t rounds = 1);
 
   // XORs the next `length` keystream bytes into data in place, continuing the
   // stream. A length of 0 or less changes neither the data nor the state.

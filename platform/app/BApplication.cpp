@@ -9,7 +9,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <thread>
@@ -53,12 +52,24 @@ std::string WorkingDirectory() {
   return buffer;
 }
 
+LaunchHelp DefaultLaunchHelp() {
+  LaunchHelp help;
+  help.text = "Handles the first FILE (a path or a file:// URI).\n";
+  return help;
+}
+
 }  // namespace
 
 struct BApplication::AppState {
   std::string signature;
+  LaunchHelp help;
+  LaunchRequest launch;
+  std::string programName;
+  bool ownsLaunch = false;  // the first application: it read the command line
+  std::optional<int> launchExit;
   bool ownsSignals = false;
   struct sigaction previous[3] = {};
+  struct sigaction previousPipe = {};
   int stopPipe[2] = {-1, -1};
   std::thread signalThread;
   std::mutex runMutex;
@@ -66,63 +77,85 @@ struct BApplication::AppState {
   bool running = false;
 };
 
-BApplication::BApplication(const char* signature) : BLooper(signature), fApp(std::make_unique<AppState>()) {
+BApplication::BApplication(const char* signature) : BApplication(signature, DefaultLaunchHelp()) {}
+
+BApplication::BApplication(const char* signature, LaunchHelp help)
+    : BLooper(signature), fApp(std::make_unique<AppState>()) {
   fApp->signature = signature ? signature : "";
+  fApp->help = std::move(help);
+  fApp->programName = Basename(fApp->signature);
   if (be_app == nullptr) be_app = this;
-  if (be_app == this) StartLaunch();
+  if (be_app != this) return;
+  ReadLaunch();
+  InstallQuitSignals();
 }
 
-void BApplication::StartLaunch() {
+// Parses the command line; what it asks for is answered by Run(), so that a
+// constructor never ends the process.
+void BApplication::ReadLaunch() {
   std::vector<std::string> all;
-  if (TakeLaunchArguments(&all)) {
-    std::string name = all.empty() ? Basename(fApp->signature) : Basename(all[0]);
-    if (name.empty()) name = "application";
-    std::vector<std::string> arguments(all.begin() + (all.empty() ? 0 : 1), all.end());
-    LaunchRequest request = ParseLaunchArguments(arguments, WorkingDirectory());
-    LaunchHelp help = CurrentLaunchHelp();
-    auto printUsage = [&](FILE* to) { std::fprintf(to, "Usage: %s %s\n", name.c_str(), help.usage.c_str()); };
-    switch (request.action) {
-      case LaunchRequest::Action::kHelp:
-        printUsage(stdout);
-        std::printf(
-            "%s\n"
-            "Options:\n"
-            "  --help     show this help and exit\n"
-            "  --version  show the version and exit\n"
-            "%s",
-            help.text.c_str(), help.epilogue.empty() ? "" : ("\n" + help.epilogue).c_str());
-        std::fflush(stdout);
-        std::exit(0);
-      case LaunchRequest::Action::kVersion:
-        std::printf("%s %s\n", name.c_str(), ApplicationVersion().c_str());
-        std::fflush(stdout);
-        std::exit(0);
-      case LaunchRequest::Action::kBadUsage:
-        for (const auto& problem : request.problems)
-          std::fprintf(stderr, "%s: %s\n", name.c_str(), problem.c_str());
-        printUsage(stderr);
-        std::fprintf(stderr, "Try '%s --help'.\n", name.c_str());
-        std::exit(2);
-      case LaunchRequest::Action::kRun:
-        break;
-    }
-    for (const auto& problem : request.problems)
-      std::fprintf(stderr, "%s: %s\n", name.c_str(), problem.c_str());
-    if (help.needsFile && request.refs.empty()) {
-      std::fprintf(stderr, "%s: no file given\n", name.c_str());
-      printUsage(stderr);
-      std::fprintf(stderr, "Try '%s --help'.\n", name.c_str());
-      std::exit(2);
-    }
-    if (!request.refs.empty()) {
-      BMessage refs(B_REFS_RECEIVED);
-      for (const auto& ref : request.refs) refs.AddRef("refs", &ref);
-      PostMessage(&refs);
-    }
-  }
+  if (!TakeLaunchArguments(&all)) return;
+  fApp->ownsLaunch = true;
+  if (!all.empty()) fApp->programName = Basename(all[0]);
+  if (fApp->programName.empty()) fApp->programName = "application";
+  std::vector<std::string> arguments(all.begin() + (all.empty() ? 0 : 1), all.end());
+  fApp->launch = ParseLaunchArguments(arguments, WorkingDirectory(), fApp->help.options);
+  LaunchRequest& launch = fApp->launch;
+  if (launch.action == LaunchRequest::Action::kRun && fApp->help.needsFile && launch.refs.empty() &&
+      !launch.standardInput)
+    RefuseLaunch("no file given");
+}
 
-  // Quit signals reach the loop as B_QUIT_REQUESTED through a self-pipe and a
-  // small thread, so that no work happens inside the signal handler.
+void BApplication::RefuseLaunch(const std::string& problem) {
+  LaunchRequest& launch = fApp->launch;
+  if (launch.action != LaunchRequest::Action::kRun && launch.action != LaunchRequest::Action::kBadUsage)
+    return;
+  launch.action = LaunchRequest::Action::kBadUsage;
+  launch.problems.push_back(problem);
+}
+
+// Prints what the launch asked for; true when it ends the launch here.
+bool BApplication::AnswerLaunch() {
+  const LaunchRequest& launch = fApp->launch;
+  const std::string& name = fApp->programName;
+  auto problems = [&] {
+    for (const auto& problem : launch.problems)
+      std::fprintf(stderr, "%s: %s\n", name.c_str(), problem.c_str());
+  };
+  switch (launch.action) {
+    case LaunchRequest::Action::kHelp:
+      std::fputs(FormatLaunchHelp(fApp->help, name).c_str(), stdout);
+      std::fflush(stdout);
+      fApp->launchExit = 0;
+      return true;
+    case LaunchRequest::Action::kVersion:
+      std::printf("%s %s\n", name.c_str(), fApp->help.version ? fApp->help.version().c_str() : "1.0.0");
+      std::fflush(stdout);
+      fApp->launchExit = 0;
+      return true;
+    case LaunchRequest::Action::kBadUsage:
+      problems();
+      std::fputs(FormatUsageLine(fApp->help, name).c_str(), stderr);
+      std::fprintf(stderr, "Try '%s --help'.\n", name.c_str());
+      fApp->launchExit = 2;
+      return true;
+    case LaunchRequest::Action::kRun:
+      break;
+  }
+  problems();
+  return false;
+}
+
+void BApplication::PostLaunchRefs() {
+  if (fApp->launch.refs.empty()) return;
+  BMessage refs(B_REFS_RECEIVED);
+  for (const auto& ref : fApp->launch.refs) refs.AddRef("refs", &ref);
+  PostMessage(&refs);
+}
+
+// Quit signals reach the loop as B_QUIT_REQUESTED through a self-pipe and a
+// small thread, so that no work happens inside the signal handler.
+void BApplication::InstallQuitSignals() {
   if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
   if (::pipe2(fApp->stopPipe, O_CLOEXEC) != 0) {
     ::close(gSignalPipe[0]);
@@ -136,6 +169,10 @@ void BApplication::StartLaunch() {
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   for (int i = 0; i < 3; ++i) ::sigaction(kQuitSignals[i], &action, &fApp->previous[i]);
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGPIPE, &ignore, &fApp->previousPipe);
   int signalFd = gSignalPipe[0], stopFd = fApp->stopPipe[0];
   fApp->signalThread = std::thread([this, signalFd, stopFd] {
     pollfd fds[2] = {{signalFd, POLLIN, 0}, {stopFd, POLLIN, 0}};
@@ -155,19 +192,29 @@ void BApplication::StartLaunch() {
   });
 }
 
+void BApplication::RemoveQuitSignals() {
+  if (!fApp->ownsSignals) return;
+  for (int i = 0; i < 3; ++i) ::sigaction(kQuitSignals[i], &fApp->previous[i], nullptr);
+  ::sigaction(SIGPIPE, &fApp->previousPipe, nullptr);
+  char byte = 1;
+  [[maybe_unused]] ssize_t n = ::write(fApp->stopPipe[1], &byte, 1);
+  fApp->signalThread.join();
+  for (int fd : {gSignalPipe[0], gSignalPipe[1], fApp->stopPipe[0], fApp->stopPipe[1]}) ::close(fd);
+  gSignalPipe[0] = gSignalPipe[1] = -1;
+  fApp->ownsSignals = false;
+}
+
 BApplication::~BApplication() {
-  if (fApp->ownsSignals) {
-    for (int i = 0; i < 3; ++i) ::sigaction(kQuitSignals[i], &fApp->previous[i], nullptr);
-    char byte = 1;
-    [[maybe_unused]] ssize_t n = ::write(fApp->stopPipe[1], &byte, 1);
-    fApp->signalThread.join();
-    for (int fd : {gSignalPipe[0], gSignalPipe[1], fApp->stopPipe[0], fApp->stopPipe[1]}) ::close(fd);
-    gSignalPipe[0] = gSignalPipe[1] = -1;
-  }
+  RemoveQuitSignals();
   if (be_app == this) be_app = nullptr;
 }
 
 void BApplication::Run() {
+  if (fApp->ownsLaunch) {
+    fApp->ownsLaunch = false;  // answered once
+    if (AnswerLaunch()) return;
+    PostLaunchRefs();
+  }
   {
     std::lock_guard lock(fApp->runMutex);
     fApp->running = true;
@@ -223,6 +270,9 @@ void BApplication::DispatchMessage(BMessage* message, BHandler* handler) {
 int quit_signal_received() { return gQuitSignal.load(); }
 
 const char* BApplication::Signature() const { return fApp->signature.c_str(); }
+const LaunchRequest& BApplication::Launch() const { return fApp->launch; }
+std::optional<int> BApplication::LaunchExitStatus() const { return fApp->launchExit; }
+const std::string& BApplication::ProgramName() const { return fApp->programName; }
 
 status_t snooze(bigtime_t microseconds) {
   if (microseconds <= 0) return B_OK;

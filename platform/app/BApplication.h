@@ -4,20 +4,30 @@
 // first BApplication of a process turns the file arguments of the launch
 // (paths or file:// URIs) into one B_REFS_RECEIVED message whose "refs" field
 // lists them in order, delivered to RefsReceived() once Run() starts. SIGINT,
-// SIGTERM and SIGHUP become B_QUIT_REQUESTED. "--help" and "--version" are
-// answered on standard output and the process exits.
+// SIGTERM and SIGHUP become B_QUIT_REQUESTED; SIGPIPE is ignored, so that a
+// write to a reader that went away fails instead of ending the process before
+// it can clean up. "--help", "--version" and a usage error end the launch:
+// Run() answers them (standard output, or standard error for a usage error)
+// and returns without starting the loop; LaunchExitStatus() says how it ended.
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "platform/app/BLooper.h"
+#include "platform/app/LaunchArguments.h"
 
 class BApplication : public BLooper {
  public:
+  // help: what the program says of its command line; the kit's default
+  // without one.
   explicit BApplication(const char* signature);
+  BApplication(const char* signature, LaunchHelp help);
   ~BApplication() override;
 
-  // Loops on the calling thread until Quit(); returns then.
+  // Loops on the calling thread until Quit(); returns then. Returns at once
+  // when the launch ended before the loop (--help, --version, a usage error).
   void Run() override;
   void Quit() override;
 
@@ -28,9 +38,27 @@ class BApplication : public BLooper {
 
   const char* Signature() const;
 
+  // What this launch's command line asked for (empty for an application that
+  // is not the first of its process).
+  const LaunchRequest& Launch() const;
+  // Ends the launch as a usage error, before Run() starts the loop: Run()
+  // prints the problem, the usage line and a pointer to --help on standard
+  // error, and returns. For a program's own checks of its options, made
+  // before Run().
+  void RefuseLaunch(const std::string& problem);
+  // 0 after --help or --version, 2 after a usage error; nullopt when the
+  // launch reached the loop.
+  std::optional<int> LaunchExitStatus() const;
+  // The program's name as the user typed it, for messages.
+  const std::string& ProgramName() const;
+
  private:
   struct AppState;
-  void StartLaunch();
+  void ReadLaunch();
+  void PostLaunchRefs();
+  bool AnswerLaunch();
+  void InstallQuitSignals();
+  void RemoveQuitSignals();
   std::unique_ptr<AppState> fApp;
 };
 

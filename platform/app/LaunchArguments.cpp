@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
@@ -13,7 +14,6 @@ namespace {
 std::mutex gLaunchLock;
 std::optional<std::vector<std::string>> gOverride;
 bool gTaken = false;
-std::function<std::string()> gVersionProvider;
 
 // Removes ".", empty components and resolves ".." lexically; path is absolute.
 std::string NormaliseLexically(const std::string& path) {
@@ -84,24 +84,77 @@ entry_ref EntryRefFromPath(const std::string& path, const std::string& cwd) {
   return entry_ref(RealOrLexical(folder), leaf);
 }
 
-LaunchRequest ParseLaunchArguments(const std::vector<std::string>& arguments, const std::string& cwd) {
+namespace {
+
+const LaunchOption* FindLong(const std::vector<LaunchOption>& options, std::string_view name) {
+  for (const auto& option : options)
+    if (option.name == name) return &option;
+  return nullptr;
+}
+
+const LaunchOption* FindLetter(const std::vector<LaunchOption>& options, char letter) {
+  for (const auto& option : options)
+    if (option.letter != 0 && option.letter == letter) return &option;
+  return nullptr;
+}
+
+LaunchRequest BadUsage(LaunchRequest request, std::string problem) {
+  request.action = LaunchRequest::Action::kBadUsage;
+  request.problems.push_back(std::move(problem));
+  return request;
+}
+
+}  // namespace
+
+LaunchRequest ParseLaunchArguments(const std::vector<std::string>& arguments, const std::string& cwd,
+                                   const std::vector<LaunchOption>& options) {
   LaunchRequest request;
   bool optionsEnded = false;
-  for (const auto& argument : arguments) {
-    if (!optionsEnded && argument.starts_with('-') && argument != "-") {
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (argument == "-") {
+      if (request.standardInput) return BadUsage(std::move(request), "'-' (standard input) given twice");
+      request.standardInput = true;
+      continue;
+    }
+    if (!optionsEnded && argument.starts_with('-')) {
       if (argument == "--") {
         optionsEnded = true;
-      } else if (argument == "--help" || argument == "-h") {
+        continue;
+      }
+      if (argument == "--help" || argument == "-h") {
         request.action = LaunchRequest::Action::kHelp;
         return request;
-      } else if (argument == "--version") {
+      }
+      if (argument == "--version") {
         request.action = LaunchRequest::Action::kVersion;
         return request;
-      } else {
-        request.action = LaunchRequest::Action::kBadUsage;
-        request.problems.push_back("unknown option '" + argument + "'");
-        return request;
       }
+      const LaunchOption* option = nullptr;
+      std::optional<std::string> attached;  // a value written into the same argument
+      if (argument.starts_with("--")) {
+        std::string_view body = std::string_view(argument).substr(2);
+        size_t equals = body.find('=');
+        option = FindLong(options, body.substr(0, equals));
+        if (option != nullptr && equals != std::string_view::npos)
+          attached = std::string(body.substr(equals + 1));
+      } else {
+        option = FindLetter(options, argument[1]);
+        if (option != nullptr && argument.size() > 2) attached = argument.substr(2);
+      }
+      if (option == nullptr) return BadUsage(std::move(request), "unknown option '" + argument + "'");
+      const std::string shown = "--" + option->name;
+      if (option->value.empty()) {
+        if (attached) return BadUsage(std::move(request), "option '" + shown + "' takes no value");
+        request.options.emplace_back(option->name, "");
+        continue;
+      }
+      if (!attached) {
+        if (i + 1 == arguments.size())
+          return BadUsage(std::move(request), "option '" + shown + "' needs a value (" + option->value + ")");
+        attached = arguments[++i];
+      }
+      request.options.emplace_back(option->name, std::move(*attached));
       continue;
     }
     auto path = PathFromArgument(argument);
@@ -112,6 +165,42 @@ LaunchRequest ParseLaunchArguments(const std::vector<std::string>& arguments, co
     request.refs.push_back(EntryRefFromPath(*path, cwd));
   }
   return request;
+}
+
+std::optional<std::string> LastOptionValue(const LaunchRequest& request, std::string_view name) {
+  std::optional<std::string> value;
+  for (const auto& [given, text] : request.options)
+    if (given == name) value = text;
+  return value;
+}
+
+size_t OptionCount(const LaunchRequest& request, std::string_view name) {
+  size_t count = 0;
+  for (const auto& option : request.options) count += option.first == name;
+  return count;
+}
+
+std::string FormatUsageLine(const LaunchHelp& help, const std::string& programName) {
+  return "Usage: " + programName + " " + help.usage + "\n";
+}
+
+std::string FormatLaunchHelp(const LaunchHelp& help, const std::string& programName) {
+  std::vector<std::pair<std::string, std::string>> rows;
+  for (const auto& option : help.options) {
+    std::string left = option.letter != 0 ? std::string("-") + option.letter + ", " : "    ";
+    left += "--" + option.name;
+    if (!option.value.empty()) left += " " + option.value;
+    rows.emplace_back(std::move(left), option.help);
+  }
+  rows.emplace_back("    --help", "show this help and exit");
+  rows.emplace_back("    --version", "show the version and exit");
+  size_t width = 0;
+  for (const auto& row : rows) width = std::max(width, row.first.size());
+  std::string out = FormatUsageLine(help, programName) + help.text + "\nOptions:\n";
+  for (const auto& [left, right] : rows)
+    out += "  " + left + std::string(width - left.size() + 2, ' ') + right + "\n";
+  if (!help.epilogue.empty()) out += "\n" + help.epilogue;
+  return out;
 }
 
 std::vector<std::string> ReadProcessArguments() {
@@ -140,27 +229,4 @@ bool TakeLaunchArguments(std::vector<std::string>* arguments) {
   gTaken = true;
   *arguments = gOverride ? *gOverride : ReadProcessArguments();
   return true;
-}
-
-void SetApplicationVersionProvider(std::function<std::string()> provider) {
-  std::lock_guard lock(gLaunchLock);
-  gVersionProvider = std::move(provider);
-}
-
-std::string ApplicationVersion() {
-  std::function<std::string()> provider;
-  {
-    std::lock_guard lock(gLaunchLock);
-    provider = gVersionProvider;
-  }
-  if (provider) return provider();
-  if (&ApplicationVersionFromResources != nullptr) return ApplicationVersionFromResources();
-  return "1.0.0";
-}
-
-LaunchHelp CurrentLaunchHelp() {
-  if (&ApplicationLaunchHelp != nullptr) return ApplicationLaunchHelp();
-  LaunchHelp help;
-  help.text = "Handles the first FILE (a path or a file:// URI).\n";
-  return help;
 }

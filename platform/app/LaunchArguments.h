@@ -2,28 +2,73 @@
 //
 // On Linux a desktop hands documents to a program as arguments: paths
 // (absolute or relative to the working directory) or file:// URIs. Every
-// argument that is not an option names one file; "--" ends the options.
-// "--help" and "--version" are answered by the application itself.
+// argument that is not an option names one file; "-" alone stands for
+// standard input, and "--" ends the options. "--help" and "--version" are
+// answered by the application itself; the program declares any other option
+// it takes in its LaunchHelp and reads what was given from the request.
 #pragma once
 
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/storage/entry_ref.h"
 
+// One option a program takes besides --help and --version.
+struct LaunchOption {
+  std::string name;   // the long form without its dashes: "output" for --output
+  char letter = 0;    // the short form ('o' for -o), or 0 for none
+  std::string value;  // the value's name in --help ("FILE"); empty for an option without a value
+  std::string help;   // what --help says of it, one line
+};
+
+// What a program says of its command line; the program hands it to its
+// application. By default a launch without file arguments runs and waits to
+// be asked to quit; a program that needs a file instead ends such a launch
+// with its usage on standard error and status 2, since on Linux nothing can
+// hand it files later.
+struct LaunchHelp {
+  std::string usage = "[FILE]...";  // after the program's name on the usage line
+  std::string text;                 // what --help prints after the usage line
+  std::string epilogue;             // and after the options
+  bool needsFile = false;           // "-" (standard input) counts as a file
+  std::vector<LaunchOption> options;
+  // What --version prints after the program's name; asked only then. Without
+  // one, "1.0.0".
+  std::function<std::string()> version;
+};
+
 struct LaunchRequest {
   enum class Action { kRun, kHelp, kVersion, kBadUsage };
   Action action = Action::kRun;
-  std::vector<entry_ref> refs;        // the file arguments, in order
+  std::vector<entry_ref> refs;  // the file arguments, in order
+  bool standardInput = false;   // "-" was among them
+  // The declared options given, in order, by long name; the value is empty
+  // for an option that takes none.
+  std::vector<std::pair<std::string, std::string>> options;
   std::vector<std::string> problems;  // one line each, for standard error
 };
 
 // Reads the arguments after the program name (argv[1] ...); cwd is the
-// absolute working directory that relative paths are taken against.
-LaunchRequest ParseLaunchArguments(const std::vector<std::string>& arguments, const std::string& cwd);
+// absolute working directory that relative paths are taken against. An
+// option takes its value as "--name VALUE", "--name=VALUE", "-o VALUE" or
+// "-oVALUE".
+LaunchRequest ParseLaunchArguments(const std::vector<std::string>& arguments, const std::string& cwd,
+                                   const std::vector<LaunchOption>& options = {});
+
+// The last value given for an option, or nullopt when it was not given.
+std::optional<std::string> LastOptionValue(const LaunchRequest& request, std::string_view name);
+// How often an option was given.
+size_t OptionCount(const LaunchRequest& request, std::string_view name);
+
+// What --help prints: the usage line, the text, the options (those of the
+// program, then --help and --version) and the epilogue.
+std::string FormatLaunchHelp(const LaunchHelp& help, const std::string& programName);
+// The usage line alone, newline included.
+std::string FormatUsageLine(const LaunchHelp& help, const std::string& programName);
 
 // The local path that one file argument names: the argument itself for a
 // path, the percent-decoded path of a file:// URI (host empty or
@@ -45,26 +90,3 @@ void OverrideLaunchArguments(std::vector<std::string> arguments);
 // The launch's arguments, once per process (or per override): false when a
 // BApplication has already taken them.
 bool TakeLaunchArguments(std::vector<std::string>* arguments);
-
-// The version that "--version" prints. A provider set here wins; otherwise a
-// definition of ApplicationVersionFromResources() linked into the program;
-// otherwise "1.0.0".
-void SetApplicationVersionProvider(std::function<std::string()> provider);
-std::string ApplicationVersion();
-// Weak: a program may define it (e.g. from its version resource).
-[[gnu::weak]] std::string ApplicationVersionFromResources();
-
-// What a program says of its command line. By default a launch without file
-// arguments runs and waits to be asked to quit; a program that needs a file
-// instead ends such a launch with its usage on standard error and status 2,
-// since on Linux nothing can hand it files later.
-struct LaunchHelp {
-  std::string usage = "[FILE]...";  // after the program's name on the usage line
-  std::string text;                 // what --help prints after the usage line
-  std::string epilogue;             // and after the options
-  bool needsFile = false;
-};
-// Weak, like the version: a program may define it.
-[[gnu::weak]] LaunchHelp ApplicationLaunchHelp();
-// The program's LaunchHelp, or the default one.
-LaunchHelp CurrentLaunchHelp();

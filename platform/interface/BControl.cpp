@@ -19,3 +19,8 @@ void BControl::SetValue(int32 value) {
 }
 
 void BControl::SetValueFromUser(int32 value) { fValue = value; }
+
+void BControl::SetEnabled(bool enabled) {
+  fEnabled = enabled;
+  Invalidate();
+}

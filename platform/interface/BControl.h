@@ -23,7 +23,12 @@ class BControl : public BView, public BInvoker {
   virtual void SetValue(int32 value);
   void SetValueFromUser(int32 value);  // thread-safe; for the window system
 
+  // A disabled control is shown but takes no focus and no input.
+  virtual void SetEnabled(bool enabled);
+  bool IsEnabled() const { return fEnabled; }
+
  private:
+  bool fEnabled = true;
   std::string fLabel;
   std::atomic<int32> fValue{0};
 };

@@ -9,3 +9,8 @@ void BStringView::SetText(const char* text) {
   fText = text ? text : "";
   Invalidate();
 }
+
+void BStringView::SetEmphasis(TextEmphasis emphasis) {
+  fEmphasis = emphasis;
+  Invalidate();
+}

@@ -14,6 +14,10 @@ class BStringView : public BView {
   const char* Text() const { return fText.c_str(); }
   void SetText(const char* text);
 
+  void SetEmphasis(TextEmphasis emphasis);
+  TextEmphasis Emphasis() const { return fEmphasis; }
+
  private:
   std::string fText;
+  TextEmphasis fEmphasis = TextEmphasis::kNormal;
 };

@@ -29,6 +29,15 @@ void BTextControl::SetText(const char* text) {
     std::lock_guard lock(fTextLock);
     fText.Assign(text ? text : "");
     fSnapshot.Clear();
+    fAllSelected = false;
+  }
+  Invalidate();
+}
+
+void BTextControl::SelectAll() {
+  {
+    std::lock_guard lock(fTextLock);
+    fAllSelected = fText.Size() > 0;
   }
   Invalidate();
 }
@@ -54,13 +63,23 @@ void BTextControl::GetPreferredSize(float* width, float* height) {
 
 void BTextControl::InsertFromUser(size_t offset, std::string_view bytes) {
   std::lock_guard lock(fTextLock);
+  if (fAllSelected.exchange(false)) {
+    fText.Erase(0, fText.Size());
+    offset = 0;
+  }
   fText.Insert(offset, bytes);
 }
 
 void BTextControl::EraseFromUser(size_t offset, size_t count) {
   std::lock_guard lock(fTextLock);
+  if (fAllSelected.exchange(false)) {
+    offset = 0;
+    count = fText.Size();
+  }
   fText.Erase(offset, count);
 }
+
+void BTextControl::DeselectFromUser() { fAllSelected = false; }
 
 size_t BTextControl::LengthFromUser() const {
   std::lock_guard lock(fTextLock);

@@ -8,6 +8,7 @@
 // window's users call Text() and SetText() with the window locked.
 #pragma once
 
+#include <atomic>
 #include <mutex>
 #include <string_view>
 
@@ -35,6 +36,12 @@ class BTextControl : public BControl {
   void SetMasked(bool masked);
   bool IsMasked() const { return fMasked; }
 
+  // Selects the whole text, so that what the user types next replaces it
+  // (after a mismatch, the first entry keeps its text that way).
+  void SelectAll();
+  // Whether the whole text is still selected; any thread.
+  bool AllSelected() const { return fAllSelected.load(); }
+
   // The view that holds the editable text, for focus.
   BTextView* TextView() const { return fTextView; }
 
@@ -42,9 +49,12 @@ class BTextControl : public BControl {
 
   // For the window system, from any thread. Offsets are in bytes and are
   // clamped to the text; edits that would split a UTF-8 sequence are the
-  // caller's to avoid.
+  // caller's to avoid. While the whole text is selected, an insertion
+  // replaces it and an erase empties it; every edit ends the selection, and
+  // so does DeselectFromUser() (the user moved the cursor).
   void InsertFromUser(size_t offset, std::string_view bytes);
   void EraseFromUser(size_t offset, size_t count);
+  void DeselectFromUser();
   size_t LengthFromUser() const;
   // Calls visit(text) with the text while holding the text lock. Only for
   // drawing an unmasked control; a masked one needs LengthFromUser() alone.
@@ -58,6 +68,7 @@ class BTextControl : public BControl {
   mutable std::mutex fTextLock;
   SecretBuffer fText;
   mutable SecretBuffer fSnapshot;
+  std::atomic<bool> fAllSelected{false};
   float fDivider = 0;
   bool fMasked = false;
   BTextView* fTextView = nullptr;  // child view, owned by the view tree

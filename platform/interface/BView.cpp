@@ -96,6 +96,24 @@ void BView::SetViewColor(rgb_color color) {
   Invalidate();
 }
 
+void BView::Hide() {
+  if (fHidden) return;
+  fHidden = true;
+  Invalidate();
+}
+
+void BView::Show() {
+  if (!fHidden) return;
+  fHidden = false;
+  Invalidate();
+}
+
+bool BView::IsHidden() const {
+  for (const BView* view = this; view != nullptr; view = view->fParent)
+    if (view->fHidden) return true;
+  return false;
+}
+
 void BView::MakeFocus(bool focus) {
   if (fWindow == nullptr) return;
   if (focus) {

@@ -46,6 +46,11 @@ class BView : public BHandler {
   void SetViewColor(rgb_color color);
   rgb_color ViewColor() const { return fViewColor; }
 
+  // A hidden view and its children are not shown and take no focus.
+  void Hide();
+  void Show();
+  bool IsHidden() const;  // hidden itself or by a parent
+
   virtual void MakeFocus(bool focus = true);
   bool IsFocus() const;
 
@@ -70,6 +75,7 @@ class BView : public BHandler {
   uint32 fResizingMode;
   uint32 fFlags;
   rgb_color fViewColor{255, 255, 255, 255};
+  bool fHidden = false;
   BView* fParent = nullptr;
   BWindow* fWindow = nullptr;
   std::vector<std::unique_ptr<BView>> fChildren;

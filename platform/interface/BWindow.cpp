@@ -1,8 +1,16 @@
 #include "platform/interface/BWindow.h"
 
+#include <cstdint>
+
+#include "platform/app/BMessage.h"
 #include "platform/interface/BButton.h"
+#include "platform/interface/BTextControl.h"
 #include "platform/interface/BView.h"
 #include "platform/interface/WindowSystem.h"
+
+namespace {
+constexpr uint32 kFocusFromUser = MakeTypeCode("_FCS");
+}  // namespace
 
 BWindow::BWindow(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags,
                  uint32 /*workspace: one desktop here*/)
@@ -106,4 +114,32 @@ void BWindow::SetFocus(BView* view) {
     if (previous) fPeer->ViewChanged(previous);
     if (view) fPeer->ViewChanged(view);
   }
+}
+
+void BWindow::FocusFromUser(const BView* view) {
+  BMessage message(kFocusFromUser);
+  message.AddInt64("view", static_cast<int64>(reinterpret_cast<std::uintptr_t>(view)));
+  PostMessage(&message);
+}
+
+BView* BWindow::FindView(const BView* view, BView* under) const {
+  if (under == nullptr || under == view) return under;
+  for (int32 i = 0; i < under->CountChildren(); ++i)
+    if (BView* found = FindView(view, under->ChildAt(i))) return found;
+  return nullptr;
+}
+
+void BWindow::DispatchMessage(BMessage* message, BHandler* handler) {
+  if (message->what != kFocusFromUser || handler != this) {
+    BLooper::DispatchMessage(message, handler);
+    return;
+  }
+  // Only the address travels: it counts only if it still names a view here.
+  int64 address = 0;
+  if (message->FindInt64("view", &address) != B_OK) return;
+  BView* view =
+      FindView(reinterpret_cast<const BView*>(static_cast<std::uintptr_t>(address)), fTopView.get());
+  if (view == nullptr) return;
+  if (auto* entry = dynamic_cast<BTextControl*>(view)) view = entry->TextView();
+  view->MakeFocus(true);
 }

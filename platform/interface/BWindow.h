@@ -51,6 +51,10 @@ class BWindow : public BLooper {
   void SetDefaultButton(BButton* button);
   BButton* DefaultButton() const { return fDefaultButton; }
   BView* CurrentFocus() const { return fFocus; }
+  // For the window system, from any thread: the user moved the focus to
+  // this view (or the text control it stands for). It takes effect when the
+  // window's thread gets to it; a view gone by then is passed over.
+  void FocusFromUser(const BView* view);
 
   // For the window system: the top view holding the content, and the peer.
   BView* TopView() const { return fTopView.get(); }
@@ -58,10 +62,12 @@ class BWindow : public BLooper {
 
  protected:
   void WillUnlock() override;
+  void DispatchMessage(BMessage* message, BHandler* handler) override;
 
  private:
   friend class BView;
   void SetFocus(BView* view);
+  BView* FindView(const BView* view, BView* under) const;
   // Whether the kit may still call the peer: from construction until Quit() closes it.
   bool PeerOpen() const { return fPeer && !fClosed; }
 

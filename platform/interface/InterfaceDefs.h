@@ -69,6 +69,10 @@ enum button_width : uint32 {
   B_WIDTH_FROM_LABEL = 3
 };
 
+// How a line of text stands out: a warning (two entries that differ, a
+// passphrase too long) in the window system's warning colour.
+enum class TextEmphasis : uint8 { kNormal, kWarning };
+
 enum alert_type : uint32 {
   B_EMPTY_ALERT = 0,
   B_INFO_ALERT = 1,

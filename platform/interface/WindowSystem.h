@@ -3,16 +3,20 @@
 // The kit keeps the model (windows, views, their frames, labels, texts and
 // values); a window system shows it and feeds the user's input back. There is
 // one window system per process, picked on first use (see CurrentWindowSystem).
+// A window system reads a window only through TakeSnapshot() (ViewSnapshot.h),
+// the one reading of the views that every window system renders.
 //
 // Threads and locks. A window system runs its own thread(s) and never takes a
 // looper lock: that would deadlock against a window user who holds the
 // window's lock while calling into the window system. It feeds input back only
 // through these thread-safe calls:
 //   - BLooper::PostMessage(): a close request is PostMessage(B_QUIT_REQUESTED)
-//     to the window; a click is BButton::Click(); Enter clicks the window's
-//     default button.
+//     to the window; a click is BButton::Click(); Enter does what
+//     WhatEnterDoes() says.
 //   - BControl::SetValueFromUser(): a check box toggled.
-//   - BTextControl::InsertFromUser(), EraseFromUser(), LengthFromUser().
+//   - BTextControl::InsertFromUser(), EraseFromUser(), DeselectFromUser(),
+//     LengthFromUser(), AllSelected().
+//   - BWindow::FocusFromUser(): the user moved the focus.
 // The kit calls the peer's methods with the window locked (or, before Show(),
 // from the thread building the window); a peer may take its window system's
 // own locks inside them.
@@ -93,3 +97,7 @@ void SetWindowSystemChooser(WindowSystemChooser chooser);
 // No way to ask the user: says so once on standard error, ends every window
 // as a close request and every alert as its last button.
 std::unique_ptr<WindowSystem> CreateHeadlessWindowSystem();
+
+// The same ("none" too) without a word of its own: for a run told never to ask
+// anyone, which says what it must on standard error itself.
+std::unique_ptr<WindowSystem> CreateBatchWindowSystem();

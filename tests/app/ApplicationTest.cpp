@@ -2,6 +2,7 @@
 // requests from messages and signals, --help and --version.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -148,29 +150,110 @@ TEST(ApplicationTest, QuitRequestWaitsWhileRefsReceivedRuns) {
   EXPECT_EQ(app.refsCalls, 1);
 }
 
-// --help, --version and a bad option end the process; each runs in a child.
-TEST(ApplicationDeathTest, HelpVersionAndBadOptions) {
-  TempFolder folder("app-test");
-  const std::string dir = folder.Path();
-  std::string out = dir + "/stdout";
-  auto launch = [&](std::vector<std::string> arguments) {
-    std::freopen(out.c_str(), "w", stdout);
+// What a launch that ends before the loop printed, and its status.
+struct Answer {
+  std::optional<int> status;
+  std::string out, err;
+};
+
+// A program's own check of its options, made in its constructor.
+class RefusingApplication : public BApplication {
+ public:
+  explicit RefusingApplication(LaunchHelp help)
+      : BApplication("application/x-vnd.test-app", std::move(help)) {
+    if (Launch().standardInput) RefuseLaunch("standard input is not for this program");
+  }
+  void RefsReceived(BMessage*) override { ++refsCalls; }
+  int refsCalls = 0;
+};
+
+Answer AnswerOf(std::vector<std::string> arguments, LaunchHelp help = {}) {
+  TempFolder folder("app-answer");
+  const std::string outPath = folder.Path() + "/out", errPath = folder.Path() + "/err";
+  std::fflush(stdout);
+  std::fflush(stderr);
+  int savedOut = ::dup(STDOUT_FILENO), savedErr = ::dup(STDERR_FILENO);
+  int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ::dup2(out, STDOUT_FILENO);
+  ::dup2(err, STDERR_FILENO);
+  Answer answer;
+  {
     OverrideLaunchArguments(std::move(arguments));
-    TestApplication app;
+    RefusingApplication app(std::move(help));
+    app.Run();  // returns at once: each case ends its launch before the loop
+    answer.status = app.LaunchExitStatus();
+    EXPECT_EQ(app.refsCalls, 0);
+  }
+  std::fflush(stdout);
+  std::fflush(stderr);
+  ::dup2(savedOut, STDOUT_FILENO);
+  ::dup2(savedErr, STDERR_FILENO);
+  for (int fd : {savedOut, savedErr, out, err}) ::close(fd);
+  answer.out = ReadFile(outPath);
+  answer.err = ReadFile(errPath);
+  return answer;
+}
+
+// --help, --version and usage errors are answered by Run(), in this process:
+// nothing ends the process from a constructor.
+TEST(ApplicationTest, LaunchesThatEndBeforeTheLoop) {
+  LaunchHelp help;
+  help.usage = "[OPTION]... FILE";
+  help.needsFile = true;
+  help.text = "Does things to FILE.\n";
+  help.epilogue = "Exit status: 0.\n";
+  help.options = {{.name = "output", .letter = 'o', .value = "FILE", .help = "write to FILE"},
+                  {.name = "batch", .letter = 0, .value = "", .help = "ask nobody"}};
+  help.version = [] { return std::string("2.3.4"); };
+
+  Answer version = AnswerOf({"/opt/bin/encrypt", "a", "--version"}, help);
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "encrypt 2.3.4\n");
+  EXPECT_EQ(AnswerOf({"decrypt", "--version"}).out, "decrypt 1.0.0\n") << "the default version";
+
+  Answer usage = AnswerOf({"encrypt", "--help"}, help);
+  EXPECT_EQ(usage.status, 0);
+  EXPECT_EQ(usage.err, "");
+  EXPECT_EQ(usage.out,
+            "Usage: encrypt [OPTION]... FILE\n"
+            "Does things to FILE.\n"
+            "\n"
+            "Options:\n"
+            "  -o, --output FILE  write to FILE\n"
+            "      --batch        ask nobody\n"
+            "      --help         show this help and exit\n"
+            "      --version      show the version and exit\n"
+            "\n"
+            "Exit status: 0.\n");
+
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string problem;
+  } refused[] = {
+      {{"encrypt", "--frobnicate", "a"}, "encrypt: unknown option '--frobnicate'\n"},
+      {{"encrypt"}, "encrypt: no file given\n"},
+      {{"encrypt", "http://example.org/x"},
+       "encrypt: 'http://example.org/x' is not a local file; ignored\n"
+       "encrypt: no file given\n"},
+      {{"encrypt", "-o", "x", "-"}, "encrypt: standard input is not for this program\n"},
   };
-  EXPECT_EXIT(launch({"/opt/bin/encrypt", "--version"}), ::testing::ExitedWithCode(0), "");
-  EXPECT_EQ(ReadFile(out), "encrypt 1.0.0\n");
+  for (const auto& c : refused) {
+    Answer answer = AnswerOf(c.arguments, help);
+    EXPECT_EQ(answer.status, 2) << c.problem;
+    EXPECT_EQ(answer.out, "");
+    EXPECT_EQ(answer.err, c.problem + "Usage: encrypt [OPTION]... FILE\nTry 'encrypt --help'.\n");
+  }
+}
 
-  SetApplicationVersionProvider([] { return std::string("2.3.4"); });
-  EXPECT_EXIT(launch({"decrypt", "a", "--version"}), ::testing::ExitedWithCode(0), "");
-  EXPECT_EQ(ReadFile(out), "decrypt 2.3.4\n");
-  SetApplicationVersionProvider(nullptr);
-
-  EXPECT_EXIT(launch({"decrypt", "--help"}), ::testing::ExitedWithCode(0), "");
-  EXPECT_EQ(ReadFile(out).rfind("Usage: decrypt [FILE]...\n", 0), 0u);
-
-  EXPECT_EXIT(launch({"decrypt", "--frobnicate"}), ::testing::ExitedWithCode(2),
-              "decrypt: unknown option '--frobnicate'");
+TEST(ApplicationTest, StandardInputCountsAsTheFileANeedyProgramWants) {
+  LaunchHelp help;
+  help.needsFile = true;
+  OverrideLaunchArguments({"decrypt", "-"});
+  BApplication app("application/x-vnd.test-app", help);
+  EXPECT_TRUE(app.Launch().standardInput);
+  EXPECT_EQ(app.Launch().action, LaunchRequest::Action::kRun);
+  EXPECT_EQ(app.LaunchExitStatus(), std::nullopt);
 }
 
 TEST(SnoozeTest, SleepsAtLeastTheGivenTime) {

@@ -83,12 +83,76 @@ TEST_F(LaunchArgumentsTest, OptionsAndTheEndOfOptions) {
   EXPECT_EQ(bad.action, LaunchRequest::Action::kBadUsage);
   EXPECT_EQ(bad.problems, std::vector<std::string>{"unknown option '-x'"});
 
-  LaunchRequest ended = ParseLaunchArguments({"--", "--help", "-"}, root);
+  LaunchRequest ended = ParseLaunchArguments({"--", "--help", "./-"}, root);
   EXPECT_EQ(ended.action, LaunchRequest::Action::kRun);
   ASSERT_EQ(ended.refs.size(), 2u);
   EXPECT_EQ(ended.refs[0], entry_ref(root, "--help"));
   EXPECT_EQ(ended.refs[1], entry_ref(root, "-"));
+  EXPECT_FALSE(ended.standardInput);
   EXPECT_TRUE(ParseLaunchArguments({}, root).refs.empty());
+}
+
+TEST_F(LaunchArgumentsTest, DeclaredOptionsAndStandardInput) {
+  const std::vector<LaunchOption> declared = {
+      {.name = "output", .letter = 'o', .value = "FILE", .help = ""},
+      {.name = "batch", .letter = 0, .value = "", .help = ""},
+      {.name = "rounds", .letter = 0, .value = "N", .help = ""},
+  };
+  using Options = std::vector<std::pair<std::string, std::string>>;
+  struct Case {
+    std::vector<std::string> arguments;
+    Options options;
+    std::vector<std::string> names;  // the refs' names
+    bool standardInput;
+  } cases[] = {
+      {{"-o", "out", "a"}, {{"output", "out"}}, {"a"}, false},
+      {{"--output=out", "a"}, {{"output", "out"}}, {"a"}, false},
+      {{"-oout", "--batch", "a"}, {{"output", "out"}, {"batch", ""}}, {"a"}, false},
+      // A value is the next argument even when it looks like an option.
+      {{"--output", "--batch"}, {{"output", "--batch"}}, {}, false},
+      {{"--output="}, {{"output", ""}}, {}, false},
+      {{"--rounds", "3", "--rounds=7"}, {{"rounds", "3"}, {"rounds", "7"}}, {}, false},
+      {{"-", "--batch"}, {{"batch", ""}}, {}, true},
+      // "-" stays standard input after "--", as in cat; "./-" names a file.
+      {{"a", "--", "-", "-o"}, {}, {"a", "-o"}, true},
+  };
+  for (const auto& c : cases) {
+    LaunchRequest request = ParseLaunchArguments(c.arguments, root, declared);
+    std::string shown = ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(request.action, LaunchRequest::Action::kRun) << shown;
+    EXPECT_EQ(request.options, c.options) << shown;
+    std::vector<std::string> names;
+    for (const auto& ref : request.refs) names.push_back(ref.name);
+    EXPECT_EQ(names, c.names) << shown;
+    EXPECT_EQ(request.standardInput, c.standardInput) << shown;
+  }
+  const auto request = ParseLaunchArguments({"--rounds", "3", "--rounds=7", "--batch"}, root, declared);
+  EXPECT_EQ(LastOptionValue(request, "rounds"), "7");
+  EXPECT_EQ(LastOptionValue(request, "output"), std::nullopt);
+  EXPECT_EQ(OptionCount(request, "rounds"), 2u);
+}
+
+TEST_F(LaunchArgumentsTest, MisusedOptionsAreUsageErrors) {
+  const std::vector<LaunchOption> declared = {
+      {.name = "output", .letter = 'o', .value = "FILE", .help = ""},
+      {.name = "batch", .letter = 0, .value = "", .help = ""},
+  };
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string problem;
+  } cases[] = {
+      {{"a", "-o"}, "option '--output' needs a value (FILE)"},
+      {{"--output"}, "option '--output' needs a value (FILE)"},
+      {{"--batch=yes"}, "option '--batch' takes no value"},
+      {{"-", "a", "-"}, "'-' (standard input) given twice"},
+      {{"--out", "x"}, "unknown option '--out'"},
+      {{"-b"}, "unknown option '-b'"},
+  };
+  for (const auto& c : cases) {
+    LaunchRequest request = ParseLaunchArguments(c.arguments, root, declared);
+    EXPECT_EQ(request.action, LaunchRequest::Action::kBadUsage) << c.problem;
+    EXPECT_EQ(request.problems, std::vector<std::string>{c.problem});
+  }
 }
 
 TEST(ProcessArgumentsTest, ReadsTheRunningProcessesCommandLine) {

@@ -32,12 +32,13 @@ Bytes Concat(const std::string& passphrase, Bytes tail) {
 }
 
 // What the encrypt job does, from the IV on.
-Bytes Encrypt(const std::string& passphrase, const uint8_t iv[kIvLength + 1], Bytes plain) {
+Bytes Encrypt(const std::string& passphrase, const uint8_t iv[kIvLength + 1], Bytes plain,
+              KeyRule rule = KeyRule::kWholeIv, int32_t rounds = 1) {
   uint8_t key[kKeyBufferSize];
-  const int32_t length = MakeKey(passphrase.c_str(), iv, key);
+  const int32_t length = MakeKey(passphrase.c_str(), iv, key, rule);
   EXPECT_GT(length, 0);
   Rc4State state;
-  state.SetKey(key, length);
+  state.SetKey(key, length, rounds);
   state.CryptBytes(plain.data(), plain.size());
   Bytes container(iv, iv + kIvLength);
   container.insert(container.end(), plain.begin(), plain.end());
@@ -45,39 +46,47 @@ Bytes Encrypt(const std::string& passphrase, const uint8_t iv[kIvLength + 1], By
 }
 
 // What the decrypt job does with a container of at least kContainerHeaderSize bytes.
-Bytes Decrypt(const std::string& passphrase, const Bytes& container) {
+Bytes Decrypt(const std::string& passphrase, const Bytes& container, KeyRule rule = KeyRule::kWholeIv,
+              int32_t rounds = 1) {
   uint8_t iv[kIvLength + 1] = {};
   std::copy_n(container.begin(), kIvLength, iv);
   uint8_t key[kKeyBufferSize];
-  const int32_t length = MakeKey(passphrase.c_str(), iv, key);
+  const int32_t length = MakeKey(passphrase.c_str(), iv, key, rule);
   EXPECT_GT(length, 0);
   Bytes plain(container.begin() + kContainerHeaderSize, container.end());
   Rc4State state;
-  state.SetKey(key, length);
+  state.SetKey(key, length, rounds);
   state.CryptBytes(plain.data(), plain.size());
   return plain;
 }
 
-TEST(CipherSaberKeyTest, KeyTakesTheIvUpToItsFirstZeroByte) {
+// The standard key takes all ten IV bytes, zeros included; the rule of older
+// containers stops before the first zero.
+TEST(CipherSaberKeyTest, EachRuleTakesItsIvBytes) {
+  const Bytes noZero = {1, 2, 3, 4, 5, 6, 7, 8, 9, 255};
   const struct {
     const char* name;
     Iv iv;
-    Bytes ivTaken;
+    Bytes cutTaken;
   } cases[] = {
-      {"no zero byte", Iv{1, 2, 3, 4, 5, 6, 7, 8, 9, 255}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 255}},
+      {"no zero byte", Iv{1, 2, 3, 4, 5, 6, 7, 8, 9, 255}, noZero},
       {"zero at index 0", Iv{0, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {}},
       {"zero at index 5", Iv{11, 12, 13, 14, 15, 0, 17, 18, 19, 20}, {11, 12, 13, 14, 15}},
       {"zero at index 9", Iv{1, 2, 3, 4, 5, 6, 7, 8, 9, 0}, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
       {"a later zero is ignored", Iv{21, 22, 0, 24, 0, 26, 27, 28, 29, 30}, {21, 22}},
   };
   for (const auto& c : cases) {
-    uint8_t key[kKeyBufferSize];
-    std::memset(key, 0xAA, sizeof key);
-    const int32_t length = MakeKey("pass phrase", c.iv.bytes, key);
-    EXPECT_EQ(length, static_cast<int32_t>(11 + c.ivTaken.size())) << c.name;
-    ASSERT_GT(length, 0) << c.name;
-    EXPECT_EQ(KeyBytes(key, length), Concat("pass phrase", c.ivTaken)) << c.name;
-    EXPECT_EQ(key[length], 0) << c.name << ": key is zero-terminated";
+    const Bytes whole(c.iv.bytes, c.iv.bytes + kIvLength);
+    EXPECT_EQ(IvHasZeroByte(c.iv.bytes), c.cutTaken.size() < whole.size()) << c.name;
+    for (KeyRule rule : {KeyRule::kWholeIv, KeyRule::kIvCutAtZero}) {
+      const Bytes& taken = rule == KeyRule::kWholeIv ? whole : c.cutTaken;
+      uint8_t key[kKeyBufferSize];
+      std::memset(key, 0xAA, sizeof key);
+      const int32_t length = MakeKey("pass phrase", c.iv.bytes, key, rule);
+      ASSERT_EQ(length, static_cast<int32_t>(11 + taken.size())) << c.name;
+      EXPECT_EQ(KeyBytes(key, length), Concat("pass phrase", taken)) << c.name;
+      EXPECT_EQ(key[length], 0) << c.name << ": a zero follows the key";
+    }
   }
 }
 
@@ -90,11 +99,18 @@ TEST(CipherSaberKeyTest, LengthLimitOfTheKeyBuffer) {
   const struct {
     size_t passphraseLength;
     const Iv* iv;
+    KeyRule rule;
     int32_t expected;
   } cases[] = {
-      {245, &full, 255},           {246, &full, kKeyTooLong},   {1000, &full, kKeyTooLong},
-      {255, &cutAt0, 255},         {256, &cutAt0, kKeyTooLong}, {250, &cutAt5, 255},
-      {251, &cutAt5, kKeyTooLong},
+      {245, &full, KeyRule::kWholeIv, 255},
+      {246, &full, KeyRule::kWholeIv, kKeyTooLong},
+      {1000, &full, KeyRule::kWholeIv, kKeyTooLong},
+      {245, &cutAt0, KeyRule::kWholeIv, 255},
+      {246, &cutAt0, KeyRule::kWholeIv, kKeyTooLong},
+      {255, &cutAt0, KeyRule::kIvCutAtZero, 255},
+      {256, &cutAt0, KeyRule::kIvCutAtZero, kKeyTooLong},
+      {250, &cutAt5, KeyRule::kIvCutAtZero, 255},
+      {251, &cutAt5, KeyRule::kIvCutAtZero, kKeyTooLong},
   };
   for (const auto& c : cases) {
     const std::string passphrase(c.passphraseLength, 'p');
@@ -102,7 +118,7 @@ TEST(CipherSaberKeyTest, LengthLimitOfTheKeyBuffer) {
     uint8_t guarded[kKeyBufferSize + 32];
     std::memset(guarded, 0xAA, sizeof guarded);
     uint8_t* key = guarded + 16;
-    const int32_t length = MakeKey(passphrase.c_str(), c.iv->bytes, key);
+    const int32_t length = MakeKey(passphrase.c_str(), c.iv->bytes, key, c.rule);
     EXPECT_EQ(length, c.expected) << "passphrase of " << c.passphraseLength;
     const size_t written = length > 0 ? static_cast<size_t>(length) + 1 : 0;
     for (size_t k = 0; k < sizeof guarded; ++k) {
@@ -118,41 +134,53 @@ TEST(CipherSaberKeyTest, LengthLimitOfTheKeyBuffer) {
 TEST(CipherSaberKeyTest, NoKeyBytesAtAllIsRefused) {
   const Iv cutAt0{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
   uint8_t key[kKeyBufferSize];
-  EXPECT_EQ(MakeKey("", cutAt0.bytes, key), kKeyEmpty);
-  EXPECT_EQ(MakeKey(nullptr, cutAt0.bytes, key), kKeyEmpty);
+  EXPECT_EQ(MakeKey("", cutAt0.bytes, key, KeyRule::kIvCutAtZero), kKeyEmpty);
+  EXPECT_EQ(MakeKey(nullptr, cutAt0.bytes, key, KeyRule::kIvCutAtZero), kKeyEmpty);
   // An empty passphrase with IV bytes still makes a key; the tools never ask
   // for one, but the rule stays the same.
-  const Iv full{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-  EXPECT_EQ(MakeKey("", full.bytes, key), 10);
+  EXPECT_EQ(MakeKey("", cutAt0.bytes, key), 10);
 }
 
 // The container is the IV, then RC4 keyed with passphrase || IV; checked
 // against the plain reference so the composition itself is tested.
 TEST(CipherSaberContainerTest, LayoutIsIvThenCiphertextUnderPassphrasePlusIv) {
+  const Bytes ivBytes = {0, 0x31, 0x04, 0xfe, 0x80, 0x7f, 0x11, 0xc3, 0x55, 0x01};
   const struct {
     const char* name;
     Iv iv;
+    KeyRule rule;
+    int32_t rounds;
     Bytes ivTaken;
   } cases[] = {
-      {"full IV",
+      {"no zero in the IV",
        Iv{0x9d, 0x31, 0x04, 0xfe, 0x80, 0x7f, 0x11, 0xc3, 0x55, 0x01},
+       KeyRule::kWholeIv,
+       1,
        {0x9d, 0x31, 0x04, 0xfe, 0x80, 0x7f, 0x11, 0xc3, 0x55, 0x01}},
-      {"IV cut at byte 0", Iv{0, 0x31, 0x04, 0xfe, 0x80, 0x7f, 0x11, 0xc3, 0x55, 0x01}, {}},
+      {"zero at byte 0, standard key", Iv{0, 0x31, 0x04, 0xfe, 0x80, 0x7f, 0x11, 0xc3, 0x55, 0x01},
+       KeyRule::kWholeIv, 1, ivBytes},
+      {"zero at byte 0, older cut key",
+       Iv{0, 0x31, 0x04, 0xfe, 0x80, 0x7f, 0x11, 0xc3, 0x55, 0x01},
+       KeyRule::kIvCutAtZero,
+       1,
+       {}},
+      {"CipherSaber-2, 20 rounds", Iv{0, 0x31, 0x04, 0xfe, 0x80, 0x7f, 0x11, 0xc3, 0x55, 0x01},
+       KeyRule::kWholeIv, 20, ivBytes},
   };
   const std::string passphrase = "correct horse";
   const std::string text = "The quick brown fox jumps over the lazy dog, twice over.";
   const Bytes plain(text.begin(), text.end());
   for (const auto& c : cases) {
-    const Bytes container = Encrypt(passphrase, c.iv.bytes, plain);
+    const Bytes container = Encrypt(passphrase, c.iv.bytes, plain, c.rule, c.rounds);
     ASSERT_EQ(container.size(), plain.size() + 10) << c.name;
     EXPECT_EQ(Bytes(container.begin(), container.begin() + 10), Bytes(c.iv.bytes, c.iv.bytes + 10))
         << c.name << ": all 10 IV bytes are stored, zero or not";
 
     const Bytes key = Concat(passphrase, c.ivTaken);
     Bytes expected = plain;
-    Rc4Reference(key.data(), key.size()).Crypt(expected.data(), expected.size());
+    Rc4Reference(key.data(), key.size(), c.rounds).Crypt(expected.data(), expected.size());
     EXPECT_EQ(Bytes(container.begin() + 10, container.end()), expected) << c.name;
-    EXPECT_EQ(Decrypt(passphrase, container), plain) << c.name;
+    EXPECT_EQ(Decrypt(passphrase, container, c.rule, c.rounds), plain) << c.name;
   }
 }
 

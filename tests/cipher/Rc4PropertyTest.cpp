@@ -203,6 +203,38 @@ TEST(Rc4PropertyTest, KeyScheduleRepeatsTheKey) {
   EXPECT_EQ(keystream(key), expected);
 }
 
+// CipherSaber-2's schedule: the passes continue S and j, and each pass starts
+// again at key byte 0. Key lengths that do not divide 256 (3, 255) are where a
+// key index carried over from one pass to the next would show.
+TEST(Rc4PropertyTest, RepeatedScheduleMatchesReference) {
+  SCOPED_TRACE(SeedTrace());
+  std::mt19937_64 random(TestSeed());
+  for (size_t keyLength : {1u, 3u, 16u, 255u, 0u}) {
+    const std::vector<uint8_t> key = keyLength > 0 ? RandomBytes(random, keyLength) : RandomKey(random);
+    for (int rounds : {1, 2, 10, 20, 1000}) {
+      std::vector<uint8_t> expected(300, 0);
+      Rc4Reference(key.data(), key.size(), rounds).Crypt(expected.data(), expected.size());
+      Rc4State state;
+      state.SetKey(key.data(), static_cast<int32_t>(key.size()), rounds);
+      std::vector<uint8_t> got(300, 0);
+      state.CryptBytes(got.data(), got.size());
+      EXPECT_EQ(got, expected) << "key of " << key.size() << " bytes, " << rounds << " rounds";
+    }
+    // The passes really run: a second one changes the stream, and a count
+    // below one is a single pass.
+    std::vector<uint8_t> one(64, 0), two(64, 0), none(64, 0);
+    Rc4State a, b, c;
+    a.SetKey(key.data(), static_cast<int32_t>(key.size()), 1);
+    b.SetKey(key.data(), static_cast<int32_t>(key.size()), 2);
+    c.SetKey(key.data(), static_cast<int32_t>(key.size()), 0);
+    a.Crypt(one.data(), 64);
+    b.Crypt(two.data(), 64);
+    c.Crypt(none.data(), 64);
+    EXPECT_NE(one, two);
+    EXPECT_EQ(none, one);
+  }
+}
+
 TEST(Rc4PropertyTest, WipedStateProducesNoKeystream) {
   const uint8_t key[] = {1, 2, 3, 4, 5};
   Rc4State state;

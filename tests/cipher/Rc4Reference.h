@@ -1,5 +1,7 @@
 // RC4 written the plain way, one byte per step, straight from the published
-// description. The fast kernel in cipher/ is checked against it.
+// description. The fast kernel in cipher/ is checked against it. `rounds` > 1
+// is CipherSaber-2's schedule: the 256 steps again over the same key, S and j
+// kept from the pass before.
 #pragma once
 
 #include <cstddef>
@@ -8,12 +10,14 @@
 
 class Rc4Reference {
  public:
-  Rc4Reference(const uint8_t* key, size_t length) {
+  Rc4Reference(const uint8_t* key, size_t length, int rounds = 1) {
     for (int k = 0; k < 256; ++k) s_[k] = static_cast<uint8_t>(k);
     uint8_t j = 0;
-    for (int k = 0; k < 256; ++k) {
-      j = static_cast<uint8_t>(j + s_[k] + key[k % length]);
-      std::swap(s_[k], s_[j]);
+    for (int round = 0; round < rounds; ++round) {
+      for (int k = 0; k < 256; ++k) {
+        j = static_cast<uint8_t>(j + s_[k] + key[k % length]);
+        std::swap(s_[k], s_[j]);
+      }
     }
   }
 

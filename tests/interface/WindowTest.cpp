@@ -220,6 +220,72 @@ TEST(ScriptedScriptTest, ScriptDrivesTheWindowAndTheLogRecordsEvents) {
   EXPECT_EQ(ReadFile(log).find("secret"), std::string::npos);
 }
 
+// A window that asks twice: two masked entries, then Okay as the default.
+class TwiceWindow : public BWindow {
+ public:
+  explicit TwiceWindow(Watch* watch)
+      : BWindow(BRect(10, 10, 200, 120), "Twice", B_TITLED_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, 0),
+        fWatch(watch) {
+    first = new BTextControl(BRect(5, 5, 185, 20), "one", "Secret:", "", nullptr);
+    first->SetMasked(true);
+    AddChild(first);
+    second = new BTextControl(BRect(5, 25, 185, 40), "two", "Again:", "", nullptr);
+    second->SetMasked(true);
+    AddChild(second);
+    auto* okay = new BButton(BRect(5, 60, 50, 80), "okay", "Okay", new BMessage(kOkay));
+    AddChild(okay);
+    okay->SetTarget(this);
+    okay->MakeDefault(true);
+    first->TextView()->MakeFocus(true);
+  }
+  void MessageReceived(BMessage* message) override {
+    if (message->what == kOkay) ++fWatch->okays;
+  }
+  BTextControl* first;
+  BTextControl* second;
+
+ private:
+  Watch* fWatch;
+};
+
+// Enter in the first entry moves on to the second, as the user's focus; a
+// named entry takes the focus before it is typed into; a script's type line
+// answers both entries and leaves the focus on the last, where Enter is Okay.
+TEST_F(WindowTest, EnterMovesThroughTheEntriesBeforeItClicks) {
+  Watch flags;
+  auto* window = new TwiceWindow(&flags);
+  window->Show();
+  ASSERT_TRUE(scripted->WaitForWindow("Twice"));
+  ASSERT_TRUE(scripted->Type("abc"));
+  ASSERT_TRUE(scripted->PressEnter());
+  ASSERT_TRUE(Eventually([&] { return scripted->FocusedViewName() == "two"; }));
+  EXPECT_EQ(flags.okays, 0) << "Enter in the first entry is not Okay";
+  EXPECT_EQ(scripted->TextLength("two"), 0u) << "typing fills only the focused entry";
+  ASSERT_TRUE(scripted->Type("x", "one"));
+  EXPECT_EQ(scripted->FocusedViewName(), "one") << "typing into an entry takes the focus there";
+  ASSERT_TRUE(scripted->Type("abc", "two"));
+  ASSERT_TRUE(scripted->PressEnter());
+  EXPECT_TRUE(Eventually([&] { return flags.okays == 1; }));
+  window->Lock();
+  EXPECT_STREQ(window->first->Text(), "abcx");
+  EXPECT_STREQ(window->second->Text(), "abc");
+  window->Quit();
+}
+
+TEST(ScriptedScriptTest, TypeAnswersBothEntriesOfAWindowThatAsksTwice) {
+  SetWindowSystem(
+      std::make_unique<ScriptedWindowSystem>(std::vector<std::string>{"type same words", "enter"}, ""));
+  Watch flags;
+  auto* window = new TwiceWindow(&flags);
+  window->Show();
+  ASSERT_TRUE(Eventually([&] { return flags.okays == 1; }));
+  window->Lock();
+  EXPECT_STREQ(window->first->Text(), "same words");
+  EXPECT_STREQ(window->second->Text(), "same words");
+  window->Quit();
+  SetWindowSystem(std::make_unique<ScriptedWindowSystem>());
+}
+
 TEST(HeadlessTest, EndsWindowsAsCloseRequestsAndAlertsAsTheirLastButtonSayingSoOnce) {
   SetWindowSystem(CreateHeadlessWindowSystem());
   EXPECT_EQ(CurrentWindowSystem().Name(), "none");

@@ -9,6 +9,23 @@ TEST(OutputNamesTest, EncryptAppendsTheContainerExtension) {
   EXPECT_EQ(EncryptedName("letter.txt"), "letter.txt.cs1");
   EXPECT_EQ(EncryptedName(".profile"), ".profile.cs1");
   EXPECT_EQ(EncryptedName("report.cs1"), "report.cs1.cs1");
+  // More than one pass of the key schedule is CipherSaber-2.
+  EXPECT_EQ(EncryptedName("report", 1), "report.cs1");
+  EXPECT_EQ(EncryptedName("report", 2), "report.cs2");
+  EXPECT_EQ(EncryptedName("report.txt", 20), "report.txt.cs2");
+}
+
+TEST(OutputNamesTest, CipherSaber2NamesAreReadWithItsRounds) {
+  const struct {
+    const char* leaf;
+    int32_t rounds;
+  } cases[] = {
+      {"report.cs2", 20},    {"REPORT.CS2", 20}, {"a.Cs2", 20},
+      {"report.cs1", 1},     {"report", 1},      {".cs2", 1},  // a hidden file's name, not an extension
+      {"report.cs2.txt", 1}, {"reportcs2", 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DefaultRounds(c.leaf), c.rounds) << c.leaf;
+  EXPECT_EQ(DecryptedName("report.txt.cs2"), "report.txt");
 }
 
 TEST(OutputNamesTest, DecryptCutsTheLastExtensionOrAppendsDecrypted) {

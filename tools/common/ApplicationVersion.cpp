@@ -1,10 +1,6 @@
-// "--version" answers with the version the tool file carries in its
-// "BEOS:APP_VERSION" resource. Compiled into each tool itself rather than
-// into tool_common: the application kit only refers to it weakly, and a weak
-// reference does not pull a member out of a static library.
-#include <string>
+// Compiled into each tool itself, which links the resources kit.
+#include "tools/common/ApplicationVersion.h"
 
-#include "platform/app/LaunchArguments.h"
 #include "platform/resources/BResources.h"
 #include "platform/resources/version_info.h"
 #include "platform/support/SupportDefs.h"

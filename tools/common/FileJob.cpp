@@ -68,12 +68,17 @@ std::optional<Failure> OutputIsInput(const entry_ref& dir, const std::string& ou
                      " is the same file (a link), which would be destroyed");
 }
 
-// The output's name for the input's entry (a link's output is named after the link).
-std::optional<Failure> OutputNameFor(const JobKind& kind, const entry_ref& file, std::string* outputName) {
-  BEntry entry(&file, false);
-  BPath path(&entry);
-  if (path.InitCheck() != B_OK) return Failure::Of("its name cannot be read", path.InitCheck());
-  *outputName = kind.outputName(path.Leaf());
+// The output's name for the input's entry (a link's output is named after the
+// link), unless the item names its output.
+std::optional<Failure> OutputNameFor(const JobKind& kind, const JobItem& item, std::string* outputName) {
+  if (!item.outputName.empty()) {
+    *outputName = item.outputName;
+  } else {
+    BEntry entry(&item.file, false);
+    BPath path(&entry);
+    if (path.InitCheck() != B_OK) return Failure::Of("its name cannot be read", path.InitCheck());
+    *outputName = kind.outputName(path.Leaf());
+  }
   if (outputName->size() >= static_cast<size_t>(B_FILE_NAME_LENGTH))
     return Failure::Of("the output name " + Quoted(*outputName) + " is too long", B_NAME_TOO_LONG);
   return std::nullopt;
@@ -122,14 +127,18 @@ std::optional<Failure> FileJob::CheckBeforeAsking() const {
   if (fKind.ivSource == IvSource::kTakenFromContainer && st.st_size < static_cast<off_t>(kIvLength))
     return Failure::Of(kTooShort);
   // Said before anyone types a passphrase for nothing: a file that cannot be
-  // read, and a folder where no file can be made.
+  // read, and (below) a folder where no file can be made.
   if (BFile probe; probe.SetTo(&fItem.file, B_READ_ONLY) != B_OK)
     return Failure::Of("it cannot be opened for reading", probe.InitCheck());
-  const std::string folder = fItem.dir.Path();
-  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
-    return Failure::Of("no new file can be made in the folder " + Quoted(folder), StatusFromErrno(errno));
   std::string outputName;
-  if (std::optional<Failure> failure = OutputNameFor(fKind, fItem.file, &outputName)) return failure;
+  if (std::optional<Failure> failure = OutputNameFor(fKind, fItem, &outputName)) return failure;
+  struct stat folder;
+  if (StatOf(fItem.dir.Path(), true, &folder) != B_OK)
+    return Failure::Of("the folder " + Quoted(fItem.dir.Path()) + " for its output does not exist");
+  if (!S_ISDIR(folder.st_mode)) return Failure::Of(Quoted(fItem.dir.Path()) + " is not a folder");
+  if (::faccessat(AT_FDCWD, fItem.dir.Path().c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+    return Failure::Of("no new file can be made in the folder " + Quoted(fItem.dir.Path()),
+                       StatusFromErrno(errno));
   if (is_in_trash(fItem.dir.Path().c_str()))
     return Failure::Of("the folder " + Quoted(fItem.dir.Path()) +
                        " is in the Trash; restore the file from the Trash first, or copy it elsewhere");
@@ -187,7 +196,7 @@ std::optional<Failure> FileJob::MakeKey(const char* passphrase) {
   return std::nullopt;
 }
 
-std::optional<Failure> FileJob::NameOutput() { return OutputNameFor(fKind, fItem.file, &fOutputName); }
+std::optional<Failure> FileJob::NameOutput() { return OutputNameFor(fKind, fItem, &fOutputName); }
 
 std::optional<Failure> FileJob::CreateOutput() {
   status_t status = fFolder.SetTo(&fItem.dir);

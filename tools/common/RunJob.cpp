@@ -27,6 +27,7 @@
 #include "tools/common/FileJob.h"
 #include "tools/common/JobAlerts.h"
 #include "tools/common/Passphrase.h"
+#include "tools/common/PassphraseSource.h"
 #include "tools/common/PausePoint.h"
 #include "tools/common/SelectionSummary.h"
 #include "tools/common/StandardErrorLine.h"
@@ -38,8 +39,11 @@ constexpr const char* kSettingsFile = "VaultPair";
 // The Trash decision of this run: the remembered box, or what the run was told.
 class TrashDecision {
  public:
+  // The settings file is opened only when this run follows the box.
   TrashDecision(const JobKind& kind, TrashChoice choice) : fKind(kind), fChoice(choice) {
-    if (fChoice == TrashChoice::kRemembered) fSettings.ReadBool(fKind.settingsKey, &fBox, false);
+    if (fChoice != TrashChoice::kRemembered) return;
+    fSettings.emplace("", kSettingsFile);
+    fSettings->ReadBool(fKind.settingsKey, &fBox, false);
   }
   // What the window's box starts as.
   bool Preset() const {
@@ -51,13 +55,13 @@ class TrashDecision {
   }
   // Stores the box again, only when this run follows it.
   void Remember(bool box) {
-    if (fChoice == TrashChoice::kRemembered) fSettings.WriteBool(fKind.settingsKey, box);
+    if (fSettings) fSettings->WriteBool(fKind.settingsKey, box);
   }
 
  private:
   const JobKind& fKind;
   TrashChoice fChoice;
-  PrefsClass fSettings{"", kSettingsFile};
+  std::optional<PrefsClass> fSettings;
   bool fBox = false;
 };
 
@@ -75,7 +79,26 @@ JobResult NoPassphrase() {
   return CurrentWindowSystem().Name() == "none" ? JobResult::kFailed : JobResult::kCancelled;
 }
 
-JobResult RunFile(const JobKind& kind, const JobItem& item, const JobOptions& options) {
+// The passphrase a run was given instead of asking for it (--passphrase-fd,
+// --passphrase-file): read once, for all of its files, in locked memory.
+class GivenPassphrase {
+ public:
+  // False, after its line on standard error, when the source gives none.
+  bool Read(const PassphraseSource& source) {
+    PassphraseReading reading = ReadPassphrase(source, &fPassphrase);
+    if (!reading.warning.empty()) ReportOnStandardError(reading.warning);
+    if (!reading.problem.empty()) ReportOnStandardError(reading.problem + ". Nothing was changed.");
+    return reading.problem.empty();
+  }
+  // The answer the window would give, the box as preset.
+  PassphraseAnswer Answer(bool trash) const { return {PassphraseCopy(fPassphrase), trash}; }
+
+ private:
+  SecretBuffer fPassphrase;
+};
+
+JobResult RunFile(const JobKind& kind, const JobItem& item, const JobOptions& options,
+                  const GivenPassphrase* given) {
   // Nothing selected: there is no file to read, create or write.
   if (!item.file.IsSet()) return JobResult::kFailed;
   if (BDirectory(&item.file).InitCheck() == B_OK) {
@@ -87,7 +110,7 @@ JobResult RunFile(const JobKind& kind, const JobItem& item, const JobOptions& op
 
   TrashDecision trash(kind, options.trash);
   PassphraseRequest request{kind.passwordTexts, {item.file.name}, {}, trash.Preset()};
-  PassphraseAnswer answer = AskPassphrase(request);
+  PassphraseAnswer answer = given != nullptr ? given->Answer(request.trash) : AskPassphrase(request);
   if (answer.passphrase == nullptr || quit_signal_received() != 0) {
     ReleasePassphrase(answer.passphrase);
     return NoPassphrase();
@@ -106,10 +129,11 @@ JobResult RunFile(const JobKind& kind, const JobItem& item, const JobOptions& op
 // source) ends the job as a failure with its alert, never as an abort. The
 // job's locals, its key material and temporary output among them, are gone
 // by the time the alert shows.
-JobResult GuardedRunFile(const JobKind& kind, const JobItem& item, const JobOptions& options) {
+JobResult GuardedRunFile(const JobKind& kind, const JobItem& item, const JobOptions& options,
+                         const GivenPassphrase* given) {
   std::string reason;
   try {
-    return RunFile(kind, item, options);
+    return RunFile(kind, item, options, given);
   } catch (const std::exception& error) {
     reason = error.what();
   } catch (...) {
@@ -139,12 +163,10 @@ std::string ReasonOf(const Failure& failure) {
 
 // The checks that need no passphrase, for one file of a selection: why it
 // cannot be handled, or nothing.
-std::optional<std::string> CheckSelected(const JobKind& kind, const JobItem& item) {
+std::optional<Failure> CheckSelected(const JobKind& kind, const JobItem& item) {
   if (BDirectory(&item.file).InitCheck() == B_OK)
-    return std::string("it is a folder; only files can be ") + kind.pastParticiple;
-  FileJob job(kind, item);
-  if (std::optional<Failure> failure = job.CheckBeforeAsking()) return ReasonOf(*failure);
-  return std::nullopt;
+    return Failure::Of(std::string("it is a folder; only files can be ") + kind.pastParticiple);
+  return FileJob(kind, item).CheckBeforeAsking();
 }
 
 uint64_t SizeOf(const entry_ref& file) {
@@ -242,17 +264,19 @@ class SelectionRun {
 };
 
 JobResult RunSelection(const JobKind& kind, const std::vector<const JobItem*>& items,
-                       const JobOptions& options) {
+                       const JobOptions& options, const GivenPassphrase* given) {
   std::vector<FileOutcome> outcomes(items.size());
   std::vector<const JobItem*> ready;
   std::vector<FileOutcome*> readyOutcomes;
   std::vector<std::string> problems;
+  std::vector<std::string> problemLines;  // each as a one-file run says it
   for (size_t i = 0; i < items.size(); ++i) {
     outcomes[i].name = items[i]->file.name;
-    if (std::optional<std::string> problem = CheckSelected(kind, *items[i])) {
+    if (std::optional<Failure> problem = CheckSelected(kind, *items[i])) {
       outcomes[i].end = FileOutcome::End::kSkipped;
-      outcomes[i].reason = *problem;
-      problems.push_back(Quoted(items[i]->file.name) + ": " + *problem + ".");
+      outcomes[i].reason = ReasonOf(*problem);
+      problems.push_back(Quoted(items[i]->file.name) + ": " + outcomes[i].reason + ".");
+      problemLines.push_back(FailureText(kind, items[i]->file.name, *problem));
     } else {
       ready.push_back(items[i]);
       readyOutcomes.push_back(&outcomes[i]);
@@ -268,23 +292,34 @@ JobResult RunSelection(const JobKind& kind, const std::vector<const JobItem*>& i
                                        : std::to_string(problems.size()) + " of the " + CountOfFiles(count) +
                                              " cannot be " + kind.pastParticiple + ":"};
     lines.insert(lines.end(), problems.begin(), problems.end());
+    if (ready.empty() && options.batch) {
+      for (const std::string& line : problemLines) ShowAlert(line, B_STOP_ALERT);
+      return JobResult::kFailed;
+    }
     if (ready.empty()) {
       lines.push_back("Nothing was changed.");
       ShowLinesAlert(lines, B_STOP_ALERT);
       return JobResult::kFailed;
     }
-    const std::string goOn = Capitalised(kind.verb) + " the Other " +
-                             (ready.size() == 1 ? "File" : std::to_string(ready.size()) + " Files");
-    lines.push_back(Capitalised(kind.verb) + " the other " + CountOfFiles(ready.size()) + ", or cancel?");
-    if (ShowLinesAlert(lines, B_WARNING_ALERT, goOn.c_str(), "Cancel") != 0 || quit_signal_received() != 0)
-      return quit_signal_received() != 0 ? JobResult::kInterrupted : JobResult::kCancelled;
+    if (options.batch) {
+      // Nobody to choose: the others go on, as cp and tar do, each failure
+      // on its line as a one-file run gives it, and the status says that not
+      // all were done.
+      for (const std::string& line : problemLines) ShowAlert(line, B_STOP_ALERT);
+    } else {
+      const std::string goOn = Capitalised(kind.verb) + " the Other " +
+                               (ready.size() == 1 ? "File" : std::to_string(ready.size()) + " Files");
+      lines.push_back(Capitalised(kind.verb) + " the other " + CountOfFiles(ready.size()) + ", or cancel?");
+      if (ShowLinesAlert(lines, B_WARNING_ALERT, goOn.c_str(), "Cancel") != 0 || quit_signal_received() != 0)
+        return quit_signal_received() != 0 ? JobResult::kInterrupted : JobResult::kCancelled;
+    }
   }
 
   TrashDecision trash(kind, options.trash);
   std::vector<std::string> names;
   for (const JobItem* item : ready) names.push_back(item->file.name);
   PassphraseRequest request{kind.passwordTexts, names, {}, trash.Preset()};
-  PassphraseAnswer answer = AskPassphrase(request);
+  PassphraseAnswer answer = given != nullptr ? given->Answer(request.trash) : AskPassphrase(request);
   if (answer.passphrase == nullptr || quit_signal_received() != 0) {
     ReleasePassphrase(answer.passphrase);
     return NoPassphrase();
@@ -325,10 +360,10 @@ JobResult RunSelection(const JobKind& kind, const std::vector<const JobItem*>& i
 }
 
 JobResult GuardedRunSelection(const JobKind& kind, const std::vector<const JobItem*>& items,
-                              const JobOptions& options) {
+                              const JobOptions& options, const GivenPassphrase* given) {
   std::string reason;
   try {
-    return RunSelection(kind, items, options);
+    return RunSelection(kind, items, options, given);
   } catch (const std::exception& error) {
     reason = error.what();
   } catch (...) {
@@ -352,9 +387,13 @@ JobResult RunJob(const JobKind& kind, const JobRequest& request) {
   for (const JobItem& item : request.items)
     if (item.file.IsSet()) items.push_back(&item);
   if (items.empty()) return JobResult::kFailed;
+  GivenPassphrase given;
+  const bool isGiven = !request.options.passphrase.Asks();
+  if (isGiven && !given.Read(request.options.passphrase)) return JobResult::kFailed;
   // One file as it always was; several ask once and run as one selection.
-  if (items.size() == 1) return GuardedRunFile(kind, *items.front(), request.options);
-  return GuardedRunSelection(kind, items, request.options);
+  if (items.size() == 1)
+    return GuardedRunFile(kind, *items.front(), request.options, isGiven ? &given : nullptr);
+  return GuardedRunSelection(kind, items, request.options, isGiven ? &given : nullptr);
 }
 
 JobResult RunJob(const JobKind& kind, entry_ref dir, entry_ref file) {

@@ -1,24 +1,38 @@
-// What "decrypt --help" says. Compiled into the tool itself: the application
-// kit refers to it weakly, like the version.
-#include "platform/app/LaunchArguments.h"
+#include "tools/decrypt/LaunchHelp.h"
+
+#include <string>
+
+#include "tools/common/ApplicationVersion.h"
+#include "tools/common/CommandLine.h"
 #include "tools/common/ExitStatusHelp.h"
 
-LaunchHelp ApplicationLaunchHelp() {
+LaunchHelp DecryptLaunchHelp() {
   LaunchHelp help;
-  help.usage = "FILE...";
+  help.version = ApplicationVersionFromResources;
+  help.usage = "[OPTION]... FILE...";
   help.needsFile = true;
+  help.options = CommandLineOptions(/*decrypt=*/true);
   help.text =
       "Asks for the passphrase and turns the CipherSaber-1 container FILE back into the\n"
       "original next to it: FILE without its last extension (letter.txt.cs1 gives\n"
       "letter.txt), or FILE.decrypted when it has none. FILE is a path or a file:// URI.\n"
       "Several files are asked for once and done together. The window's check box moves\n"
-      "each FILE to the Trash once its output is complete. A wrong passphrase gives the wrong bytes; when "
-      "they look random,\n"
-      "FILE is kept and a warning says the passphrase was probably wrong.\n"
+      "each FILE to the Trash once its output is complete. With --passphrase-fd or\n"
+      "--passphrase-file nothing is asked, and FILE stays unless --trash says otherwise.\n"
+      "A wrong passphrase gives the wrong bytes; when they look random, FILE is kept and\n"
+      "a warning says the passphrase was probably wrong.\n"
       "Warning: CipherSaber-1 is RC4, a broken cipher, without an integrity check.\n"
       "\n"
       "The window opens on $DISPLAY, or in the terminal without one;\n"
-      "VAULTPAIR_WINDOW_SYSTEM=fltk|terminal|none chooses.\n";
-  help.epilogue = kExitStatusHelp;
+      "VAULTPAIR_WINDOW_SYSTEM=fltk|terminal|none chooses. A passphrase is never\n"
+      "taken from an argument or the environment: other users can read both.\n";
+  help.epilogue = std::string(kExitStatusHelp) +
+                  "\n"
+                  "Examples:\n"
+                  "  decrypt report.txt.cs1                  ask, write report.txt\n"
+                  "  decrypt --batch --passphrase-file ~/.vault-pass -o /tmp/db.dump /backup/db.cs1\n"
+                  "  for f in /backup/*.cs1; do\n"
+                  "    decrypt --batch --passphrase-file ~/.vault-pass \"$f\" || break\n"
+                  "  done\n";
   return help;
 }

@@ -1,8 +1,9 @@
-// The encrypt tool as an application: it handles every file of the refs
-// message the launch brings, as one selection, then quits.
+// The encrypt tool as an application: it handles the files of the refs message
+// the launch brings, as its command line says, then quits.
 #pragma once
 
 #include "platform/app/BApplication.h"
+#include "tools/common/JobOptions.h"
 #include "tools/common/JobResult.h"
 
 class EncryptApplication : public BApplication {
@@ -10,10 +11,12 @@ class EncryptApplication : public BApplication {
   EncryptApplication();
   void RefsReceived(BMessage* message) override;
 
-  // The exit status of the process: the job's ending, or a usage error when
-  // no job ran.
-  int ExitStatus() const { return fExitStatus; }
+  // The exit status of the process: how the launch ended before the loop
+  // (--help, --version, a usage error), else the job's ending, else a usage
+  // error when no job ran.
+  int ExitStatus() const { return LaunchExitStatus().value_or(fExitStatus); }
 
  private:
+  JobOptions fOptions;  // from the command line
   int fExitStatus = kExitUsage;
 };

@@ -1,21 +1,35 @@
-// What "encrypt --help" says. Compiled into the tool itself: the application
-// kit refers to it weakly, like the version.
-#include "platform/app/LaunchArguments.h"
+#include "tools/encrypt/LaunchHelp.h"
+
+#include <string>
+
+#include "tools/common/ApplicationVersion.h"
+#include "tools/common/CommandLine.h"
 #include "tools/common/ExitStatusHelp.h"
 
-LaunchHelp ApplicationLaunchHelp() {
+LaunchHelp EncryptLaunchHelp() {
   LaunchHelp help;
-  help.usage = "FILE...";
+  help.version = ApplicationVersionFromResources;
+  help.usage = "[OPTION]... FILE...";
   help.needsFile = true;
+  help.options = CommandLineOptions(/*decrypt=*/false);
   help.text =
       "Asks for a passphrase and writes FILE.cs1, a CipherSaber-1 container, next to FILE.\n"
       "FILE is a path or a file:// URI. Several files are asked for once and done\n"
       "together. The window's check box moves each FILE to the Trash once its FILE.cs1\n"
-      "is complete.\n"
+      "is complete. With --passphrase-fd or --passphrase-file nothing is asked, and FILE\n"
+      "stays unless --trash says otherwise.\n"
       "Warning: CipherSaber-1 is RC4, a broken cipher, without an integrity check.\n"
       "\n"
       "The window opens on $DISPLAY, or in the terminal without one;\n"
-      "VAULTPAIR_WINDOW_SYSTEM=fltk|terminal|none chooses.\n";
-  help.epilogue = kExitStatusHelp;
+      "VAULTPAIR_WINDOW_SYSTEM=fltk|terminal|none chooses. A passphrase is never\n"
+      "taken from an argument or the environment: other users can read both.\n";
+  help.epilogue = std::string(kExitStatusHelp) +
+                  "\n"
+                  "Examples:\n"
+                  "  encrypt report.txt                      ask, write report.txt.cs1\n"
+                  "  encrypt --batch --passphrase-file ~/.vault-pass -o /backup/db.cs1 db.dump\n"
+                  "  for f in ~/notes/*.txt; do\n"
+                  "    encrypt --batch --passphrase-file ~/.vault-pass \"$f\" || break\n"
+                  "  done\n";
   return help;
 }

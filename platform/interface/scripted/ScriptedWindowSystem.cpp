@@ -14,6 +14,7 @@
 #include "platform/interface/BTextControl.h"
 #include "platform/interface/BWindow.h"
 #include "platform/interface/FixedMetrics.h"
+#include "platform/interface/ViewSnapshot.h"
 #include "platform/interface/WindowSystemFactories.h"
 
 namespace {
@@ -39,27 +40,13 @@ std::optional<int64> ParseInteger(std::string_view text) {
 
 }  // namespace
 
-// What the window system knows of one window: a snapshot of its views, taken
-// whenever the kit reports a change (with the window locked) and read by the
-// driving thread under the window system's mutex. The view pointers stay
-// valid until Close(), which removes the peer from the open windows first.
+// What the window system knows of one window: the kit's reading of its
+// views, taken whenever the kit reports a change (with the window locked) and
+// read by the driving thread under the window system's mutex. The view
+// pointers stay valid until Close(), which removes the peer from the open
+// windows first.
 class ScriptedWindowSystem::Peer : public WindowPeer {
  public:
-  struct Entry {
-    std::string name;
-    BView* view = nullptr;
-    BControl* control = nullptr;
-    BStringView* stringView = nullptr;
-    BStatusBar* statusBar = nullptr;
-    // Taken with the window locked: string views' and status bars' text, bars' values.
-    std::string shownText;
-    float barValue = 0;
-    float barMax = 0;
-    BTextControl* text = nullptr;
-    BCheckBox* checkBox = nullptr;
-    BButton* button = nullptr;
-  };
-
   Peer(ScriptedWindowSystem* system, BWindow* window) : fSystem(system), fWindow(window) { Refresh(); }
 
   void Show() override {
@@ -73,75 +60,32 @@ class ScriptedWindowSystem::Peer : public WindowPeer {
 
   // Runs with the window locked (or on the building thread before Show()).
   void Refresh() {
-    std::vector<Entry> entries;
-    Walk(fWindow->TopView(), &entries);
-    BTextControl* focusText = nullptr;
-    std::string focusName;
-    if (BView* focus = fWindow->CurrentFocus()) {
-      focusName = focus->Name();
-      if (auto* textView = dynamic_cast<BTextView*>(focus)) focusText = textView->Control();
-      if (auto* control = dynamic_cast<BTextControl*>(focus)) focusText = control;
-      if (focusText && focusName == "_input_") focusName = focusText->Name();
+    WindowSnapshot shot = TakeSnapshot(*fWindow);
+    {
+      std::lock_guard lock(fSystem->fMutex);
+      fShot = std::move(shot);
     }
-    BButton* defaultButton = fWindow->DefaultButton();
-    std::lock_guard lock(fSystem->fMutex);
-    entries_ = std::move(entries);
-    title = fWindow->Title();
-    focus = focusText;
-    this->focusName = focusName;
-    this->defaultButton = defaultButton;
-    defaultName = defaultButton ? defaultButton->Name() : "";
+    fSystem->fChanged.notify_all();
   }
 
-  const Entry* Find(std::string_view name) const {
-    for (const auto& entry : entries_)
-      if (entry.name == name) return &entry;
-    return nullptr;
+  // Guarded by the window system's mutex, as is everything below.
+  const WindowSnapshot& Shot() const { return fShot; }
+  const ViewSnapshot* Find(std::string_view name) const { return fShot.Find(name); }
+  const ViewSnapshot* Focused() const {
+    return fShot.focus >= 0 ? &fShot.views[static_cast<size_t>(fShot.focus)] : nullptr;
   }
-
+  const std::string& Title() const { return fShot.title; }
   BWindow* Window() const { return fWindow; }
-  const std::vector<Entry>& Entries() const { return entries_; }
-  bool ShowsProgress() const {
-    return std::any_of(entries_.begin(), entries_.end(),
-                       [](const Entry& e) { return e.statusBar != nullptr; });
-  }
 
-  // Guarded by the window system's mutex.
-  std::string title;
-  BTextControl* focus = nullptr;
-  std::string focusName;
-  BButton* defaultButton = nullptr;
-  std::string defaultName;
   bool settled = false;
   bool closeRequested = false;
   bool scriptTouched = false;  // a script command ran on it
   Clock::time_point shownAt;
 
  private:
-  static void Walk(BView* view, std::vector<Entry>* entries) {
-    if (view == nullptr) return;
-    Entry entry;
-    entry.name = view->Name();
-    entry.control = dynamic_cast<BControl*>(view);
-    entry.text = dynamic_cast<BTextControl*>(view);
-    entry.checkBox = dynamic_cast<BCheckBox*>(view);
-    entry.button = dynamic_cast<BButton*>(view);
-    entry.view = view;
-    entry.stringView = dynamic_cast<BStringView*>(view);
-    entry.statusBar = dynamic_cast<BStatusBar*>(view);
-    if (entry.stringView) entry.shownText = entry.stringView->Text();
-    if (entry.statusBar) {
-      entry.shownText = entry.statusBar->Text();
-      entry.barValue = entry.statusBar->CurrentValue();
-      entry.barMax = entry.statusBar->MaxValue();
-    }
-    if (entry.control || entry.stringView || entry.statusBar) entries->push_back(entry);
-    for (int32 i = 0; i < view->CountChildren(); ++i) Walk(view->ChildAt(i), entries);
-  }
-
   ScriptedWindowSystem* fSystem;
   BWindow* fWindow;
-  std::vector<Entry> entries_;
+  WindowSnapshot fShot;
 };
 
 ScriptedWindowSystem::ScriptedWindowSystem() = default;
@@ -221,10 +165,11 @@ void ScriptedWindowSystem::Settled(Peer* peer) {
 void ScriptedWindowSystem::MarkSettledLocked(Peer* peer) {
   if (peer->settled) return;
   peer->settled = true;
-  fShownTitles.push_back(peer->title);
-  Log("window " + peer->title);
-  for (const auto& entry : peer->Entries())
-    if (entry.checkBox) Log("checkbox " + entry.name + " " + std::to_string(entry.checkBox->Value()));
+  fShownTitles.push_back(peer->Title());
+  Log("window " + peer->Title());
+  for (const auto& shot : peer->Shot().views)
+    if (shot.kind == ViewSnapshot::Kind::kCheckBox)
+      Log("checkbox " + shot.name + " " + std::to_string(shot.Control()->Value()));
   fChanged.notify_all();
 }
 
@@ -235,16 +180,17 @@ void ScriptedWindowSystem::SettleExpiredLocked() {
 
 void ScriptedWindowSystem::Closed(Peer* peer) {
   std::lock_guard lock(fMutex);
-  ClosedWindow closed{peer->title, {}};
-  for (const auto& entry : peer->Entries())
-    if (entry.text) closed.textLengths.emplace_back(entry.name, entry.text->LengthFromUser());
-  for (const auto& entry : peer->Entries())
-    if (entry.statusBar)
-      Log("progress " + entry.name + " " + std::to_string(static_cast<uint64>(entry.barValue)) + " " +
-          std::to_string(static_cast<uint64>(entry.barMax)));
+  ClosedWindow closed{peer->Title(), {}};
+  for (const auto& shot : peer->Shot().views)
+    if (BTextControl* entry = shot.Entry())
+      closed.textLengths.emplace_back(shot.name, entry->LengthFromUser());
+  for (const auto& shot : peer->Shot().views)
+    if (shot.kind == ViewSnapshot::Kind::kStatusBar)
+      Log("progress " + shot.name + " " + std::to_string(static_cast<uint64>(shot.barValue)) + " " +
+          std::to_string(static_cast<uint64>(shot.maxValue)));
   fClosed.push_back(std::move(closed));
   fOpen.erase(std::remove(fOpen.begin(), fOpen.end(), peer), fOpen.end());
-  Log("closed " + peer->title);
+  Log("closed " + peer->Title());
   fChanged.notify_all();
 }
 
@@ -281,7 +227,7 @@ bool ScriptedWindowSystem::WaitForWindow(std::string_view title, Timeout timeout
   auto deadline = Clock::now() + timeout;
   for (;;) {
     Peer* current = CurrentLocked();
-    if (current != nullptr && TitleMatches(current->title, title)) return true;
+    if (current != nullptr && TitleMatches(current->Title(), title)) return true;
     auto now = Clock::now();
     if (now >= deadline) return false;
     fChanged.wait_until(lock, std::min(deadline, now + std::chrono::milliseconds(50)));
@@ -291,22 +237,70 @@ bool ScriptedWindowSystem::WaitForWindow(std::string_view title, Timeout timeout
 bool ScriptedWindowSystem::WaitForClosed(std::string_view title, Timeout timeout) {
   std::unique_lock lock(fMutex);
   return fChanged.wait_for(lock, timeout, [&] {
-    return std::none_of(fOpen.begin(), fOpen.end(), [&](Peer* peer) { return peer->title == title; });
+    return std::none_of(fOpen.begin(), fOpen.end(), [&](Peer* peer) { return peer->Title() == title; });
   });
 }
 
 BTextControl* ScriptedWindowSystem::TextTargetLocked(std::string_view viewName) {
   Peer* peer = CurrentLocked();
   if (peer == nullptr) return nullptr;
-  if (viewName.empty()) return peer->focus;
-  const Peer::Entry* entry = peer->Find(viewName);
-  return entry ? entry->text : nullptr;
+  const ViewSnapshot* shot = viewName.empty() ? peer->Focused() : peer->Find(viewName);
+  return shot ? shot->Entry() : nullptr;
+}
+
+std::vector<BTextControl*> ScriptedWindowSystem::AnswerTargetsLocked() {
+  std::vector<BTextControl*> targets;
+  Peer* peer = CurrentLocked();
+  const ViewSnapshot* focused = peer ? peer->Focused() : nullptr;
+  if (focused == nullptr || focused->Entry() == nullptr) return targets;
+  targets.push_back(focused->Entry());
+  if (!focused->masked) return targets;
+  // A window that asks twice: the first masked entry is followed by the one
+  // that repeats it, and a user answering it types the passphrase in both.
+  const auto& views = peer->Shot().views;
+  auto first = std::find_if(views.begin(), views.end(), [](const ViewSnapshot& shot) {
+    return shot.kind == ViewSnapshot::Kind::kTextEntry && shot.masked;
+  });
+  if (&*first != focused) return targets;
+  for (auto later = first + 1; later != views.end(); ++later)
+    if (later->kind == ViewSnapshot::Kind::kTextEntry && later->masked) targets.push_back(later->Entry());
+  return targets;
+}
+
+bool ScriptedWindowSystem::TypeAnswer(std::string_view text) {
+  std::unique_lock lock(fMutex);
+  const std::vector<BTextControl*> targets = AnswerTargetsLocked();
+  Peer* peer = CurrentLocked();
+  for (BTextControl* target : targets) {
+    // Each entry is typed into once the focus has come to it, as a user does.
+    if (!FocusLocked(lock, target) || CurrentLocked() != peer) return false;
+    target->InsertFromUser(target->LengthFromUser(), text);
+  }
+  return !targets.empty();
+}
+
+bool ScriptedWindowSystem::FocusLocked(std::unique_lock<std::mutex>& lock, const BView* view) {
+  Peer* peer = CurrentLocked();
+  if (peer == nullptr) return false;
+  auto focusedThere = [&] {
+    const ViewSnapshot* focused = peer->Focused();
+    return focused != nullptr && focused->view == view;
+  };
+  if (focusedThere()) return true;
+  peer->Window()->FocusFromUser(view);
+  // The kit moves it on the window's thread; what comes next (Enter) goes by it.
+  return fChanged.wait_for(lock, kDefaultTimeout, [&] {
+    return fStopping || std::find(fOpen.begin(), fOpen.end(), peer) == fOpen.end() || focusedThere();
+  });
 }
 
 bool ScriptedWindowSystem::Type(std::string_view text, std::string_view viewName) {
-  std::lock_guard lock(fMutex);
+  std::unique_lock lock(fMutex);
   BTextControl* target = TextTargetLocked(viewName);
   if (target == nullptr) return false;
+  // A user clicks into an entry before typing there.
+  if (!viewName.empty() && !FocusLocked(lock, target)) return false;
+  if (TextTargetLocked(viewName) != target) return false;  // the window went meanwhile
   target->InsertFromUser(target->LengthFromUser(), text);
   return true;
 }
@@ -330,27 +324,36 @@ bool ScriptedWindowSystem::Backspace(std::string_view viewName) {
 bool ScriptedWindowSystem::Toggle(std::string_view checkBoxName) {
   std::lock_guard lock(fMutex);
   Peer* peer = CurrentLocked();
-  const Peer::Entry* entry = peer ? peer->Find(checkBoxName) : nullptr;
-  if (entry == nullptr || entry->checkBox == nullptr) return false;
-  entry->checkBox->SetValueFromUser(entry->checkBox->Value() ? 0 : 1);
+  const ViewSnapshot* shot = peer ? peer->Find(checkBoxName) : nullptr;
+  if (shot == nullptr || shot->kind != ViewSnapshot::Kind::kCheckBox) return false;
+  shot->Control()->SetValueFromUser(shot->Control()->Value() ? 0 : 1);
   return true;
 }
 
 bool ScriptedWindowSystem::Click(std::string_view buttonName) {
   std::lock_guard lock(fMutex);
   Peer* peer = CurrentLocked();
-  const Peer::Entry* entry = peer ? peer->Find(buttonName) : nullptr;
-  if (entry == nullptr || entry->button == nullptr) return false;
-  entry->button->Click();
+  const ViewSnapshot* shot = peer ? peer->Find(buttonName) : nullptr;
+  if (shot == nullptr || shot->Button() == nullptr) return false;
+  shot->Button()->Click();
   return true;
 }
 
 bool ScriptedWindowSystem::PressEnter() {
   std::lock_guard lock(fMutex);
   Peer* peer = CurrentLocked();
-  if (peer == nullptr || peer->defaultButton == nullptr) return false;
-  peer->defaultButton->Click();
-  return true;
+  if (peer == nullptr) return false;
+  const WindowSnapshot& shot = peer->Shot();
+  const EnterAction action = WhatEnterDoes(shot, shot.focus);
+  if (action.kind == EnterAction::Kind::kClick) {
+    shot.views[static_cast<size_t>(action.view)].Button()->Click();
+    return true;
+  }
+  if (action.kind == EnterAction::Kind::kMoveFocus) {
+    peer->Window()->FocusFromUser(shot.views[static_cast<size_t>(action.view)].view);
+    return true;
+  }
+  return false;
 }
 
 bool ScriptedWindowSystem::RequestClose() { return Post(B_QUIT_REQUESTED); }
@@ -365,33 +368,34 @@ bool ScriptedWindowSystem::Post(uint32 what) {
 std::optional<int32> ScriptedWindowSystem::Value(std::string_view controlName) {
   std::lock_guard lock(fMutex);
   Peer* peer = CurrentLocked();
-  const Peer::Entry* entry = peer ? peer->Find(controlName) : nullptr;
-  if (entry == nullptr || entry->control == nullptr) return std::nullopt;
-  return entry->control->Value();
+  const ViewSnapshot* shot = peer ? peer->Find(controlName) : nullptr;
+  if (shot == nullptr || shot->Control() == nullptr) return std::nullopt;
+  return shot->Control()->Value();
 }
 
 std::optional<size_t> ScriptedWindowSystem::TextLength(std::string_view textControlName) {
   std::lock_guard lock(fMutex);
   Peer* peer = CurrentLocked();
-  const Peer::Entry* entry = peer ? peer->Find(textControlName) : nullptr;
-  if (entry == nullptr || entry->text == nullptr) return std::nullopt;
-  return entry->text->LengthFromUser();
+  const ViewSnapshot* shot = peer ? peer->Find(textControlName) : nullptr;
+  if (shot == nullptr || shot->Entry() == nullptr) return std::nullopt;
+  return shot->Entry()->LengthFromUser();
 }
 
 std::optional<std::string> ScriptedWindowSystem::ViewText(std::string_view viewName) {
   std::lock_guard lock(fMutex);
   Peer* peer = CurrentLocked();
-  const Peer::Entry* entry = peer ? peer->Find(viewName) : nullptr;
-  if (entry && (entry->stringView || entry->statusBar)) return entry->shownText;
+  const ViewSnapshot* shot = peer ? peer->Find(viewName) : nullptr;
+  if (shot && (shot->kind == ViewSnapshot::Kind::kLabel || shot->kind == ViewSnapshot::Kind::kStatusBar))
+    return shot->text;
   return std::nullopt;
 }
 
 std::optional<std::pair<float, float>> ScriptedWindowSystem::StatusBarValue(std::string_view statusBarName) {
   std::lock_guard lock(fMutex);
   Peer* peer = CurrentLocked();
-  const Peer::Entry* entry = peer ? peer->Find(statusBarName) : nullptr;
-  if (entry == nullptr || entry->statusBar == nullptr) return std::nullopt;
-  return std::make_pair(entry->barValue, entry->barMax);
+  const ViewSnapshot* shot = peer ? peer->Find(statusBarName) : nullptr;
+  if (shot == nullptr || shot->kind != ViewSnapshot::Kind::kStatusBar) return std::nullopt;
+  return std::make_pair(shot->barValue, shot->maxValue);
 }
 
 std::vector<std::string> ScriptedWindowSystem::ShownTitles() const {
@@ -402,13 +406,15 @@ std::vector<std::string> ScriptedWindowSystem::ShownTitles() const {
 std::string ScriptedWindowSystem::FocusedViewName() {
   std::lock_guard lock(fMutex);
   Peer* peer = CurrentLocked();
-  return peer ? peer->focusName : "";
+  const ViewSnapshot* focused = peer ? peer->Focused() : nullptr;
+  return focused ? focused->name : "";
 }
 
 std::string ScriptedWindowSystem::DefaultButtonName() {
   std::lock_guard lock(fMutex);
   Peer* peer = CurrentLocked();
-  return peer ? peer->defaultName : "";
+  if (peer == nullptr || peer->Shot().defaultButton < 0) return "";
+  return peer->Shot().views[static_cast<size_t>(peer->Shot().defaultButton)].name;
 }
 
 std::optional<size_t> ScriptedWindowSystem::TextLengthAtClose(std::string_view windowTitle,
@@ -463,14 +469,14 @@ void ScriptedWindowSystem::RunScript() {
       const auto deadline = Clock::now() + kScriptWait;
       for (;;) {
         Peer* current = CurrentLocked();
-        if (fStopping || (current != nullptr && current->title == title)) break;
+        if (fStopping || (current != nullptr && current->Title() == title)) break;
         if (Clock::now() >= deadline) {
           Complain("line " + std::to_string(lineNumber) + ": no window '" + title + "' was shown");
           break;
         }
         fChanged.wait_for(lock, std::chrono::milliseconds(50));
       }
-      if (Peer* current = CurrentLocked(); current != nullptr && current->title == title)
+      if (Peer* current = CurrentLocked(); current != nullptr && current->Title() == title)
         current->scriptTouched = true;
       continue;
     }
@@ -492,7 +498,7 @@ void ScriptedWindowSystem::RunScript() {
   while (!fStopping) {
     SettleExpiredLocked();
     for (Peer* peer : fOpen) {
-      if (peer->settled && !peer->scriptTouched && !peer->closeRequested && !peer->ShowsProgress()) {
+      if (peer->settled && !peer->scriptTouched && !peer->closeRequested && !peer->Shot().ShowsProgress()) {
         peer->closeRequested = true;
         peer->Window()->PostMessage(B_QUIT_REQUESTED);
       }
@@ -505,11 +511,7 @@ bool ScriptedWindowSystem::RunCommand(const std::string& line) {
   size_t space = line.find(' ');
   std::string command = line.substr(0, space);
   std::string argument = space == std::string::npos ? "" : line.substr(space + 1);
-  if (command == "type") {
-    // A user answering a window that asks twice types the passphrase twice.
-    const bool twice = FocusedViewName() == "fPasswordControl" && TextLength("fRepeatControl").has_value();
-    return Type(argument) && (!twice || Type(argument, "fRepeatControl"));
-  }
+  if (command == "type") return TypeAnswer(argument);
   if (command == "type-in") {
     size_t split = argument.find(' ');
     if (split == std::string::npos) return false;

@@ -15,14 +15,17 @@
 // of the window system:
 //   type <text>                 types <text> (everything after the one space,
 //                               spaces included) into the focused text control;
-//                               when that is the passphrase entry of a window
-//                               that asks twice, into its repeat entry too, as
-//                               a user answering the window would
+//                               when that is the first masked entry of a
+//                               window with more (one that asks twice), into
+//                               the later masked entries too, as a user
+//                               answering the window would
 //   type-in <view name> <text>  types <text> into the named text control only
 //   backspace                   erases the last character of the focused control
 //   toggle <view name>          toggles the named check box
 //   click <view name>           clicks the named button
-//   enter                       presses Enter: clicks the default button
+//   enter                       presses Enter (see WhatEnterDoes): in the first
+//                               of two entries it moves on to the second,
+//                               elsewhere it clicks the default button
 //   close                       sends the window a close request
 //   post <decimal what>         posts a message with that command to the window
 //   expect-checkbox <name> <0|1>  logs the check box's state; on a mismatch
@@ -113,7 +116,7 @@ class ScriptedWindowSystem : public WindowSystem {
   // Input to the current window; false when there is none or the view is
   // missing. An empty view name means the focused text control (only that
   // one: a script's type line is what fills both entries of a window that
-  // asks twice).
+  // asks twice); a named one gets the focus first, as a click would give it.
   bool Type(std::string_view text, std::string_view viewName = {});
   bool Backspace(std::string_view viewName = {});
   bool Toggle(std::string_view checkBoxName);
@@ -152,6 +155,13 @@ class ScriptedWindowSystem : public WindowSystem {
   Peer* CurrentLocked();
   // The named text control of the current window, or its focused one.
   BTextControl* TextTargetLocked(std::string_view viewName);
+  // What a script's type line fills: the focused entry, and when that is the
+  // first of a window's masked entries, the later ones that repeat it.
+  std::vector<BTextControl*> AnswerTargetsLocked();
+  bool TypeAnswer(std::string_view text);
+  // Moves the kit's focus to the view, as a click there would, and waits
+  // until the window has taken it.
+  bool FocusLocked(std::unique_lock<std::mutex>& lock, const BView* view);
   void MarkSettledLocked(Peer* peer);
   void SettleExpiredLocked();
   void Log(const std::string& line);

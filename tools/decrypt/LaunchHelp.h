@@ -1,0 +1,7 @@
+// What "decrypt --help" and "decrypt --version" say; the application hands it
+// to the kit.
+#pragma once
+
+#include "platform/app/LaunchArguments.h"
+
+LaunchHelp DecryptLaunchHelp();
