@@ -3,8 +3,9 @@
 #include <glib.h>
 
 #include <filesystem>
-#include <memory>
 #include <system_error>
+
+#include "platform/support/FileUri.h"
 
 namespace {
 
@@ -29,20 +30,17 @@ bool NamedAsContainer(const std::string& path) {
   return suffix == ".cs1";
 }
 
-// GLib does the URI unescaping; it also refuses non-local and malformed URIs.
+// A path as given (made absolute) or the local path of a file:// URI,
+// decoded as the tools' own command line decodes it.
 std::optional<std::string> PathFromItem(const std::string& item, const std::string& workingFolder,
                                         std::string& error) {
-  if (item.find("://") == std::string::npos && item.rfind("file:", 0) != 0)
-    return Absolute(item, workingFolder);
-  GError* failure = nullptr;
-  std::unique_ptr<gchar, decltype(&g_free)> path(g_filename_from_uri(item.c_str(), nullptr, &failure),
-                                                 g_free);
+  std::string why;
+  auto path = LocalPathFromArgument(item, &why);
   if (!path) {
-    error = "not a local file: " + item + " (" + failure->message + ")";
-    g_error_free(failure);
+    error = "not a local file: " + item + " (" + why + ")";
     return std::nullopt;
   }
-  return std::string(path.get());
+  return Absolute(*path, workingFolder);
 }
 
 std::vector<std::string> Lines(const std::string& text) {

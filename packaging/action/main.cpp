@@ -18,6 +18,8 @@
 #include <filesystem>
 #include <iostream>
 
+#include "tools/common/JobResult.h"  // the tools' exit statuses only: nothing of the job is linked
+
 #ifndef VAULTPAIR_TOOLS_FROM_ACTION
 #error "VAULTPAIR_TOOLS_FROM_ACTION: the tools' folder relative to this program's folder"
 #endif
@@ -25,10 +27,6 @@
 extern char** environ;
 
 namespace {
-
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
-constexpr int kExitCancelled = 3;
 
 // Runs the tool on one file through its application door, which puts the
 // output next to the file, and waits for it: its exit status, or 128+N for a
@@ -80,7 +78,7 @@ int main(int argc, char** argv) {
   for (const auto& file : request->skipped)
     std::cerr << "vaultpair-action: skipped " << file << ": not a .cs1 container\n";
   // Nothing selected (or a folder that is not local): nothing to do.
-  if (request->files.empty()) return 0;
+  if (request->files.empty()) return kExitDone;
 
   // Found next to this program, so an installed tree can be moved as a whole.
   const auto self = std::filesystem::read_symlink("/proc/self/exe", failure);
@@ -91,11 +89,11 @@ int main(int argc, char** argv) {
   const std::string tool =
       (self.parent_path() / VAULTPAIR_TOOLS_FROM_ACTION / request->tool).lexically_normal().string();
 
-  int result = 0;
+  int result = kExitDone;
   for (const auto& file : request->files) {
     const int status = RunTool(tool, file);
     if (status == kExitCancelled || status > 128) return status;
-    if (status != 0) result = kExitFailed;
+    if (status != kExitDone) result = kExitFailed;
   }
   return result;
 }

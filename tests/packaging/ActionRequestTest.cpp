@@ -130,6 +130,8 @@ TEST_F(ActionRequestTest, MisuseIsReported) {
       {{"encrypt", "--bogus", "x"}, "unknown option --bogus"},
       {{"decrypt", "--", "sftp://host/x.cs1"}, "not a local file"},
       {{"decrypt", "--", "file://host%zz/x"}, "not a local file"},
+      // The local file of that path would be the wrong one.
+      {{"encrypt", "--", "file://otherhost/home/me/x.txt"}, "\"otherhost\" is not this machine"},
   };
   for (const auto& c : cases) {
     EXPECT_FALSE(Parse(c.args, "/"));

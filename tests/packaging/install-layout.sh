@@ -9,6 +9,7 @@ expected_files() {  # expected_files PREFIX: the files an install must hold
     echo "$p/libexec/vaultpair/vaultpair-action"
     echo "$p/share/mime/packages/vaultpair.xml"
     for page in encrypt decrypt vaultpair-install-actions; do echo "$p/share/man/man1/$page.1.gz"; done
+    for tool in encrypt decrypt; do echo "$p/share/bash-completion/completions/$tool"; done
     echo "$p/share/doc/vaultpair/copyright"
     echo "$p/share/doc/vaultpair/changelog.gz"
     echo "$p/share/vaultpair/actions/thunar-uca.xml"

@@ -187,6 +187,50 @@ TEST_F(ToolScriptingTest, TheChosenOutputIsWrittenSafely) {
   }
 }
 
+TEST_F(ToolScriptingTest, StandardInputAndOutputAreStreams) {
+  const std::string pass = PassFile();
+  std::string stream;
+  for (int i = 0; i < 300000; ++i) stream += static_cast<char>(i * 31 + (i >> 9));  // spans chunk ends
+
+  // Standard input to standard output, and back.
+  ToolOutcome encrypted = Script(ENCRYPT_TOOL, {"--batch", "--passphrase-file", pass, "-"}, stream);
+  ASSERT_EQ(encrypted.run.exitCode, 0) << encrypted.Describe();
+  EXPECT_EQ(encrypted.run.err, "");
+  EXPECT_EQ(encrypted.run.out.size(), stream.size() + 10) << "the IV, then the ciphertext";
+  ToolOutcome decrypted =
+      Script(DECRYPT_TOOL, {"--batch", "--passphrase-file", pass, "-"}, encrypted.run.out);
+  ASSERT_EQ(decrypted.run.exitCode, 0) << decrypted.Describe();
+  EXPECT_TRUE(decrypted.run.out == stream) << "the stream came back changed";
+  EXPECT_EQ(Entries(work_), std::vector<std::string>{"notes.txt"}) << "a pipe leaves no file behind";
+
+  // A file to standard output: the input stays, whatever --batch says of the Trash.
+  ToolOutcome toPipe = Script(ENCRYPT_TOOL, {"--passphrase-file", pass, "-o", "-", "notes.txt"});
+  ASSERT_EQ(toPipe.run.exitCode, 0) << toPipe.Describe();
+  ToolOutcome fromPipe =
+      Script(DECRYPT_TOOL, {"--batch", "--passphrase-file", pass, "-o", "back.txt", "-"}, toPipe.run.out);
+  ASSERT_EQ(fromPipe.run.exitCode, 0) << fromPipe.Describe();
+  EXPECT_EQ(ReadFile(work_ / "back.txt"), kText);
+  EXPECT_TRUE(Entries(TrashFiles()).empty());
+
+  // An empty stream is a container of its IV alone.
+  ToolOutcome empty = Script(ENCRYPT_TOOL, {"--batch", "--passphrase-file", pass, "-"});
+  ASSERT_EQ(empty.run.exitCode, 0) << empty.Describe();
+  EXPECT_EQ(empty.run.out.size(), 10u);
+
+  // What cannot be: too short for a container, the passphrase and the data on one descriptor, --trash.
+  ToolOutcome tooShort = Script(DECRYPT_TOOL, {"--batch", "--passphrase-file", pass, "-"}, "short");
+  EXPECT_EQ(tooShort.run.exitCode, 1) << tooShort.Describe();
+  ExpectOneLine(tooShort, "shorter than the 10-byte IV");
+  EXPECT_EQ(tooShort.run.out, "");
+  ToolOutcome shared = Script(ENCRYPT_TOOL, {"--batch", "--passphrase-fd", "0", "-"}, "pw\ndata");
+  EXPECT_EQ(shared.run.exitCode, 2) << shared.Describe();
+  EXPECT_EQ(shared.run.out, "");
+  ToolOutcome trash =
+      Script(ENCRYPT_TOOL, {"--batch", "--trash", "--passphrase-file", pass, "-o", "-", "notes.txt"});
+  EXPECT_EQ(trash.run.exitCode, 2) << trash.Describe();
+  EXPECT_TRUE(fs::exists(work_ / "notes.txt"));
+}
+
 // The remembered box of the window: its attribute on the settings file.
 std::string RememberedBox(const fs::path& settings) {
   char value[16];

@@ -183,4 +183,38 @@ TEST_F(ToolSelectionTest, ThePassphraseWindowsCancelLeavesEveryFile) {
   EXPECT_EQ(Entries(work_), (std::vector<std::string>{"x.cs1", "y.cs1", "z.cs1"}));
 }
 
+TEST_F(ToolSelectionTest, DecryptAsksOnceMoreForTheContainersThePassphraseSeemsWrongFor) {
+  std::string text;
+  while (text.size() < 4096) text += "Plain words that any reader would take for a letter. ";
+  const std::vector<std::pair<std::string, const char*>> made{
+      {"a", "pw"}, {"b", "other"}, {"c", "pw"}, {"d", "other"}, {"e", "pw"}};
+  std::vector<std::string> containers;
+  for (const auto& [name, passphrase] : made) {
+    WriteFile(work_ / (name + ".cs1"), tool_check::Encipher(text + name, passphrase, "0123456789"));
+    containers.push_back((work_ / (name + ".cs1")).string());
+  }
+
+  // Cancel at the second question leaves the two as they were.
+  ToolOutcome cancelled =
+      RunProgram(DECRYPT_TOOL, containers, {"type pw", "click okay", "next-window", "click cancel"});
+  EXPECT_EQ(cancelled.run.exitCode, 3) << cancelled.Describe();
+  EXPECT_EQ(Entries(work_),
+            (std::vector<std::string>{"a", "a.cs1", "b.cs1", "c", "c.cs1", "d.cs1", "e", "e.cs1"}));
+  for (const char* name : {"a", "c", "e"}) EXPECT_EQ(ReadFile(work_ / name), text + name);
+
+  for (const char* name : {"a", "c", "e"}) fs::remove(work_ / name);
+  ToolOutcome outcome =
+      RunProgram(DECRYPT_TOOL, containers,
+                 {"type pw", "click okay", "next-window",
+                  "expect-text message The passphrase seems to be wrong for 2 of the 5 files.", "type other",
+                  "click okay"});
+  ASSERT_EQ(outcome.run.exitCode, 0) << outcome.Describe();
+  EXPECT_EQ(outcome.Windows(), 2) << outcome.Describe();
+  EXPECT_TRUE(outcome.Logged("window Passphrase Entry - 2 files")) << outcome.Describe();
+  EXPECT_TRUE(outcome.Logged("expect-text message The passphrase seems to be wrong for 2 of the 5 files."))
+      << outcome.Describe();
+  EXPECT_TRUE(outcome.Alerts().empty()) << outcome.Describe();
+  for (const auto& [name, passphrase] : made) EXPECT_EQ(ReadFile(work_ / name), text + name) << name;
+}
+
 }  // namespace

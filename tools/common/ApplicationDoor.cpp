@@ -24,20 +24,44 @@ void ReadLaunchOptions(BApplication& application, bool decrypt, JobOptions* opti
   if (options->batch) SetWindowSystem(CreateBatchWindowSystem());
 }
 
+namespace {
+
+// Where -o sends the one item's output: standard output, or a folder and name.
+void ApplyOutput(const JobOptions& options, JobItem* item) {
+  if (options.output == "-") {
+    item->standardOutput = true;
+    return;
+  }
+  if (options.output.empty()) return;
+  std::error_code error;
+  const std::string cwd = std::filesystem::current_path(error).string();
+  std::string folder, name;
+  if (SplitOutputPath(options.output, cwd, &folder, &name)) {
+    item->dir = EntryRefFromPath(folder, cwd);
+    item->outputName = name;
+  }
+}
+
+}  // namespace
+
 JobRequest RequestForRefs(const BMessage& message, const JobOptions& options) {
   JobRequest request;
   request.options = options;
   entry_ref file;
   for (int32 i = 0; message.FindRef("refs", i, &file) == B_OK; ++i)
     request.items.push_back({ContainingFolder(file), file});
-  if (!options.output.empty() && options.output != "-" && request.items.size() == 1) {
-    std::error_code error;
-    const std::string cwd = std::filesystem::current_path(error).string();
-    std::string folder, name;
-    if (SplitOutputPath(options.output, cwd, &folder, &name)) {
-      request.items[0].dir = EntryRefFromPath(folder, cwd);
-      request.items[0].outputName = name;
-    }
-  }
+  if (request.items.size() == 1) ApplyOutput(options, &request.items[0]);
+  return request;
+}
+
+JobRequest RequestForStandardInput(const JobOptions& options) {
+  JobRequest request;
+  request.options = options;
+  JobItem item;
+  item.file = entry_ref("", "standard input");  // a name for messages only
+  item.standardInput = true;
+  item.standardOutput = options.output.empty();
+  ApplyOutput(options, &item);
+  request.items.push_back(std::move(item));
   return request;
 }

@@ -43,34 +43,23 @@ std::optional<std::string> ReadPassphraseSource(const LaunchRequest& launch, Job
 
 std::vector<LaunchOption> CommandLineOptions(bool decrypt) {
   std::vector<LaunchOption> options = {
-      {.name = "passphrase-fd",
-       .letter = 0,
-       .value = "N",
-       .help = "read the passphrase from descriptor N, up to its first newline"},
+      {.name = "passphrase-fd", .letter = 0, .value = "N", .help = "read the passphrase from descriptor N"},
       {.name = "passphrase-file",
        .letter = 0,
        .value = "FILE",
        .help = "read the passphrase from the first line of FILE"},
-      {.name = "batch",
-       .letter = 0,
-       .value = "",
-       .help = "never open a window or terminal dialog; needs a passphrase option"},
+      {.name = "batch", .letter = 0, .value = "", .help = "ask nobody; needs a passphrase option"},
       {.name = "output",
        .letter = 'o',
        .value = "FILE",
        .help = "write the output to FILE ('-': standard output)"},
-      {.name = "keep", .letter = 0, .value = "", .help = "keep the input, whatever the window's box says"},
-      {.name = "trash",
-       .letter = 0,
-       .value = "",
-       .help = "move the input to the Trash once the output is complete"},
+      {.name = "keep", .letter = 0, .value = "", .help = "keep the input, whatever the box says"},
+      {.name = "trash", .letter = 0, .value = "", .help = "move the input to the Trash once done"},
       {.name = "rounds", .letter = 0, .value = "N", .help = "run the key schedule N times (1 to 1000)"},
   };
   if (decrypt)
-    options.push_back({.name = "force",
-                       .letter = 0,
-                       .value = "",
-                       .help = "write the output even when the passphrase looks wrong"});
+    options.push_back(
+        {.name = "force", .letter = 0, .value = "", .help = "write even when the passphrase looks wrong"});
   return options;
 }
 

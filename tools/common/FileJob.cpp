@@ -20,7 +20,10 @@
 #include "progress/JobProgress.h"
 #include "progress/ProgressWindow.h"
 #include "tools/common/CipherStream.h"
+#include "tools/common/ContentJudgement.h"
 #include "tools/common/JobAlerts.h"
+#include "tools/common/KeyChoice.h"
+#include "tools/common/OutputNames.h"
 #include "tools/common/Passphrase.h"
 #include "tools/common/PausePoint.h"
 #include "tools/common/RandomLooking.h"
@@ -32,17 +35,21 @@ struct CipherKey {
   uint8 iv[kIvLength + 1] = {};
   uint8 key[kKeyBufferSize] = {};
   Rc4State rc4;
+  KeyTrialMemory trial = {};  // the keys tried on a container's start
 
   void Wipe() {
     SecureWipe(iv, sizeof iv);
     SecureWipe(key, sizeof key);
     rc4.Wipe();
+    SecureWipe(trial.key, sizeof trial.key);
+    trial.rc4.Wipe();
   }
 };
 
 namespace {
 
 constexpr const char* kContainerType = "application/x-CipherSaber-1";
+constexpr const char* kContainer2Type = "application/x-CipherSaber-2";
 constexpr const char* kTooShort =
     "it is not a CipherSaber-1 file: it is shorter than the 10-byte IV every container starts with";
 // The read and write bits of user, group and other; the umask still applies.
@@ -70,14 +77,15 @@ std::optional<Failure> OutputIsInput(const entry_ref& dir, const std::string& ou
 
 // The output's name for the input's entry (a link's output is named after the
 // link), unless the item names its output.
-std::optional<Failure> OutputNameFor(const JobKind& kind, const JobItem& item, std::string* outputName) {
+std::optional<Failure> OutputNameFor(const JobKind& kind, const JobItem& item, int32_t rounds,
+                                     std::string* outputName) {
   if (!item.outputName.empty()) {
     *outputName = item.outputName;
   } else {
     BEntry entry(&item.file, false);
     BPath path(&entry);
     if (path.InitCheck() != B_OK) return Failure::Of("its name cannot be read", path.InitCheck());
-    *outputName = kind.outputName(path.Leaf());
+    *outputName = kind.outputName(path.Leaf(), rounds);
   }
   if (outputName->size() >= static_cast<size_t>(B_FILE_NAME_LENGTH))
     return Failure::Of("the output name " + Quoted(*outputName) + " is too long", B_NAME_TOO_LONG);
@@ -95,6 +103,11 @@ mode_t CurrentUmask() {
 
 bool Stopped() { return quit_signal_received() != 0; }
 
+int32_t RoundsFor(const JobKind& kind, const JobItem& item, const JobOptions& options) {
+  if (options.rounds > 0) return static_cast<int32_t>(options.rounds);
+  return kind.ivSource == IvSource::kTakenFromContainer ? DefaultRounds(item.file.name) : 1;
+}
+
 }  // namespace
 
 bool FileIdentity::Unchanged(const FileIdentity& other) const {
@@ -102,9 +115,10 @@ bool FileIdentity::Unchanged(const FileIdentity& other) const {
          modified.tv_nsec == other.modified.tv_nsec;
 }
 
-FileJob::FileJob(const JobKind& kind, const JobItem& item, JobProgress* selection)
+FileJob::FileJob(const JobKind& kind, const JobItem& item, const JobOptions& options, JobProgress* selection)
     : fKind(kind),
       fItem(item),
+      fRounds(RoundsFor(kind, item, options)),
       fSelection(selection),
       fKeyPages(sizeof(CipherKey)),
       fKey(new (fKeyPages.Data()) CipherKey()) {}
@@ -115,6 +129,7 @@ FileJob::~FileJob() {
 }
 
 std::optional<Failure> FileJob::CheckBeforeAsking() const {
+  if (fItem.standardInput) return CheckOutputFolder();
   struct stat st;
   const std::string path = fItem.file.Path();
   if (status_t status = StatOf(path, true, &st); status != B_OK) {
@@ -127,11 +142,18 @@ std::optional<Failure> FileJob::CheckBeforeAsking() const {
   if (fKind.ivSource == IvSource::kTakenFromContainer && st.st_size < static_cast<off_t>(kIvLength))
     return Failure::Of(kTooShort);
   // Said before anyone types a passphrase for nothing: a file that cannot be
-  // read, and (below) a folder where no file can be made.
+  // read, and (with the folder) one where no file can be made.
   if (BFile probe; probe.SetTo(&fItem.file, B_READ_ONLY) != B_OK)
     return Failure::Of("it cannot be opened for reading", probe.InitCheck());
+  if (std::optional<Failure> failure = CheckOutputFolder()) return failure;
+  if (fItem.standardOutput) return std::nullopt;
   std::string outputName;
-  if (std::optional<Failure> failure = OutputNameFor(fKind, fItem, &outputName)) return failure;
+  if (std::optional<Failure> failure = OutputNameFor(fKind, fItem, fRounds, &outputName)) return failure;
+  return OutputIsInput(fItem.dir, outputName, IdentityOf(st));
+}
+
+std::optional<Failure> FileJob::CheckOutputFolder() const {
+  if (fItem.standardOutput) return std::nullopt;
   struct stat folder;
   if (StatOf(fItem.dir.Path(), true, &folder) != B_OK)
     return Failure::Of("the folder " + Quoted(fItem.dir.Path()) + " for its output does not exist");
@@ -142,17 +164,33 @@ std::optional<Failure> FileJob::CheckBeforeAsking() const {
   if (is_in_trash(fItem.dir.Path().c_str()))
     return Failure::Of("the folder " + Quoted(fItem.dir.Path()) +
                        " is in the Trash; restore the file from the Trash first, or copy it elsewhere");
-  return OutputIsInput(fItem.dir, outputName, IdentityOf(st));
+  return std::nullopt;
 }
 
-std::optional<Failure> FileJob::Transform(char* passphrase) {
+bool FileJob::LooksLikeContainer() const {
+  if (fItem.standardInput) return true;  // a pipe can be read only once, by the job
+  BFile input(&fItem.file, B_READ_ONLY);
+  struct stat st;
+  if (input.InitCheck() != B_OK || input.GetStat(&st) != B_OK || !S_ISREG(st.st_mode)) return true;
+  // The file's start is not secret, but it may be the plaintext of a file
+  // given by mistake: it is wiped all the same.
+  SecretBuffer start(kRandomLookingSample);
+  start.Resize(kRandomLookingSample);
+  const ssize_t got = input.ReadAt(0, start.Data(), start.Size());
+  if (got < 0) return true;
+  const auto size = static_cast<size_t>(got);
+  return ::LooksLikeContainer(reinterpret_cast<const uint8_t*>(start.Data()), size,
+                              static_cast<off_t>(size) < st.st_size, has_recognised_content_type);
+}
+
+std::optional<Failure> FileJob::Transform(char* passphrase, DoubtfulStart doubtful) {
   std::optional<Failure> failure = Open();
   if (!failure) failure = MakeKey(passphrase);
   ReleasePassphrase(passphrase);  // whatever happened, the copy goes now
+  if (!failure) failure = Judge(doubtful);
   if (!failure) failure = NameOutput();
   if (!failure) failure = CreateOutput();
   if (!failure) failure = Encipher();
-  if (!failure) Judge();
   if (!failure) failure = Seal();
   if (!failure) failure = Publish();
   fKey->Wipe();
@@ -160,6 +198,7 @@ std::optional<Failure> FileJob::Transform(char* passphrase) {
 }
 
 std::optional<Failure> FileJob::Open() {
+  if (fItem.standardInput) return OpenStandardInput();
   // Read-only: a file we may not change can still be enciphered.
   status_t status = fInput.SetTo(&fItem.file, B_READ_ONLY);
   if (status != B_OK) return Failure::Of("it cannot be opened for reading", status);
@@ -186,19 +225,91 @@ std::optional<Failure> FileJob::MakeKey(const char* passphrase) {
     if (n != kIvLength) return Failure::Of(kTooShort);
     fKey->iv[kIvLength] = 0;
   }
+  // The standard key decides the limit: the passphrase and all ten IV bytes.
   int32 keyLength = ::MakeKey(passphrase, fKey->iv, fKey->key);
   if (keyLength == kKeyTooLong)
     return Failure::Of("the passphrase is too long: it may have at most " +
                        std::to_string(kKeyBufferSize - 1 - kIvLength) + " bytes");
   if (keyLength <= 0) return Failure::Of("the passphrase and the IV give no key");
-  fKey->rc4.SetKey(fKey->key, keyLength);
+  if (fKind.ivSource == IvSource::kTakenFromContainer) {
+    if (std::optional<Failure> failure = ChooseContainerKey(passphrase)) return failure;
+  } else {
+    fKey->rc4.SetKey(fKey->key, keyLength, fRounds);
+  }
   SecureWipe(fKey->key, sizeof fKey->key);
   return std::nullopt;
 }
 
-std::optional<Failure> FileJob::NameOutput() { return OutputNameFor(fKind, fItem, &fOutputName); }
+std::optional<Failure> FileJob::ChooseContainerKey(const char* passphrase) {
+  if (fItem.standardInput) {
+    // A pipe cannot be read twice: the standard key, and no judgement.
+    fKey->rc4.SetKey(fKey->key, ::MakeKey(passphrase, fKey->iv, fKey->key), fRounds);
+    return std::nullopt;
+  }
+  // The start of the ciphertext, deciphered into memory under each key the
+  // IV allows: what decides the key, and whether the passphrase looks right,
+  // before anything is written. Both copies are wiped after.
+  const off_t body = fInputIdentity.size - static_cast<off_t>(kIvLength);
+  const size_t size = static_cast<size_t>(std::min<off_t>(body, static_cast<off_t>(kRandomLookingSample)));
+  SecretBuffer cipherStart(size);
+  cipherStart.Resize(size);
+  SecretBuffer plainStart(size);
+  plainStart.Resize(size);
+  const ssize_t got = fInput.ReadAt(kIvLength, cipherStart.Data(), size);
+  if (got < 0) return Failure::Of("reading it failed", static_cast<status_t>(got));
+  const auto read = static_cast<size_t>(got);
+  const KeyTrialInput trial{passphrase, fKey->iv,
+                            fRounds,    reinterpret_cast<const uint8_t*>(cipherStart.Data()),
+                            read,       static_cast<off_t>(read) < body};
+  const KeyChoice choice = ChooseKey(trial, fKey->trial, reinterpret_cast<uint8_t*>(plainStart.Data()),
+                                     has_recognised_content_type);
+  fStartPlausible = choice.plausible;
+  const int32 keyLength = ::MakeKey(passphrase, fKey->iv, fKey->key, choice.rule);
+  if (keyLength <= 0) return Failure::Of("the passphrase and the IV give no key");
+  fKey->rc4.SetKey(fKey->key, keyLength, fRounds);
+  SecureWipe(fKey->trial.key, sizeof fKey->trial.key);
+  fKey->trial.rc4.Wipe();
+  return std::nullopt;
+}
+
+std::optional<Failure> FileJob::Judge(DoubtfulStart doubtful) {
+  if (fStartPlausible) return std::nullopt;
+  if (doubtful == DoubtfulStart::kHoldBack) return Failure::WrongPassphrase();
+  // Written as the user insists; the container stays, and a warning says why.
+  fLooksRandom = true;
+  return std::nullopt;
+}
+
+// The pipe variant of Open: any length, read as it comes; its size is known
+// only when the shell redirected a file.
+std::optional<Failure> FileJob::OpenStandardInput() {
+  status_t status = fInput.SetToDescriptor(STDIN_FILENO, B_READ_ONLY);
+  if (status != B_OK) return Failure::Of("standard input cannot be read", status);
+  struct stat st;
+  if (fInput.GetStat(&st) == B_OK && S_ISREG(st.st_mode)) fInputIdentity.size = st.st_size;
+  return std::nullopt;
+}
+
+std::optional<Failure> FileJob::NameOutput() {
+  if (fItem.standardOutput) {
+    fOutputName = "standard output";
+    return std::nullopt;
+  }
+  return OutputNameFor(fKind, fItem, fRounds, &fOutputName);
+}
+
+// The pipe variant of CreateOutput: the bytes go out as they are enciphered;
+// there is nothing to seal or publish.
+std::optional<Failure> FileJob::OpenStandardOutput() {
+  status_t status = fStandardOutput.SetToDescriptor(STDOUT_FILENO, B_WRITE_ONLY);
+  if (status != B_OK) return Failure::Of("standard output cannot be written", status);
+  return std::nullopt;
+}
+
+BFile& FileJob::OutputFile() { return fItem.standardOutput ? fStandardOutput : fOutput.File(); }
 
 std::optional<Failure> FileJob::CreateOutput() {
+  if (fItem.standardOutput) return OpenStandardOutput();
   status_t status = fFolder.SetTo(&fItem.dir);
   if (status != B_OK)
     return Failure::Of("the folder " + Quoted(fItem.dir.Path()) + " cannot be opened", status);
@@ -223,18 +334,18 @@ std::optional<Failure> FileJob::CreateOutput() {
 std::optional<Failure> FileJob::Encipher() {
   const std::string writing = "writing " + Quoted(fOutputName) + " failed";
   if (fKind.ivSource == IvSource::kMadeFresh) {
-    ssize_t n = fOutput.File().Write(fKey->iv, kIvLength);
+    ssize_t n = OutputFile().Write(fKey->iv, kIvLength);
     if (n < 0) return Failure::Of(writing, static_cast<status_t>(n));
   }
   StreamResult stream{StreamEnd::kNotStarted, B_OK};
   if (fSelection != nullptr) {
-    stream = RunCipherStream(fInput, fOutput.File(), fKey->rc4, *fSelection);
+    stream = RunCipherStream(fInput, OutputFile(), fKey->rc4, *fSelection);
   } else {
     JobProgress progress;
     progress.SetTotal(static_cast<uint64_t>(fInputIdentity.size));
     // Shown only when the stream runs longer than about half a second.
     ProgressWindow window(fKind.progressVerb, fItem.file.name.c_str(), progress);
-    stream = RunCipherStream(fInput, fOutput.File(), fKey->rc4, progress);
+    stream = RunCipherStream(fInput, OutputFile(), fKey->rc4, progress);
     progress.Finish();
   }
   switch (stream.end) {
@@ -252,26 +363,14 @@ std::optional<Failure> FileJob::Encipher() {
   return Failure::Of("the system could not start the work", stream.status);
 }
 
-void FileJob::Judge() {
-  if (fKind.outputType != OutputType::kDeterminedBySystem) return;
-  // The first deciphered bytes, read back, tell whether the passphrase was
-  // probably wrong. They are plaintext: wiped after.
-  SecretBuffer sample(kRandomLookingSample);
-  sample.Resize(kRandomLookingSample);
-  ssize_t got = fOutput.File().ReadAt(0, sample.Data(), sample.Size());
-  if (got <= 0) return;
-  const auto* bytes = reinterpret_cast<const uint8*>(sample.Data());
-  const auto size = static_cast<size_t>(got);
-  fLooksRandom = LooksRandom(bytes, size) && !has_recognised_content_type(bytes, size);
-}
-
 std::optional<Failure> FileJob::Seal() {
+  if (fItem.standardOutput) return std::nullopt;
   status_t status = fOutput.File().Sync();
   if (status != B_OK) return Failure::Of("saving " + Quoted(fOutputName) + " to disk failed", status);
 
   if (fKind.outputType == OutputType::kContainerType) {
     BNodeInfo info(&fOutput.File());
-    status = info.SetType(kContainerType);
+    status = info.SetType(fRounds > 1 ? kContainer2Type : kContainerType);
     // A file system without extended attributes keeps no types at all; the
     // ".cs1" name still tells what the file is.
     if (status != B_OK && status != B_NOT_SUPPORTED)
@@ -288,6 +387,7 @@ std::optional<Failure> FileJob::Seal() {
 std::optional<Failure> FileJob::Publish() {
   PauseAt("enciphered");
   if (Stopped()) return Failure::Stopped();
+  if (fItem.standardOutput) return std::nullopt;
   // A file already of that name goes to the Trash, restorable, as the new
   // one takes its name.
   BPath displaced;
@@ -297,9 +397,9 @@ std::optional<Failure> FileJob::Publish() {
       return Failure::Of(Quoted(fOutputName) + " cannot be put in place: a folder has that name");
     return Failure::Of(Quoted(fOutputName) + " cannot be put in place", status);
   }
-  if (displaced.InitCheck() == B_OK && displaced.Leaf() != nullptr) fDisplaced = fOutputName;
   // In place, but its name may not be on the disk yet: the input stays.
   fUnflushed = status;
+  if (displaced.InitCheck() == B_OK && displaced.Path() != nullptr) fDisplaced = displaced.Path();
   return std::nullopt;
 }
 
@@ -309,6 +409,8 @@ std::string FileJob::Done() const {
 
 std::vector<std::string> FileJob::Trash(bool wanted) {
   std::vector<std::string> warnings;
+  // A pipe at either end: nothing named to check against, or to move.
+  if (fItem.standardInput || fItem.standardOutput) return warnings;
   // The output is complete and in place. The job is done; what follows only
   // decides whether the input may go to the Trash.
   bool keepInput = false;
@@ -331,14 +433,21 @@ std::vector<std::string> FileJob::Trash(bool wanted) {
     warnings.push_back(Done() + ", but the result looks like random bytes: the passphrase may be wrong. " +
                        Quoted(fItem.file.name) + " was kept.");
   }
-  if (!wanted || keepInput) return warnings;
-  // The output's name must be on the disk before the input leaves: after a
-  // crash there is then always one of the two in the folder.
-  status = fUnflushed;
-  BEntry input(&fItem.file, false);  // a link goes to the Trash itself, not its target
-  if (status == B_OK) status = move_to_trash(&input);
-  if (status != B_OK)
-    warnings.push_back(Done() + ", but it could not be moved to the Trash (" + StatusText(status) +
-                       ") and is still in its folder.");
+  if (wanted && !keepInput) {
+    // The output's name must be on the disk before the input leaves: after a
+    // crash there is then always one of the two in the folder.
+    status = fUnflushed;
+    BEntry input(&fItem.file, false);  // a link goes to the Trash itself, not its target
+    if (status == B_OK) status = move_to_trash(&input);
+    if (status != B_OK)
+      warnings.push_back(Done() + ", but it could not be moved to the Trash (" + StatusText(status) +
+                         ") and is still in its folder.");
+  }
   return warnings;
+}
+
+std::string FileJob::DisplacedText() const {
+  if (fDisplaced.empty()) return "";
+  return "The older " + Quoted(fOutputName) +
+         " was moved to the Trash to make room for the new one; it can be restored from there.";
 }

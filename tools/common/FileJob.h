@@ -1,6 +1,7 @@
-// The job on one file, as its steps: open the input, make the key, name the
-// output, create it, encipher into it, judge what came out, seal it, publish
-// it under its name, and finally move the input to the Trash.
+// The job on one file, as its steps: open the input, make the key, judge the
+// deciphered start, name the output, create it, encipher into it, seal it,
+// publish it under its name, and finally move the input to the Trash and say
+// what moved.
 //
 // The output is written to a new unnamed file in its folder, flushed to disk
 // and given its name only once complete. On any failure nothing of it stays,
@@ -39,12 +40,19 @@ struct FileIdentity {
   bool Unchanged(const FileIdentity& other) const;
 };
 
+// What a decrypt does with a start that looks like a wrong passphrase.
+enum class DoubtfulStart {
+  kHoldBack,    // write nothing: Transform fails with Failure::WrongPassphrase()
+  kWriteAnyway  // the user insists: write it, keep the container and warn
+};
+
 class FileJob {
  public:
   // selection: the progress of a run over several files, which this job adds
   // its bytes to and stops with; its window belongs to the run. Null: the
   // job has its own, and its own window.
-  FileJob(const JobKind& kind, const JobItem& item, JobProgress* selection = nullptr);
+  FileJob(const JobKind& kind, const JobItem& item, const JobOptions& options,
+          JobProgress* selection = nullptr);
   ~FileJob();
   FileJob(const FileJob&) = delete;
   FileJob& operator=(const FileJob&) = delete;
@@ -54,47 +62,67 @@ class FileJob {
   // open: the file may change meanwhile.
   [[nodiscard]] std::optional<Failure> CheckBeforeAsking() const;
 
+  // Whether the input's bytes could be a container: not a recognised type,
+  // not text, not far from random (ContentJudgement.h). An input that cannot
+  // be read passes: the steps then say why.
+  bool LooksLikeContainer() const;
+
   // Every step up to a complete output under its name. Takes over the
   // passphrase copy and releases it, blanked, once the key is made; whatever
   // the ending, the key material is wiped when it returns.
-  [[nodiscard]] std::optional<Failure> Transform(char* passphrase);
+  [[nodiscard]] std::optional<Failure> Transform(char* passphrase,
+                                                 DoubtfulStart doubtful = DoubtfulStart::kHoldBack);
 
   // The last step, once the output is in place: moves the input to the Trash
   // when wanted and it is safe to. Returns the warnings to show, one sentence
   // each: why the input stayed, or that the passphrase looks wrong.
   [[nodiscard]] std::vector<std::string> Trash(bool wanted);
+  // Whether an older file of the output's name went to the Trash, and the
+  // words that say so (empty when none did).
+  bool DisplacedOlder() const { return !fDisplaced.empty(); }
+  std::string DisplacedText() const;
 
   const std::string& OutputName() const { return fOutputName; }
-  // The name of an older file the output displaced into the Trash, or empty.
-  const std::string& Displaced() const { return fDisplaced; }
 
  private:
   // The steps, in order.
   [[nodiscard]] std::optional<Failure> Open();
+  [[nodiscard]] std::optional<Failure> OpenStandardInput();
   [[nodiscard]] std::optional<Failure> MakeKey(const char* passphrase);
+  [[nodiscard]] std::optional<Failure> Judge(DoubtfulStart doubtful);
   [[nodiscard]] std::optional<Failure> NameOutput();
   [[nodiscard]] std::optional<Failure> CreateOutput();
+  [[nodiscard]] std::optional<Failure> OpenStandardOutput();
   [[nodiscard]] std::optional<Failure> Encipher();
-  void Judge();
   [[nodiscard]] std::optional<Failure> Seal();
   [[nodiscard]] std::optional<Failure> Publish();
 
   std::string Done() const;
+  [[nodiscard]] std::optional<Failure> CheckOutputFolder() const;
+  // Where Encipher writes: the new file, or standard output.
+  BFile& OutputFile();
+  // The key's make and the judgement of the start, for a container.
+  [[nodiscard]] std::optional<Failure> ChooseContainerKey(const char* passphrase);
 
   const JobKind& fKind;
   const JobItem& fItem;
-  JobProgress* fSelection;
+  // Passes of the key schedule: as asked, or what the input's name implies.
+  const int32_t fRounds;
+  JobProgress* const fSelection;
   BFile fInput;
   FileIdentity fInputIdentity;
   SecretBuffer fKeyPages;  // holds fKey: locked, left out of core dumps
   CipherKey* fKey;
   std::string fOutputName;
-  std::string fDisplaced;
   BDirectory fFolder;
   TemporaryFile fOutput;
-  // The first deciphered bytes pass for random ones and carry no type the
-  // system knows: what a wrong passphrase gives.
+  BFile fStandardOutput;
+  // The deciphered start is plausible plaintext under the key taken.
+  bool fStartPlausible = true;
+  // Written although the start looked like a wrong passphrase.
   bool fLooksRandom = false;
+  // Where an older file of the output's name went in the Trash; empty: none.
+  std::string fDisplaced;
   // The output has its name, but the folder could not be flushed: why, or B_OK.
   status_t fUnflushed = B_OK;
 };

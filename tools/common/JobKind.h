@@ -2,6 +2,7 @@
 // rest the same way for both.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,7 +16,7 @@ enum class IvSource {
 
 // How the output gets its file type.
 enum class OutputType {
-  kContainerType,       // "application/x-CipherSaber-1", set on the file
+  kContainerType,       // "application/x-CipherSaber-1" (or -2), set on the file
   kDeterminedBySystem,  // guessed from the output's name and content
 };
 
@@ -26,7 +27,7 @@ struct JobKind {
   const char* directoryAlert;  // shown, word for word, for a folder
   const char* settingsKey;     // the tool's own Trash flag in the shared settings
   IvSource ivSource;
-  std::string (*outputName)(std::string_view leaf);
+  std::string (*outputName)(std::string_view leaf, int32_t rounds);
   OutputType outputType;
   PasswordTexts passwordTexts;  // the passphrase window's words
 };

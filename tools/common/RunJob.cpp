@@ -11,11 +11,13 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "passphrase/PassphraseRequest.h"
 #include "passphrase/PasswordWindow.h"
 #include "platform/app/QuitSignal.h"
+#include "platform/interface/BAlert.h"
 #include "platform/interface/WindowSystem.h"
 #include "platform/storage/BDirectory.h"
 #include "platform/storage/BEntry.h"
@@ -35,6 +37,8 @@
 namespace {
 
 constexpr const char* kSettingsFile = "VaultPair";
+// Above the entry when the window asks again.
+constexpr const char* kWrongPassphraseText = "The passphrase seems to be wrong.";
 
 // The Trash decision of this run: the remembered box, or what the run was told.
 class TrashDecision {
@@ -97,32 +101,99 @@ class GivenPassphrase {
   SecretBuffer fPassphrase;
 };
 
+// A file that does not look like a container is questioned before anyone
+// types a passphrase for it: decrypting text gives only noise. Says how the
+// run ends when it does not go on.
+std::optional<JobResult> QuestionUnlikelyContainer(const JobKind& kind, const JobItem& item,
+                                                   const JobOptions& options, const FileJob& job) {
+  if (kind.ivSource != IvSource::kTakenFromContainer || options.force || job.LooksLikeContainer())
+    return std::nullopt;
+  if (options.batch)
+    return Ended(kind, item,
+                 Failure::Of("it does not look like an encrypted file (its bytes are not random)"));
+  const std::string text = Quoted(item.file.name) +
+                           " does not look like an encrypted file: decrypting it would most likely give "
+                           "only random bytes.";
+  PauseAt("alert");
+  ReportOnStandardError(text);
+  // The last button is the default one, and closing the alert chooses it.
+  auto* alert =
+      new BAlert("", text.c_str(), "Decrypt Anyway", "Cancel", nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT);
+  if (alert->Go() == 0 && quit_signal_received() == 0) return std::nullopt;
+  if (quit_signal_received() != 0) return JobResult::kInterrupted;
+  // Nobody could answer (no display, no terminal): the job was not done.
+  return CurrentWindowSystem().Name() == "none" ? JobResult::kFailed : JobResult::kCancelled;
+}
+
+// The passphrases a run has already heard and judged wrong for this file.
+class RejectedPassphrases {
+ public:
+  bool Holds(const char* passphrase) const {
+    for (const SecretBuffer& rejected : fRejected)
+      if (rejected.View() == passphrase) return true;
+    return false;
+  }
+  void Add(const char* passphrase) {
+    SecretBuffer copy;
+    copy.Assign(passphrase);
+    fRejected.push_back(std::move(copy));
+  }
+
+ private:
+  std::vector<SecretBuffer> fRejected;
+};
+
+// Asks (or takes the given passphrase), and runs the file's job with the
+// answer. When the deciphered start looks like a wrong passphrase nothing is
+// written and the window asks again with a line that says so; the same
+// passphrase a second time means the user insists, and the output is written
+// (the container is kept). A run that cannot ask again fails instead.
+JobResult AskAndTransform(const JobKind& kind, const JobItem& item, const JobOptions& options,
+                          const GivenPassphrase* given) {
+  TrashDecision trash(kind, options.trash);
+  PassphraseRequest request{kind.passwordTexts, {item.file.name}, {}, trash.Preset()};
+  RejectedPassphrases rejected;
+  for (;;) {
+    PassphraseAnswer answer = given != nullptr ? given->Answer(request.trash) : AskPassphrase(request);
+    if (answer.passphrase == nullptr || quit_signal_received() != 0) {
+      ReleasePassphrase(answer.passphrase);
+      return NoPassphrase();
+    }
+    PauseAt("asked");
+    const bool insists = options.force || rejected.Holds(answer.passphrase);
+    const bool canAskAgain = given == nullptr && !options.batch;
+    if (!insists && canAskAgain) rejected.Add(answer.passphrase);
+    FileJob job(kind, item, options);
+    std::optional<Failure> failure =
+        job.Transform(answer.passphrase, insists ? DoubtfulStart::kWriteAnyway : DoubtfulStart::kHoldBack);
+    if (failure && failure->IsWrongPassphrase() && canAskAgain) {
+      request.message = kWrongPassphraseText;
+      request.trash = answer.trash;
+      continue;
+    }
+    if (failure) return Ended(kind, item, *failure);
+    PauseAt("published");
+    for (const std::string& warning : job.Trash(trash.Wanted(answer.trash)))
+      ShowAlert(warning, B_WARNING_ALERT);
+    // Nothing was lost, but a file the user did not name moved: say where.
+    if (job.DisplacedOlder()) ShowAlert(job.DisplacedText(), B_INFO_ALERT);
+    trash.Remember(answer.trash);
+    return JobResult::kDone;
+  }
+}
+
 JobResult RunFile(const JobKind& kind, const JobItem& item, const JobOptions& options,
                   const GivenPassphrase* given) {
   // Nothing selected: there is no file to read, create or write.
   if (!item.file.IsSet()) return JobResult::kFailed;
-  if (BDirectory(&item.file).InitCheck() == B_OK) {
+  if (!item.standardInput && BDirectory(&item.file).InitCheck() == B_OK) {
     ShowAlert(kind.directoryAlert, B_INFO_ALERT);
     return JobResult::kFailed;
   }
-  FileJob job(kind, item);
+  const FileJob job(kind, item, options);
   if (std::optional<Failure> failure = job.CheckBeforeAsking()) return Ended(kind, item, *failure);
-
-  TrashDecision trash(kind, options.trash);
-  PassphraseRequest request{kind.passwordTexts, {item.file.name}, {}, trash.Preset()};
-  PassphraseAnswer answer = given != nullptr ? given->Answer(request.trash) : AskPassphrase(request);
-  if (answer.passphrase == nullptr || quit_signal_received() != 0) {
-    ReleasePassphrase(answer.passphrase);
-    return NoPassphrase();
-  }
-  PauseAt("asked");
-
-  if (std::optional<Failure> failure = job.Transform(answer.passphrase)) return Ended(kind, item, *failure);
-  PauseAt("published");
-  for (const std::string& warning : job.Trash(trash.Wanted(answer.trash)))
-    ShowAlert(warning, B_WARNING_ALERT);
-  trash.Remember(answer.trash);
-  return JobResult::kDone;
+  if (std::optional<JobResult> ended = QuestionUnlikelyContainer(kind, item, options, job)) return *ended;
+  return AskAndTransform(kind, item, options, given);
 }
 
 // Whatever throws (a thread that cannot be started, memory, the random
@@ -162,11 +233,16 @@ std::string ReasonOf(const Failure& failure) {
 }
 
 // The checks that need no passphrase, for one file of a selection: why it
-// cannot be handled, or nothing.
-std::optional<Failure> CheckSelected(const JobKind& kind, const JobItem& item) {
+// cannot be handled, or nothing. A file that does not look like a container
+// is one of them, unless the run was told to go ahead anyway.
+std::optional<Failure> CheckSelected(const JobKind& kind, const JobItem& item, const JobOptions& options) {
   if (BDirectory(&item.file).InitCheck() == B_OK)
     return Failure::Of(std::string("it is a folder; only files can be ") + kind.pastParticiple);
-  return FileJob(kind, item).CheckBeforeAsking();
+  const FileJob job(kind, item, options);
+  if (std::optional<Failure> failure = job.CheckBeforeAsking()) return failure;
+  if (kind.ivSource == IvSource::kTakenFromContainer && !options.force && !job.LooksLikeContainer())
+    return Failure::Of("it does not look like an encrypted file (its bytes are not random)");
+  return std::nullopt;
 }
 
 uint64_t SizeOf(const entry_ref& file) {
@@ -176,15 +252,21 @@ uint64_t SizeOf(const entry_ref& file) {
   return static_cast<uint64_t>(st.st_size);
 }
 
-// The files of a selection that passed their checks, run at once up to the
-// number of cores, each with its own copy of the passphrase; one progress
-// over all of them, whose Cancel stops the files in progress and starts no
-// more.
+// One round over files of a selection with one passphrase: the files run at
+// once up to the number of cores, each with its own copy of the passphrase
+// and its own 1 MiB chunks; one progress over all of them, whose Cancel stops
+// the files in progress and starts no more.
 class SelectionRun {
  public:
-  SelectionRun(const JobKind& kind, const std::vector<const JobItem*>& items,
-               std::vector<FileOutcome*> outcomes, const char* passphrase, bool trash)
-      : fKind(kind), fItems(items), fOutcomes(std::move(outcomes)), fPassphrase(passphrase), fTrash(trash) {
+  SelectionRun(const JobKind& kind, const JobOptions& options, std::vector<const JobItem*> items,
+               std::vector<FileOutcome*> outcomes, const char* passphrase, bool trash, DoubtfulStart doubtful)
+      : fKind(kind),
+        fOptions(options),
+        fItems(std::move(items)),
+        fOutcomes(std::move(outcomes)),
+        fPassphrase(passphrase),
+        fTrash(trash),
+        fDoubtful(doubtful) {
     uint64_t total = 0;
     for (const JobItem* item : fItems) total += SizeOf(item->file);
     fProgress.SetTotal(total);
@@ -232,16 +314,19 @@ class SelectionRun {
   }
 
   void RunOne(const JobItem& item, FileOutcome& outcome) {
+    outcome.reason.clear();
     try {
-      FileJob job(fKind, item, &fProgress);
-      if (std::optional<Failure> failure = job.Transform(CopyPassphrase(fPassphrase))) {
-        outcome.end = failure->IsStop() ? FileOutcome::End::kStopped : FileOutcome::End::kFailed;
+      FileJob job(fKind, item, fOptions, &fProgress);
+      if (std::optional<Failure> failure = job.Transform(CopyPassphrase(fPassphrase), fDoubtful)) {
+        outcome.end = failure->IsStop()              ? FileOutcome::End::kStopped
+                      : failure->IsWrongPassphrase() ? FileOutcome::End::kJudgedWrong
+                                                     : FileOutcome::End::kFailed;
         outcome.reason = ReasonOf(*failure);
         return;
       }
       PauseAt("published");
       outcome.end = FileOutcome::End::kDone;
-      outcome.displaced = job.Displaced();
+      if (job.DisplacedOlder()) outcome.displaced = job.OutputName();
       outcome.warnings = job.Trash(fTrash);
     } catch (const std::exception& error) {
       if (outcome.end != FileOutcome::End::kDone) outcome.end = FileOutcome::End::kFailed;
@@ -253,15 +338,24 @@ class SelectionRun {
   }
 
   const JobKind& fKind;
-  const std::vector<const JobItem*>& fItems;
+  const JobOptions& fOptions;
+  const std::vector<const JobItem*> fItems;
   const std::vector<FileOutcome*> fOutcomes;  // one per item, each written by the thread that runs it
   const char* const fPassphrase;
   const bool fTrash;
+  const DoubtfulStart fDoubtful;
   JobProgress fProgress;
   std::atomic<size_t> fNext{0};
   std::mutex fCaptionLock;
   std::string fCaption;  // guarded by fCaptionLock
 };
+
+// "The passphrase seems to be wrong for 2 of the 5 files."
+std::string WrongForText(size_t wrong, size_t count) {
+  if (wrong == count) return "The passphrase seems to be wrong for all " + CountOfFiles(count) + ".";
+  return "The passphrase seems to be wrong for " + std::to_string(wrong) + " of the " + CountOfFiles(count) +
+         ".";
+}
 
 JobResult RunSelection(const JobKind& kind, const std::vector<const JobItem*>& items,
                        const JobOptions& options, const GivenPassphrase* given) {
@@ -272,7 +366,7 @@ JobResult RunSelection(const JobKind& kind, const std::vector<const JobItem*>& i
   std::vector<std::string> problemLines;  // each as a one-file run says it
   for (size_t i = 0; i < items.size(); ++i) {
     outcomes[i].name = items[i]->file.name;
-    if (std::optional<Failure> problem = CheckSelected(kind, *items[i])) {
+    if (std::optional<Failure> problem = CheckSelected(kind, *items[i], options)) {
       outcomes[i].end = FileOutcome::End::kSkipped;
       outcomes[i].reason = ReasonOf(*problem);
       problems.push_back(Quoted(items[i]->file.name) + ": " + outcomes[i].reason + ".");
@@ -286,32 +380,33 @@ JobResult RunSelection(const JobKind& kind, const std::vector<const JobItem*>& i
   // Every failing file in one alert, before anyone is asked.
   if (!problems.empty()) {
     const size_t count = items.size();
-    std::vector<std::string> lines{problems.size() == count
-                                       ? "None of the " + CountOfFiles(count) + " can be " +
-                                             kind.pastParticiple + ":"
-                                       : std::to_string(problems.size()) + " of the " + CountOfFiles(count) +
-                                             " cannot be " + kind.pastParticiple + ":"};
-    lines.insert(lines.end(), problems.begin(), problems.end());
-    if (ready.empty() && options.batch) {
-      for (const std::string& line : problemLines) ShowAlert(line, B_STOP_ALERT);
-      return JobResult::kFailed;
-    }
-    if (ready.empty()) {
-      lines.push_back("Nothing was changed.");
-      ShowLinesAlert(lines, B_STOP_ALERT);
-      return JobResult::kFailed;
-    }
     if (options.batch) {
       // Nobody to choose: the others go on, as cp and tar do, each failure
       // on its line as a one-file run gives it, and the status says that not
       // all were done.
       for (const std::string& line : problemLines) ShowAlert(line, B_STOP_ALERT);
+      if (ready.empty()) return JobResult::kFailed;
     } else {
+      std::vector<std::string> lines{
+          problems.size() == count
+              ? "None of the " + CountOfFiles(count) + " can be " + kind.pastParticiple + ":"
+              : std::to_string(problems.size()) + " of the " + CountOfFiles(count) + " cannot be " +
+                    kind.pastParticiple + ":"};
+      lines.insert(lines.end(), problems.begin(), problems.end());
+      if (ready.empty()) {
+        lines.push_back("Nothing was changed.");
+        ShowLinesAlert(lines, B_STOP_ALERT);
+        return JobResult::kFailed;
+      }
       const std::string goOn = Capitalised(kind.verb) + " the Other " +
                                (ready.size() == 1 ? "File" : std::to_string(ready.size()) + " Files");
       lines.push_back(Capitalised(kind.verb) + " the other " + CountOfFiles(ready.size()) + ", or cancel?");
-      if (ShowLinesAlert(lines, B_WARNING_ALERT, goOn.c_str(), "Cancel") != 0 || quit_signal_received() != 0)
-        return quit_signal_received() != 0 ? JobResult::kInterrupted : JobResult::kCancelled;
+      // The last button is what closing the alert, or nobody to answer it, means.
+      if (ShowLinesAlert(lines, B_WARNING_ALERT, goOn.c_str(), "Cancel") != 0 ||
+          quit_signal_received() != 0) {
+        if (quit_signal_received() != 0) return JobResult::kInterrupted;
+        return CurrentWindowSystem().Name() == "none" ? JobResult::kFailed : JobResult::kCancelled;
+      }
     }
   }
 
@@ -319,25 +414,59 @@ JobResult RunSelection(const JobKind& kind, const std::vector<const JobItem*>& i
   std::vector<std::string> names;
   for (const JobItem* item : ready) names.push_back(item->file.name);
   PassphraseRequest request{kind.passwordTexts, names, {}, trash.Preset()};
-  PassphraseAnswer answer = given != nullptr ? given->Answer(request.trash) : AskPassphrase(request);
-  if (answer.passphrase == nullptr || quit_signal_received() != 0) {
+  // Containers judged wrong are asked for again, once more each round, until
+  // every one is done or the user gives up on them; the same passphrase a
+  // second time means the user insists.
+  const bool canAskAgain = given == nullptr && !options.batch;
+  RejectedPassphrases rejected;
+  bool anyDone = false;
+  bool anyRound = false;
+  bool box = request.trash;
+  JobResult stopped = JobResult::kDone;
+  std::vector<const JobItem*> round = ready;
+  std::vector<FileOutcome*> roundOutcomes = readyOutcomes;
+  while (!round.empty()) {
+    PassphraseAnswer answer = given != nullptr ? given->Answer(request.trash) : AskPassphrase(request);
+    if (answer.passphrase == nullptr || quit_signal_received() != 0) {
+      ReleasePassphrase(answer.passphrase);
+      stopped = NoPassphrase();
+      break;
+    }
+    PauseAt("asked");
+    anyRound = true;
+    box = answer.trash;
+    const bool insists = options.force || rejected.Holds(answer.passphrase);
+    if (!insists && canAskAgain) rejected.Add(answer.passphrase);
+
+    SelectionRun run(kind, options, round, roundOutcomes, answer.passphrase, trash.Wanted(answer.trash),
+                     insists ? DoubtfulStart::kWriteAnyway : DoubtfulStart::kHoldBack);
+    run.Run();
     ReleasePassphrase(answer.passphrase);
-    return NoPassphrase();
+    for (const FileOutcome* outcome : roundOutcomes) anyDone |= outcome->end == FileOutcome::End::kDone;
+    if (quit_signal_received() != 0 || run.Cancelled()) {
+      stopped = quit_signal_received() != 0 ? JobResult::kInterrupted : JobResult::kCancelled;
+      break;
+    }
+
+    std::vector<const JobItem*> wrong;
+    std::vector<FileOutcome*> wrongOutcomes;
+    for (size_t i = 0; i < round.size(); ++i) {
+      if (roundOutcomes[i]->end != FileOutcome::End::kJudgedWrong) continue;
+      wrong.push_back(round[i]);
+      wrongOutcomes.push_back(roundOutcomes[i]);
+    }
+    if (wrong.empty() || !canAskAgain) break;
+    request.files.clear();
+    for (const JobItem* item : wrong) request.files.push_back(item->file.name);
+    request.message = WrongForText(wrong.size(), ready.size());
+    request.trash = answer.trash;
+    round = std::move(wrong);
+    roundOutcomes = std::move(wrongOutcomes);
   }
-  PauseAt("asked");
+  if (anyDone) trash.Remember(box);  // once, for the whole selection
+  // Nothing begun (the first question went unanswered): nothing to say.
+  if (!anyRound) return stopped;
 
-  SelectionRun run(kind, ready, readyOutcomes, answer.passphrase, trash.Wanted(answer.trash));
-  run.Run();
-  ReleasePassphrase(answer.passphrase);
-
-  const bool anyDone = std::any_of(outcomes.begin(), outcomes.end(), [](const FileOutcome& outcome) {
-    return outcome.end == FileOutcome::End::kDone;
-  });
-  if (anyDone) trash.Remember(answer.trash);  // once, for the whole selection
-
-  const JobResult stopped = quit_signal_received() != 0 ? JobResult::kInterrupted
-                            : run.Cancelled()           ? JobResult::kCancelled
-                                                        : JobResult::kDone;
   // The files skipped at the checks were named before the window; the rest,
   // once, if anything needs saying.
   std::vector<FileOutcome> told;

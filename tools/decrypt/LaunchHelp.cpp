@@ -32,7 +32,9 @@ LaunchHelp DecryptLaunchHelp() {
                   "  decrypt report.txt.cs1                  ask, write report.txt\n"
                   "  decrypt --batch --passphrase-file ~/.vault-pass -o /tmp/db.dump /backup/db.cs1\n"
                   "  for f in /backup/*.cs1; do\n"
-                  "    decrypt --batch --passphrase-file ~/.vault-pass \"$f\" || break\n"
-                  "  done\n";
+                  "    decrypt --batch --passphrase-file ~/.vault-pass \"$f\" || echo \"failed: $f\"\n"
+                  "  done\n"
+                  "  ssh backup 'cat papers.tar.gz.cs1' |\n"
+                  "    decrypt --batch --passphrase-fd 3 - 3<~/.vault-pass | tar xz\n";
   return help;
 }

@@ -29,7 +29,9 @@ LaunchHelp EncryptLaunchHelp() {
                   "  encrypt report.txt                      ask, write report.txt.cs1\n"
                   "  encrypt --batch --passphrase-file ~/.vault-pass -o /backup/db.cs1 db.dump\n"
                   "  for f in ~/notes/*.txt; do\n"
-                  "    encrypt --batch --passphrase-file ~/.vault-pass \"$f\" || break\n"
-                  "  done\n";
+                  "    encrypt --batch --passphrase-file ~/.vault-pass \"$f\" || echo \"failed: $f\"\n"
+                  "  done\n"
+                  "  tar cz ~/papers | encrypt --batch --passphrase-fd 3 - 3<~/.vault-pass |\n"
+                  "    ssh backup 'cat > papers.tar.gz.cs1'\n";
   return help;
 }
