@@ -1,15 +1,14 @@
 #include "passphrase/SelectionText.h"
 
 namespace {
-constexpr const char* kTitle = "Passphrase Entry";
 constexpr const char* kMore = ", \u2026";  // ", …": more names than are shown
 
 std::string FilesCount(size_t count) { return std::to_string(count) + " files"; }
 }  // namespace
 
-std::string SelectionTitle(const std::vector<std::string>& files) {
-  if (files.empty()) return kTitle;
-  return std::string(kTitle) + " - " + (files.size() == 1 ? files.front() : FilesCount(files.size()));
+std::string SelectionTitle(const std::string& title, const std::vector<std::string>& files) {
+  if (files.empty()) return title;
+  return title + " - " + (files.size() == 1 ? files.front() : FilesCount(files.size()));
 }
 
 std::string SelectionLine(const std::vector<std::string>& files, float maxWidth, const TextMeasure& measure) {

@@ -8,9 +8,9 @@
 
 #include "platform/interface/TextFit.h"
 
-// "Passphrase Entry - report.txt" for one file, "Passphrase Entry - 12 files"
-// for several, "Passphrase Entry" for none.
-std::string SelectionTitle(const std::vector<std::string>& files);
+// title "Passphrase Entry": "Passphrase Entry - report.txt" for one file,
+// "Passphrase Entry - 12 files" for several, the title alone for none.
+std::string SelectionTitle(const std::string& title, const std::vector<std::string>& files);
 
 // The name line within maxWidth. One file: its name, elided in the middle
 // when too long. Several: the count and as many of the first names as fit,

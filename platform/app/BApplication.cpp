@@ -16,6 +16,7 @@
 #include "platform/app/BMessage.h"
 #include "platform/app/LaunchArguments.h"
 #include "platform/app/LooperState.h"
+#include "platform/support/Translation.h"
 
 BApplication* be_app = nullptr;
 
@@ -54,7 +55,7 @@ std::string WorkingDirectory() {
 
 LaunchHelp DefaultLaunchHelp() {
   LaunchHelp help;
-  help.text = "Handles the first FILE (a path or a file:// URI).\n";
+  help.text = _("Handles the first FILE (a path or a file:// URI).\n");
   return help;
 }
 
@@ -103,7 +104,7 @@ void BApplication::ReadLaunch() {
   LaunchRequest& launch = fApp->launch;
   if (launch.action == LaunchRequest::Action::kRun && fApp->help.needsFile && launch.refs.empty() &&
       !launch.standardInput)
-    RefuseLaunch("no file given");
+    RefuseLaunch(_("no file given"));
 }
 
 void BApplication::RefuseLaunch(const std::string& problem) {
@@ -136,7 +137,7 @@ bool BApplication::AnswerLaunch() {
     case LaunchRequest::Action::kBadUsage:
       problems();
       std::fputs(FormatUsageLine(fApp->help, name).c_str(), stderr);
-      std::fprintf(stderr, "Try '%s --help'.\n", name.c_str());
+      std::fprintf(stderr, "%s\n", Format(_("Try '%s --help'."), name.c_str()).c_str());
       fApp->launchExit = 2;
       return true;
     case LaunchRequest::Action::kRun:

@@ -12,10 +12,11 @@ namespace {
 float Bytes(std::string_view text) { return static_cast<float>(text.size()); }
 
 TEST(SelectionTextTest, TitleNamesTheFileOrCountsTheSelection) {
-  EXPECT_EQ(SelectionTitle({}), "Passphrase Entry");
-  EXPECT_EQ(SelectionTitle({"report.txt"}), "Passphrase Entry - report.txt");
-  EXPECT_EQ(SelectionTitle({"a", "b"}), "Passphrase Entry - 2 files");
-  EXPECT_EQ(SelectionTitle(std::vector<std::string>(12, "x")), "Passphrase Entry - 12 files");
+  EXPECT_EQ(SelectionTitle("Passphrase Entry", {}), "Passphrase Entry");
+  EXPECT_EQ(SelectionTitle("Passphrase Entry", {"report.txt"}), "Passphrase Entry - report.txt");
+  EXPECT_EQ(SelectionTitle("Passphrase Entry", {"a", "b"}), "Passphrase Entry - 2 files");
+  EXPECT_EQ(SelectionTitle("Passphrase Entry", std::vector<std::string>(12, "x")),
+            "Passphrase Entry - 12 files");
 }
 
 TEST(SelectionTextTest, NameLineFitsTheWidth) {

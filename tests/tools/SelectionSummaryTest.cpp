@@ -75,6 +75,8 @@ TEST(SelectionSummaryTest, HeadingCountsWhatWasDone) {
 TEST(SelectionSummaryTest, ResultIsTheStopElseAnyFileNotDone) {
   const std::vector<FileOutcome> mixed{Of("a", End::kDone), Of("b", End::kSkipped, "it is a folder")};
   const std::vector<FileOutcome> done{Of("a", End::kDone)};
+  const std::vector<FileOutcome> judged{Of("a", End::kDone), Of("b", End::kJudgedWrong)};
+  const std::vector<FileOutcome> judgedAndFailed{Of("a", End::kJudgedWrong), Of("b", End::kFailed, "x")};
   struct Case {
     const std::vector<FileOutcome>* outcomes;
     JobResult stopped;
@@ -84,6 +86,8 @@ TEST(SelectionSummaryTest, ResultIsTheStopElseAnyFileNotDone) {
       {&mixed, JobResult::kCancelled, JobResult::kCancelled},  // done files stay done; still 3
       {&done, JobResult::kInterrupted, JobResult::kInterrupted},
       {&done, JobResult::kDone, JobResult::kDone},
+      {&judged, JobResult::kDone, JobResult::kWrongPassphrase},
+      {&judgedAndFailed, JobResult::kDone, JobResult::kFailed},
   };
   for (const Case& c : cases) EXPECT_EQ(SelectionResult(*c.outcomes, c.stopped), c.expected);
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/interface/WindowSystem.h"
+#include "platform/support/Translation.h"
 #include "tools/common/CommandLine.h"
 #include "tools/common/ContainingFolder.h"
 
@@ -18,10 +19,13 @@ void ReadLaunchOptions(BApplication& application, bool decrypt, JobOptions* opti
   // A container is binary: on a terminal it is noise that can drive it.
   if (!decrypt && WritesStandardOutput(launch, *options) && ::isatty(STDOUT_FILENO)) {
     application.RefuseLaunch(
-        "standard output is a terminal: send the container to a file (-o FILE) or a pipe");
+        _("standard output is a terminal: send the container to a file (-o FILE) or a pipe"));
     return;
   }
-  if (options->batch) SetWindowSystem(CreateBatchWindowSystem());
+  // With the passphrase given and nobody to ask anyway, an alert is only its
+  // line, without a word about asking for a passphrase.
+  const bool nobodyToAsk = !options->passphrase.Asks() && CurrentWindowSystem().Name() == "none";
+  if (options->batch || nobodyToAsk) SetWindowSystem(CreateBatchWindowSystem());
 }
 
 namespace {

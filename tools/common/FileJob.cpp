@@ -17,6 +17,7 @@
 #include "platform/storage/MoveToTrash.h"
 #include "platform/storage/StorageDefs.h"
 #include "platform/support/Errors.h"
+#include "platform/support/Translation.h"
 #include "progress/JobProgress.h"
 #include "progress/ProgressWindow.h"
 #include "tools/common/CipherStream.h"
@@ -51,7 +52,8 @@ namespace {
 constexpr const char* kContainerType = "application/x-CipherSaber-1";
 constexpr const char* kContainer2Type = "application/x-CipherSaber-2";
 constexpr const char* kTooShort =
-    "it is not a CipherSaber-1 file: it is shorter than the 10-byte IV every container starts with";
+    N_("it is not a CipherSaber-1 file: it is shorter than the 10-byte IV every container starts with");
+constexpr int kMaxPassphrase = kKeyBufferSize - 1 - kIvLength;
 // The read and write bits of user, group and other; the umask still applies.
 constexpr mode_t kReadWriteBits = 0666;
 
@@ -71,8 +73,8 @@ std::optional<Failure> OutputIsInput(const entry_ref& dir, const std::string& ou
   struct stat st;
   if (StatOf(dir.Path() + "/" + outputName, true, &st) != B_OK || !IdentityOf(st).SameNode(input))
     return std::nullopt;
-  return Failure::Of("its output " + Quoted(outputName) +
-                     " is the same file (a link), which would be destroyed");
+  return Failure::Of(Format(_("its output %s is the same file (a link), which would be destroyed"),
+                            Quoted(outputName).c_str()));
 }
 
 // The output's name for the input's entry (a link's output is named after the
@@ -84,11 +86,12 @@ std::optional<Failure> OutputNameFor(const JobKind& kind, const JobItem& item, i
   } else {
     BEntry entry(&item.file, false);
     BPath path(&entry);
-    if (path.InitCheck() != B_OK) return Failure::Of("its name cannot be read", path.InitCheck());
+    if (path.InitCheck() != B_OK) return Failure::Of(_("its name cannot be read"), path.InitCheck());
     *outputName = kind.outputName(path.Leaf(), rounds);
   }
   if (outputName->size() >= static_cast<size_t>(B_FILE_NAME_LENGTH))
-    return Failure::Of("the output name " + Quoted(*outputName) + " is too long", B_NAME_TOO_LONG);
+    return Failure::Of(Format(_("the output name %s is too long"), Quoted(*outputName).c_str()),
+                       B_NAME_TOO_LONG);
   return std::nullopt;
 }
 
@@ -135,16 +138,17 @@ std::optional<Failure> FileJob::CheckBeforeAsking() const {
   if (status_t status = StatOf(path, true, &st); status != B_OK) {
     struct stat link;
     if (StatOf(path, false, &link) == B_OK && S_ISLNK(link.st_mode))
-      return Failure::Of("it is a link to a file that does not exist");
-    return Failure::Of(status == B_ENTRY_NOT_FOUND ? "it does not exist" : "it cannot be examined", status);
+      return Failure::Of(_("it is a link to a file that does not exist"));
+    return Failure::Of(status == B_ENTRY_NOT_FOUND ? _("it does not exist") : _("it cannot be examined"),
+                       status);
   }
-  if (!S_ISREG(st.st_mode)) return Failure::Of("it is not a regular file");
+  if (!S_ISREG(st.st_mode)) return Failure::Of(_("it is not a regular file"));
   if (fKind.ivSource == IvSource::kTakenFromContainer && st.st_size < static_cast<off_t>(kIvLength))
-    return Failure::Of(kTooShort);
+    return Failure::Of(_(kTooShort));
   // Said before anyone types a passphrase for nothing: a file that cannot be
   // read, and (with the folder) one where no file can be made.
   if (BFile probe; probe.SetTo(&fItem.file, B_READ_ONLY) != B_OK)
-    return Failure::Of("it cannot be opened for reading", probe.InitCheck());
+    return Failure::Of(_("it cannot be opened for reading"), probe.InitCheck());
   if (std::optional<Failure> failure = CheckOutputFolder()) return failure;
   if (fItem.standardOutput) return std::nullopt;
   std::string outputName;
@@ -156,14 +160,18 @@ std::optional<Failure> FileJob::CheckOutputFolder() const {
   if (fItem.standardOutput) return std::nullopt;
   struct stat folder;
   if (StatOf(fItem.dir.Path(), true, &folder) != B_OK)
-    return Failure::Of("the folder " + Quoted(fItem.dir.Path()) + " for its output does not exist");
-  if (!S_ISDIR(folder.st_mode)) return Failure::Of(Quoted(fItem.dir.Path()) + " is not a folder");
+    return Failure::Of(
+        Format(_("the folder %s for its output does not exist"), Quoted(fItem.dir.Path()).c_str()));
+  if (!S_ISDIR(folder.st_mode))
+    return Failure::Of(Format(_("%s is not a folder"), Quoted(fItem.dir.Path()).c_str()));
   if (::faccessat(AT_FDCWD, fItem.dir.Path().c_str(), W_OK | X_OK, AT_EACCESS) != 0)
-    return Failure::Of("no new file can be made in the folder " + Quoted(fItem.dir.Path()),
-                       StatusFromErrno(errno));
+    return Failure::Of(
+        Format(_("no new file can be made in the folder %s"), Quoted(fItem.dir.Path()).c_str()),
+        StatusFromErrno(errno));
   if (is_in_trash(fItem.dir.Path().c_str()))
-    return Failure::Of("the folder " + Quoted(fItem.dir.Path()) +
-                       " is in the Trash; restore the file from the Trash first, or copy it elsewhere");
+    return Failure::Of(Format(
+        _("the folder %s is in the Trash; restore the file from the Trash first, or copy it elsewhere"),
+        Quoted(fItem.dir.Path()).c_str()));
   return std::nullopt;
 }
 
@@ -201,16 +209,16 @@ std::optional<Failure> FileJob::Open() {
   if (fItem.standardInput) return OpenStandardInput();
   // Read-only: a file we may not change can still be enciphered.
   status_t status = fInput.SetTo(&fItem.file, B_READ_ONLY);
-  if (status != B_OK) return Failure::Of("it cannot be opened for reading", status);
+  if (status != B_OK) return Failure::Of(_("it cannot be opened for reading"), status);
   // Only regular files, judged by what was opened: a name swapped for a pipe
   // or a device after the first look is caught here.
   struct stat st;
   status = fInput.GetStat(&st);
-  if (status != B_OK) return Failure::Of("it cannot be examined", status);
-  if (!S_ISREG(st.st_mode)) return Failure::Of("it is not a regular file");
+  if (status != B_OK) return Failure::Of(_("it cannot be examined"), status);
+  if (!S_ISREG(st.st_mode)) return Failure::Of(_("it is not a regular file"));
   fInputIdentity = IdentityOf(st);
   if (fKind.ivSource == IvSource::kTakenFromContainer && st.st_size < static_cast<off_t>(kIvLength))
-    return Failure::Of(kTooShort);
+    return Failure::Of(_(kTooShort));
   return std::nullopt;
 }
 
@@ -218,19 +226,20 @@ std::optional<Failure> FileJob::MakeKey(const char* passphrase) {
   if (fKind.ivSource == IvSource::kMadeFresh) {
     errno = 0;
     if (!MakeIv(fKey->iv))
-      return Failure::Of("no random bytes could be had for its IV", StatusFromErrno(errno));
+      return Failure::Of(_("no random bytes could be had for its IV"), StatusFromErrno(errno));
   } else {
     ssize_t n = fInput.Read(fKey->iv, kIvLength);  // carries on over short reads
-    if (n < 0) return Failure::Of("reading it failed", static_cast<status_t>(n));
-    if (n != kIvLength) return Failure::Of(kTooShort);
+    if (n < 0) return Failure::Of(_("reading it failed"), static_cast<status_t>(n));
+    if (n != kIvLength) return Failure::Of(_(kTooShort));
     fKey->iv[kIvLength] = 0;
   }
   // The standard key decides the limit: the passphrase and all ten IV bytes.
   int32 keyLength = ::MakeKey(passphrase, fKey->iv, fKey->key);
   if (keyLength == kKeyTooLong)
-    return Failure::Of("the passphrase is too long: it may have at most " +
-                       std::to_string(kKeyBufferSize - 1 - kIvLength) + " bytes");
-  if (keyLength <= 0) return Failure::Of("the passphrase and the IV give no key");
+    return Failure::Of(Format(P_("the passphrase is too long: it may have at most %d byte",
+                                 "the passphrase is too long: it may have at most %d bytes", kMaxPassphrase),
+                              kMaxPassphrase));
+  if (keyLength <= 0) return Failure::Of(_("the passphrase and the IV give no key"));
   if (fKind.ivSource == IvSource::kTakenFromContainer) {
     if (std::optional<Failure> failure = ChooseContainerKey(passphrase)) return failure;
   } else {
@@ -256,7 +265,7 @@ std::optional<Failure> FileJob::ChooseContainerKey(const char* passphrase) {
   SecretBuffer plainStart(size);
   plainStart.Resize(size);
   const ssize_t got = fInput.ReadAt(kIvLength, cipherStart.Data(), size);
-  if (got < 0) return Failure::Of("reading it failed", static_cast<status_t>(got));
+  if (got < 0) return Failure::Of(_("reading it failed"), static_cast<status_t>(got));
   const auto read = static_cast<size_t>(got);
   const KeyTrialInput trial{passphrase, fKey->iv,
                             fRounds,    reinterpret_cast<const uint8_t*>(cipherStart.Data()),
@@ -265,7 +274,7 @@ std::optional<Failure> FileJob::ChooseContainerKey(const char* passphrase) {
                                      has_recognised_content_type);
   fStartPlausible = choice.plausible;
   const int32 keyLength = ::MakeKey(passphrase, fKey->iv, fKey->key, choice.rule);
-  if (keyLength <= 0) return Failure::Of("the passphrase and the IV give no key");
+  if (keyLength <= 0) return Failure::Of(_("the passphrase and the IV give no key"));
   fKey->rc4.SetKey(fKey->key, keyLength, fRounds);
   SecureWipe(fKey->trial.key, sizeof fKey->trial.key);
   fKey->trial.rc4.Wipe();
@@ -284,7 +293,7 @@ std::optional<Failure> FileJob::Judge(DoubtfulStart doubtful) {
 // only when the shell redirected a file.
 std::optional<Failure> FileJob::OpenStandardInput() {
   status_t status = fInput.SetToDescriptor(STDIN_FILENO, B_READ_ONLY);
-  if (status != B_OK) return Failure::Of("standard input cannot be read", status);
+  if (status != B_OK) return Failure::Of(_("standard input cannot be read"), status);
   struct stat st;
   if (fInput.GetStat(&st) == B_OK && S_ISREG(st.st_mode)) fInputIdentity.size = st.st_size;
   return std::nullopt;
@@ -292,7 +301,7 @@ std::optional<Failure> FileJob::OpenStandardInput() {
 
 std::optional<Failure> FileJob::NameOutput() {
   if (fItem.standardOutput) {
-    fOutputName = "standard output";
+    fOutputName = _("standard output");
     return std::nullopt;
   }
   return OutputNameFor(fKind, fItem, fRounds, &fOutputName);
@@ -302,7 +311,7 @@ std::optional<Failure> FileJob::NameOutput() {
 // there is nothing to seal or publish.
 std::optional<Failure> FileJob::OpenStandardOutput() {
   status_t status = fStandardOutput.SetToDescriptor(STDOUT_FILENO, B_WRITE_ONLY);
-  if (status != B_OK) return Failure::Of("standard output cannot be written", status);
+  if (status != B_OK) return Failure::Of(_("standard output cannot be written"), status);
   return std::nullopt;
 }
 
@@ -312,7 +321,7 @@ std::optional<Failure> FileJob::CreateOutput() {
   if (fItem.standardOutput) return OpenStandardOutput();
   status_t status = fFolder.SetTo(&fItem.dir);
   if (status != B_OK)
-    return Failure::Of("the folder " + Quoted(fItem.dir.Path()) + " cannot be opened", status);
+    return Failure::Of(Format(_("the folder %s cannot be opened"), Quoted(fItem.dir.Path()).c_str()), status);
 
   // Again on what was opened: a link may have been made meanwhile.
   if (std::optional<Failure> failure = OutputIsInput(fItem.dir, fOutputName, fInputIdentity)) return failure;
@@ -327,12 +336,13 @@ std::optional<Failure> FileJob::CreateOutput() {
   // only ever replaced by a complete one, and nothing of a failed run stays.
   status = fOutput.SetTo(&fFolder, mode);
   if (status != B_OK)
-    return Failure::Of("no new file can be made in the folder " + Quoted(fItem.dir.Path()), status);
+    return Failure::Of(
+        Format(_("no new file can be made in the folder %s"), Quoted(fItem.dir.Path()).c_str()), status);
   return std::nullopt;
 }
 
 std::optional<Failure> FileJob::Encipher() {
-  const std::string writing = "writing " + Quoted(fOutputName) + " failed";
+  const std::string writing = Format(_("writing %s failed"), Quoted(fOutputName).c_str());
   if (fKind.ivSource == IvSource::kMadeFresh) {
     ssize_t n = OutputFile().Write(fKey->iv, kIvLength);
     if (n < 0) return Failure::Of(writing, static_cast<status_t>(n));
@@ -344,7 +354,9 @@ std::optional<Failure> FileJob::Encipher() {
     JobProgress progress;
     progress.SetTotal(static_cast<uint64_t>(fInputIdentity.size));
     // Shown only when the stream runs longer than about half a second.
-    ProgressWindow window(fKind.progressVerb, fItem.file.name.c_str(), progress);
+    // The title is whole already, in the user's language: no name to add.
+    const std::string title = Format(_(fKind.progressTitle), fItem.file.name.c_str());
+    ProgressWindow window(title.c_str(), nullptr, progress);
     stream = RunCipherStream(fInput, OutputFile(), fKey->rc4, progress);
     progress.Finish();
   }
@@ -352,7 +364,7 @@ std::optional<Failure> FileJob::Encipher() {
     case StreamEnd::kComplete:
       return std::nullopt;
     case StreamEnd::kReadFailed:
-      return Failure::Of("reading it failed", stream.status);
+      return Failure::Of(_("reading it failed"), stream.status);
     case StreamEnd::kWriteFailed:
       return Failure::Of(writing, stream.status);
     case StreamEnd::kStopped:
@@ -360,13 +372,14 @@ std::optional<Failure> FileJob::Encipher() {
     case StreamEnd::kNotStarted:
       break;
   }
-  return Failure::Of("the system could not start the work", stream.status);
+  return Failure::Of(_("the system could not start the work"), stream.status);
 }
 
 std::optional<Failure> FileJob::Seal() {
   if (fItem.standardOutput) return std::nullopt;
   status_t status = fOutput.File().Sync();
-  if (status != B_OK) return Failure::Of("saving " + Quoted(fOutputName) + " to disk failed", status);
+  if (status != B_OK)
+    return Failure::Of(Format(_("saving %s to disk failed"), Quoted(fOutputName).c_str()), status);
 
   if (fKind.outputType == OutputType::kContainerType) {
     BNodeInfo info(&fOutput.File());
@@ -374,7 +387,7 @@ std::optional<Failure> FileJob::Seal() {
     // A file system without extended attributes keeps no types at all; the
     // ".cs1" name still tells what the file is.
     if (status != B_OK && status != B_NOT_SUPPORTED)
-      return Failure::Of("the type of " + Quoted(fOutputName) + " cannot be set", status);
+      return Failure::Of(Format(_("the type of %s cannot be set"), Quoted(fOutputName).c_str()), status);
   } else {
     // The type comes from the final name as well as the content, and goes on
     // the file itself, not on whatever its name may name by then. A type the
@@ -394,8 +407,9 @@ std::optional<Failure> FileJob::Publish() {
   status_t status = fOutput.Publish(fOutputName.c_str(), &displaced);
   if (!fOutput.IsPublished()) {
     if (status == B_IS_A_DIRECTORY)
-      return Failure::Of(Quoted(fOutputName) + " cannot be put in place: a folder has that name");
-    return Failure::Of(Quoted(fOutputName) + " cannot be put in place", status);
+      return Failure::Of(
+          Format(_("%s cannot be put in place: a folder has that name"), Quoted(fOutputName).c_str()));
+    return Failure::Of(Format(_("%s cannot be put in place"), Quoted(fOutputName).c_str()), status);
   }
   // In place, but its name may not be on the disk yet: the input stays.
   fUnflushed = status;
@@ -404,7 +418,7 @@ std::optional<Failure> FileJob::Publish() {
 }
 
 std::string FileJob::Done() const {
-  return Quoted(fItem.file.name) + " was " + fKind.pastParticiple + " into " + Quoted(fOutputName);
+  return Format(_(fKind.doneFormat), Quoted(fItem.file.name).c_str(), Quoted(fOutputName).c_str());
 }
 
 std::vector<std::string> FileJob::Trash(bool wanted) {
@@ -420,18 +434,21 @@ std::vector<std::string> FileJob::Trash(bool wanted) {
   status_t status = StatOf(fItem.file.Path(), true, &st);
   if (status != B_OK && status != B_ENTRY_NOT_FOUND) {
     keepInput = true;
-    warnings.push_back(Done() + ", but " + Quoted(fItem.file.name) + " can no longer be examined (" +
-                       StatusText(status) + "). It was left where it is.");
+    // TRANSLATORS: the first %s says what was done ("... was encrypted into ...").
+    warnings.push_back(Format(_("%s, but %s can no longer be examined (%s). It was left where it is."),
+                              Done().c_str(), Quoted(fItem.file.name).c_str(), StatusText(status).c_str()));
   } else if (status != B_OK || !IdentityOf(st).Unchanged(fInputIdentity)) {
     keepInput = true;
     warnings.push_back(
-        Done() + ", but " + Quoted(fItem.file.name) +
-        " changed while it was being read, so the output may not match it. It was left where it is.");
+        Format(_("%s, but %s changed while it was being read, so the output may not match it. It was left "
+                 "where it is."),
+               Done().c_str(), Quoted(fItem.file.name).c_str()));
   }
   if (fLooksRandom) {
     keepInput = true;
-    warnings.push_back(Done() + ", but the result looks like random bytes: the passphrase may be wrong. " +
-                       Quoted(fItem.file.name) + " was kept.");
+    warnings.push_back(
+        Format(_("%s, but the result looks like random bytes: the passphrase may be wrong. %s was kept."),
+               Done().c_str(), Quoted(fItem.file.name).c_str()));
   }
   if (wanted && !keepInput) {
     // The output's name must be on the disk before the input leaves: after a
@@ -440,14 +457,16 @@ std::vector<std::string> FileJob::Trash(bool wanted) {
     BEntry input(&fItem.file, false);  // a link goes to the Trash itself, not its target
     if (status == B_OK) status = move_to_trash(&input);
     if (status != B_OK)
-      warnings.push_back(Done() + ", but it could not be moved to the Trash (" + StatusText(status) +
-                         ") and is still in its folder.");
+      warnings.push_back(
+          Format(_("%s, but it could not be moved to the Trash (%s) and is still in its folder."),
+                 Done().c_str(), StatusText(status).c_str()));
   }
   return warnings;
 }
 
 std::string FileJob::DisplacedText() const {
   if (fDisplaced.empty()) return "";
-  return "The older " + Quoted(fOutputName) +
-         " was moved to the Trash to make room for the new one; it can be restored from there.";
+  return Format(_("The older %s was moved to the Trash to make room for the new one; it can be restored "
+                  "from there."),
+                Quoted(fOutputName).c_str());
 }

@@ -21,13 +21,17 @@ enum class OutputType {
 };
 
 struct JobKind {
-  const char* verb;            // "encrypt": "Could not encrypt ..."
-  const char* pastParticiple;  // "encrypted": "... was encrypted, but ..."
-  const char* progressVerb;    // "Encrypting": the progress window's title
+  // The texts, marked with N_() and translated where they are used.
+  const char* failedFormat;    // "Could not encrypt %s: %s": the quoted input, what failed
+  const char* doneFormat;      // "%s was encrypted into %s": the quoted input and output
+  const char* progressTitle;   // "Encrypting %s": the progress window's title, with the file's name
   const char* directoryAlert;  // shown, word for word, for a folder
   const char* settingsKey;     // the tool's own Trash flag in the shared settings
   IvSource ivSource;
   std::string (*outputName)(std::string_view leaf, int32_t rounds);
   OutputType outputType;
   PasswordTexts passwordTexts;  // the passphrase window's words
+  // The words a selection's lists and summary are built from.
+  const char* verb = "";            // "encrypt": "3 of the 5 files cannot be encrypted"
+  const char* pastParticiple = "";  // "encrypted"
 };

@@ -22,6 +22,7 @@
 #include "platform/storage/BDirectory.h"
 #include "platform/storage/BEntry.h"
 #include "platform/support/Errors.h"
+#include "platform/support/Translation.h"
 #include "progress/JobProgress.h"
 #include "progress/ProgressText.h"
 #include "progress/ProgressWindow.h"
@@ -38,7 +39,7 @@ namespace {
 
 constexpr const char* kSettingsFile = "VaultPair";
 // Above the entry when the window asks again.
-constexpr const char* kWrongPassphraseText = "The passphrase seems to be wrong.";
+constexpr const char* kWrongPassphraseText = N_("The passphrase seems to be wrong.");
 
 // The Trash decision of this run: the remembered box, or what the run was told.
 class TrashDecision {
@@ -72,7 +73,7 @@ class TrashDecision {
 JobResult Ended(const JobKind& kind, const JobItem& item, const Failure& failure) {
   if (failure.IsStop()) return quit_signal_received() != 0 ? JobResult::kInterrupted : JobResult::kCancelled;
   ShowAlert(FailureText(kind, item.file.name, failure), B_STOP_ALERT);
-  return JobResult::kFailed;
+  return failure.IsWrongPassphrase() ? JobResult::kWrongPassphrase : JobResult::kFailed;
 }
 
 // The answer that says nobody gave a passphrase: a quit signal, nobody to ask
@@ -91,7 +92,8 @@ class GivenPassphrase {
   bool Read(const PassphraseSource& source) {
     PassphraseReading reading = ReadPassphrase(source, &fPassphrase);
     if (!reading.warning.empty()) ReportOnStandardError(reading.warning);
-    if (!reading.problem.empty()) ReportOnStandardError(reading.problem + ". Nothing was changed.");
+    if (!reading.problem.empty())
+      ReportOnStandardError(Format(_("%s. Nothing was changed."), reading.problem.c_str()));
     return reading.problem.empty();
   }
   // The answer the window would give, the box as preset.
@@ -110,15 +112,15 @@ std::optional<JobResult> QuestionUnlikelyContainer(const JobKind& kind, const Jo
     return std::nullopt;
   if (options.batch)
     return Ended(kind, item,
-                 Failure::Of("it does not look like an encrypted file (its bytes are not random)"));
-  const std::string text = Quoted(item.file.name) +
-                           " does not look like an encrypted file: decrypting it would most likely give "
-                           "only random bytes.";
+                 Failure::Of(_("it does not look like an encrypted file (its bytes are not random)")));
+  const std::string text = Format(
+      _("%s does not look like an encrypted file: decrypting it would most likely give only random bytes."),
+      Quoted(item.file.name).c_str());
   PauseAt("alert");
   ReportOnStandardError(text);
   // The last button is the default one, and closing the alert chooses it.
-  auto* alert =
-      new BAlert("", text.c_str(), "Decrypt Anyway", "Cancel", nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT);
+  auto* alert = new BAlert("", text.c_str(), _("Decrypt Anyway"), _("Cancel"), nullptr, B_WIDTH_AS_USUAL,
+                           B_WARNING_ALERT);
   if (alert->Go() == 0 && quit_signal_received() == 0) return std::nullopt;
   if (quit_signal_received() != 0) return JobResult::kInterrupted;
   // Nobody could answer (no display, no terminal): the job was not done.
@@ -167,7 +169,7 @@ JobResult AskAndTransform(const JobKind& kind, const JobItem& item, const JobOpt
     std::optional<Failure> failure =
         job.Transform(answer.passphrase, insists ? DoubtfulStart::kWriteAnyway : DoubtfulStart::kHoldBack);
     if (failure && failure->IsWrongPassphrase() && canAskAgain) {
-      request.message = kWrongPassphraseText;
+      request.message = _(kWrongPassphraseText);
       request.trash = answer.trash;
       continue;
     }
@@ -208,13 +210,13 @@ JobResult GuardedRunFile(const JobKind& kind, const JobItem& item, const JobOpti
   } catch (const std::exception& error) {
     reason = error.what();
   } catch (...) {
-    reason = "an unexpected error";
+    reason = _("an unexpected error");
   }
   try {
-    ShowAlert(FailureText(kind, item.file.name, Failure::Of("it stopped on " + reason)), B_STOP_ALERT);
+    ShowAlert(FailureText(kind, item.file.name, Failure::Of(Format(_("it stopped on %s"), reason.c_str()))),
+              B_STOP_ALERT);
   } catch (...) {
-    ReportOnStandardError(std::string("Could not ") + kind.verb + " " + Quoted(item.file.name) + ": " +
-                          reason);
+    ReportOnStandardError(Format(_(kind.failedFormat), Quoted(item.file.name).c_str(), reason.c_str()));
   }
   return JobResult::kFailed;
 }
@@ -274,9 +276,9 @@ class SelectionRun {
 
   // Returns once every file has ended or was left alone.
   void Run() {
-    std::vector<std::string> names;
-    for (const JobItem* item : fItems) names.push_back(item->file.name);
-    ProgressWindow window(FormatProgressTitle(fKind.progressVerb, names), fProgress, [this] {
+    // "Encrypting 12 files"; a round of one file names it.
+    const std::string what = fItems.size() == 1 ? fItems.front()->file.name : CountOfFiles(fItems.size());
+    ProgressWindow window(Format(_(fKind.progressTitle), what.c_str()), fProgress, [this] {
       std::lock_guard lock(fCaptionLock);
       return fCaption;
     });

@@ -61,7 +61,11 @@ SelectionSummary SummarizeSelection(const std::vector<FileOutcome>& outcomes, co
 
 JobResult SelectionResult(const std::vector<FileOutcome>& outcomes, JobResult stopped) {
   if (stopped == JobResult::kCancelled || stopped == JobResult::kInterrupted) return stopped;
-  for (const FileOutcome& outcome : outcomes)
-    if (outcome.end != FileOutcome::End::kDone) return JobResult::kFailed;
-  return JobResult::kDone;
+  JobResult result = JobResult::kDone;
+  for (const FileOutcome& outcome : outcomes) {
+    if (outcome.end == FileOutcome::End::kJudgedWrong) result = JobResult::kWrongPassphrase;
+    if (outcome.end != FileOutcome::End::kDone && outcome.end != FileOutcome::End::kJudgedWrong)
+      return JobResult::kFailed;  // a failure says more than a passphrase judged wrong
+  }
+  return result;
 }

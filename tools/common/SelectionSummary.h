@@ -24,8 +24,9 @@ SelectionSummary SummarizeSelection(const std::vector<FileOutcome>& outcomes, co
 
 // How the run ended. stopped: what ended it early, if anything (kCancelled for
 // the user, kInterrupted for a quit signal, else kDone); it wins, since files
-// already done stay done. Otherwise kFailed when any file was not done, else
-// kDone.
+// already done stay done. Otherwise kFailed when any file failed or was
+// skipped, kWrongPassphrase when the rest were done but some judged wrong,
+// else kDone.
 JobResult SelectionResult(const std::vector<FileOutcome>& outcomes, JobResult stopped);
 
 // "1 file", "3 files".

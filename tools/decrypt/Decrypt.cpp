@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "passphrase/PasswordTexts.h"
+#include "platform/support/Translation.h"
 #include "tools/common/JobKind.h"
 #include "tools/common/OutputNames.h"
 #include "tools/common/RefsRequest.h"
@@ -11,15 +12,17 @@
 namespace {
 
 const JobKind kDecryptJob = {
-    .verb = "decrypt",
-    .pastParticiple = "decrypted",
-    .progressVerb = "Decrypting",
-    .directoryAlert = "Only files can be decrypted!",
+    .failedFormat = N_("Could not decrypt %s: %s"),
+    .doneFormat = N_("%s was decrypted into %s"),
+    .progressTitle = N_("Decrypting %s"),
+    .directoryAlert = N_("Only files can be decrypted!"),
     .settingsKey = "DeTrashOriginal",
     .ivSource = IvSource::kTakenFromContainer,
     .outputName = DecryptedName,
     .outputType = OutputType::kDeterminedBySystem,
     .passwordTexts = kDecryptPasswordTexts,
+    .verb = "decrypt",
+    .pastParticiple = "decrypted",
 };
 
 }  // namespace

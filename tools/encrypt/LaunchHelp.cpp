@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/support/Translation.h"
 #include "tools/common/ApplicationVersion.h"
 #include "tools/common/CommandLine.h"
 #include "tools/common/ExitStatusHelp.h"
@@ -12,21 +13,21 @@ LaunchHelp EncryptLaunchHelp() {
   help.usage = "[OPTION]... FILE...";
   help.needsFile = true;
   help.options = CommandLineOptions(/*decrypt=*/false);
+  // TRANSLATORS: keep the lines under 80 columns; FILE, the options and the names stay as they are.
   help.text =
-      "Asks for a passphrase and writes FILE.cs1, a CipherSaber-1 container, next to FILE.\n"
-      "FILE is a path or a file:// URI. Several files are asked for once and done\n"
-      "together. The window's check box moves each FILE to the Trash once its FILE.cs1\n"
-      "is complete. With --passphrase-fd or --passphrase-file nothing is asked, and FILE\n"
-      "stays unless --trash says otherwise.\n"
-      "Warning: CipherSaber-1 is RC4, a broken cipher, without an integrity check.\n"
-      "\n"
-      "The window opens on $DISPLAY, or in the terminal without one;\n"
-      "VAULTPAIR_WINDOW_SYSTEM=fltk|terminal|none chooses. A passphrase is never\n"
-      "taken from an argument or the environment: other users can read both.\n";
-  help.epilogue = std::string(kExitStatusHelp) +
+      std::string(_("Asks for a passphrase and writes FILE.cs1, a CipherSaber-1 container, next to FILE.\n"
+                    "FILE is a path or a file:// URI. The window's check box moves FILE to the Trash\n"
+                    "once FILE.cs1 is complete. With --passphrase-fd or --passphrase-file nothing is\n"
+                    "asked, and FILE stays unless --trash says otherwise.\n"
+                    "Warning: CipherSaber-1 is RC4, a broken cipher, without an integrity check.\n")) +
+      _("Several FILEs are one selection: one question for all, each output next to its\n"
+        "file, and one summary when something needs saying.\n") +
+      "\n" + WindowHelp();
+  help.epilogue = std::string(_(kExitStatusHelp)) + _(kSelectionStatusHelp) + "\n" + _("Examples:") +
                   "\n"
-                  "Examples:\n"
-                  "  encrypt report.txt                      ask, write report.txt.cs1\n"
+                  "  encrypt report.txt                      " +
+                  _("ask, write report.txt.cs1") +
+                  "\n"
                   "  encrypt --batch --passphrase-file ~/.vault-pass -o /backup/db.cs1 db.dump\n"
                   "  for f in ~/notes/*.txt; do\n"
                   "    encrypt --batch --passphrase-file ~/.vault-pass \"$f\" || echo \"failed: $f\"\n"

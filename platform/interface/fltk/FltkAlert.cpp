@@ -16,6 +16,7 @@
 #include "platform/interface/TextFit.h"
 #include "platform/interface/fltk/FltkUiThread.h"
 #include "platform/interface/fltk/FltkWindowSystem.h"
+#include "platform/support/Translation.h"
 
 namespace {
 
@@ -200,7 +201,7 @@ class AlertWindow : public Fl_Window {
 
 int32 RunFltkAlert(FltkUiThread& ui, const FltkAlertContent& content) {
   FltkAlertContent shown = content;
-  if (shown.buttons.empty()) shown.buttons.push_back("Okay");
+  if (shown.buttons.empty()) shown.buttons.push_back(_("Okay"));
   auto answer = std::make_shared<AlertAnswer>();
   ui.Post([shown, answer] { (new AlertWindow(shown, answer))->show(); });
   if (ui.IsUiThread()) {  // nobody else runs the loop meanwhile

@@ -1,4 +1,5 @@
 #include "platform/interface/terminal/TerminalDialog.h"
+#include "platform/support/Translation.h"
 
 #include <algorithm>
 #include <string>
@@ -245,23 +246,23 @@ std::vector<std::string> TerminalDialog::RenderBox(int columns, bool attributes,
   std::vector<std::string> hints;
   {
     int enter = fFocus >= 0 && fItems[fFocus].kind == Kind::Button ? fFocus : DefaultButton();
-    if (enter >= 0) hints.push_back("Enter: " + labelOf(fItems[enter]));
+    if (enter >= 0) hints.push_back(Format(_("Enter: %s"), labelOf(fItems[enter]).c_str()));
     if (alert) {
       for (int i = static_cast<int>(fItems.size()) - 1; i >= 0; --i) {
         if (fItems[i].kind == Kind::Button) {
-          hints.push_back("Esc: " + labelOf(fItems[i]));
+          hints.push_back(Format(_("Esc: %s"), labelOf(fItems[i]).c_str()));
           break;
         }
       }
     } else {
-      hints.push_back("Esc: cancel");
+      hints.push_back(_("Esc: cancel"));
     }
     if (std::count_if(fItems.begin(), fItems.end(), [](auto& item) { return Focusable(item); }) > 1) {
-      hints.push_back("Tab: next");
+      hints.push_back(_("Tab: next"));
     }
     if (!alert &&
         std::any_of(fItems.begin(), fItems.end(), [](auto& item) { return item.kind == Kind::CheckBox; })) {
-      hints.push_back("Space: tick");
+      hints.push_back(_("Space: tick"));
     }
   }
   if (answer) hints = {"[" + EscapeForTerminal(*answer) + "]"};
@@ -430,7 +431,7 @@ std::string TerminalDialog::RenderProgress(int columns, bool) const {
     if (!item.text.empty()) pieces.push_back(EscapeForTerminal(item.text));
     break;
   }
-  const std::string keys = "Esc: cancel";
+  const std::string keys = _("Esc: cancel");
   const std::string title = EscapeForTerminal(fTitle);
   auto tailCells = [&] {
     size_t cells = CellsOf(keys);
