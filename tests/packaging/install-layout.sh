@@ -23,7 +23,8 @@ expected_files() {  # expected_files PREFIX: the files an install must hold
         tools_with_actions="encrypt decrypt"
         for tool in encrypt decrypt; do echo "$p/share/applications/vaultpair-$tool.desktop"; done
     fi
-    for picture in apps/vaultpair-encrypt apps/vaultpair-decrypt mimetypes/application-x-ciphersaber-1; do
+    for picture in apps/vaultpair-encrypt apps/vaultpair-decrypt mimetypes/application-x-ciphersaber-1 \
+                   mimetypes/application-x-ciphersaber-2; do
         echo "$p/share/icons/hicolor/scalable/$picture.svg"
         for size in 16 24 32 48 64 128 256; do echo "$p/share/icons/hicolor/${size}x$size/$picture.png"; done
     done

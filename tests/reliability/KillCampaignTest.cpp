@@ -41,8 +41,8 @@ const ToolCase kEncrypt{ENCRYPT_TOOL, "encrypt", "doc", "doc.cs1", "next"};
 const ToolCase kDecrypt{DECRYPT_TOOL, "decrypt", "doc.cs1", "doc", "next.cs1"};
 
 // The kinds of call between a written output and the input in the Trash.
-constexpr const char* kKinds[] = {"open", "write", "fsync", "rename", "link", "unlink", "stat", "mkdir",
-                                  "setxattr", "removexattr"};
+constexpr const char* kKinds[] = {"open",   "write", "fsync", "rename",   "link",
+                                  "unlink", "stat",  "mkdir", "setxattr", "removexattr"};
 // A hang guard for a kind whose calls never run out; the tools make far fewer.
 constexpr int kMostCalls = 80;
 
@@ -150,7 +150,8 @@ class KillCampaignTest : public ToolFixture {
     }
     for (const std::string& name : Entries(trash / "info")) {
       const std::string suffix = ".trashinfo";
-      if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+      if (name.size() > suffix.size() &&
+          name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0 &&
           !fs::exists(fs::symlink_status(trash / "files" / name.substr(0, name.size() - suffix.size())))) {
         ++tally->orphanInfos;
         ADD_FAILURE() << name << " has no entry after the next run";
@@ -197,7 +198,8 @@ TEST_F(KillCampaignTest, OnThisFileSystem) { Campaign("ext4", work_, data_ / "Tr
 // Trash at the mount's top takes what is trashed.
 TEST_F(KillCampaignTest, OnAFuseFileSystemWithoutUnnamedFiles) {
   if (::geteuid() != 0) GTEST_SKIP() << "mounting bindfs needs root here";
-  if (::access("/usr/bin/bindfs", X_OK) != 0) GTEST_SKIP() << "bindfs is not installed (scripts/install-deps test)";
+  if (::access("/usr/bin/bindfs", X_OK) != 0)
+    GTEST_SKIP() << "bindfs is not installed (scripts/install-deps test)";
   if (::access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/fuse";
   const fs::path backing = root_ / "backing";
   const fs::path mounted = root_ / "fuse";
