@@ -57,7 +57,9 @@ constexpr int kMaxPassphrase = kKeyBufferSize - 1 - kIvLength;
 // The read and write bits of user, group and other; the umask still applies.
 constexpr mode_t kReadWriteBits = 0666;
 
-FileIdentity IdentityOf(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_size, st.st_mtim}; }
+FileIdentity IdentityOf(const struct stat& st) {
+  return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
 
 // stat(2) (traverse) or lstat(2) of a path, through the storage kit.
 status_t StatOf(const std::string& path, bool traverse, struct stat* st) {
@@ -115,7 +117,8 @@ int32_t RoundsFor(const JobKind& kind, const JobItem& item, const JobOptions& op
 
 bool FileIdentity::Unchanged(const FileIdentity& other) const {
   return SameNode(other) && size == other.size && modified.tv_sec == other.modified.tv_sec &&
-         modified.tv_nsec == other.modified.tv_nsec;
+         modified.tv_nsec == other.modified.tv_nsec && changed.tv_sec == other.changed.tv_sec &&
+         changed.tv_nsec == other.changed.tv_nsec;
 }
 
 FileJob::FileJob(const JobKind& kind, const JobItem& item, const JobOptions& options, JobProgress* selection)
@@ -217,6 +220,7 @@ std::optional<Failure> FileJob::Open() {
   if (status != B_OK) return Failure::Of(_("it cannot be examined"), status);
   if (!S_ISREG(st.st_mode)) return Failure::Of(_("it is not a regular file"));
   fInputIdentity = IdentityOf(st);
+  fInputGroup = st.st_gid;
   if (fKind.ivSource == IvSource::kTakenFromContainer && st.st_size < static_cast<off_t>(kIvLength))
     return Failure::Of(_(kTooShort));
   return std::nullopt;
@@ -335,6 +339,8 @@ std::optional<Failure> FileJob::CreateOutput() {
   // A new file under a name no one else uses, so that an existing output is
   // only ever replaced by a complete one, and nothing of a failed run stays.
   status = fOutput.SetTo(&fFolder, mode);
+  // Nor readable by another group than the input's (a setgid folder's).
+  if (status == B_OK) status = fOutput.KeepGroup(fInputGroup);
   if (status != B_OK)
     return Failure::Of(
         Format(_("no new file can be made in the folder %s"), Quoted(fItem.dir.Path()).c_str()), status);
@@ -455,8 +461,18 @@ std::vector<std::string> FileJob::Trash(bool wanted) {
     // crash there is then always one of the two in the folder.
     status = fUnflushed;
     BEntry input(&fItem.file, false);  // a link goes to the Trash itself, not its target
-    if (status == B_OK) status = move_to_trash(&input);
-    if (status != B_OK)
+    // Only the file that was read: checked again on its folder right before
+    // the move, and what moved checked after (put back when it is another).
+    const FileIdentity& read = fInputIdentity;
+    if (status == B_OK)
+      status = move_to_trash(&input,
+                             node_identity{read.device, read.inode, read.size, read.modified, read.changed});
+    if (status == B_ENTRY_CHANGED)
+      warnings.push_back(
+          Format(_("%s, but %s changed while it was being read, so the output may not match it. It was left "
+                   "where it is."),
+                 Done().c_str(), Quoted(fItem.file.name).c_str()));
+    else if (status != B_OK)
       warnings.push_back(
           Format(_("%s, but it could not be moved to the Trash (%s) and is still in its folder."),
                  Done().c_str(), StatusText(status).c_str()));

@@ -29,12 +29,14 @@ struct CipherKey;
 class JobProgress;
 
 // The file a name stands for (through links), as far as the job needs to know
-// it again: the same node, neither grown, shrunk nor written since.
+// it again: the same node, neither grown, shrunk nor written since (its
+// change time too, which no user can set back).
 struct FileIdentity {
   dev_t device = 0;
   ino_t inode = 0;
   off_t size = 0;
   struct timespec modified = {};
+  struct timespec changed = {};
 
   bool SameNode(const FileIdentity& other) const { return device == other.device && inode == other.inode; }
   bool Unchanged(const FileIdentity& other) const;
@@ -111,6 +113,7 @@ class FileJob {
   JobProgress* const fSelection;
   BFile fInput;
   FileIdentity fInputIdentity;
+  gid_t fInputGroup = 0;
   SecretBuffer fKeyPages;  // holds fKey: locked, left out of core dumps
   CipherKey* fKey;
   std::string fOutputName;
