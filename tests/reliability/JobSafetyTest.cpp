@@ -239,6 +239,17 @@ TEST_F(JobSafetyTest, AnInputThatChangesDuringTheJobStaysWithAWarning) {
          out << "one more line\n";
        }},
       {"removed", [](const fs::path& input) { fs::remove(input); }},
+      // What cp -p or rsync -t --inplace do: only the change time tells.
+      {"rewritten to the same size, its modification time put back",
+       [](const fs::path& input) {
+         struct stat before;
+         ASSERT_EQ(::stat(input.c_str(), &before), 0);
+         std::string content = ReadFile(input);
+         content[content.size() / 2] ^= 1;
+         std::fstream(input, std::ios::in | std::ios::out | std::ios::binary) << content;
+         const struct timespec times[2] = {before.st_atim, before.st_mtim};
+         ASSERT_EQ(::utimensat(AT_FDCWD, input.c_str(), times, 0), 0);
+       }},
   };
   for (const char* tool : {ENCRYPT_TOOL, DECRYPT_TOOL}) {
     for (const Case& c : cases) {

@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -54,6 +55,7 @@ struct Tally {
   int hiddenFiles = 0;
   int orphanInfos = 0;
   int entriesWithoutInfo = 0;
+  int stillAtName = 0;  // a Trash entry that is also the file at its name
 };
 
 class KillCampaignTest : public ToolFixture {
@@ -162,6 +164,13 @@ class KillCampaignTest : public ToolFixture {
         ++tally->entriesWithoutInfo;
         ADD_FAILURE() << name << " is in the Trash without its info";
       }
+      struct stat entry, atName;
+      if (!original.empty() && ::lstat((trash / "files" / name).c_str(), &entry) == 0 &&
+          ::lstat(original.c_str(), &atName) == 0 && entry.st_ino == atName.st_ino &&
+          entry.st_dev == atName.st_dev) {
+        ++tally->stillAtName;
+        ADD_FAILURE() << name << " is in the Trash and still at its name after the next run";
+      }
     }
     return true;
   }
@@ -182,7 +191,8 @@ class KillCampaignTest : public ToolFixture {
       std::cout << where << " " << tool->verb << ": " << tally.kills << " kills, " << tally.lostInputs
                 << " lost inputs, " << tally.lostOlder << " lost older outputs, " << tally.tornOutputs
                 << " torn outputs, " << tally.hiddenFiles << " hidden files, " << tally.orphanInfos
-                << " orphan info files, " << tally.entriesWithoutInfo << " entries without info\n";
+                << " orphan info files, " << tally.entriesWithoutInfo << " entries without info, "
+                << tally.stillAtName << " entries still at their name\n";
     }
   }
 

@@ -52,6 +52,39 @@ TEST_F(ToolTerminalTest, EncryptAndDecryptAskOnTheTerminal) {
   EXPECT_TRUE(fs::exists(work_ / "diary.txt.cs1"));
 }
 
+TEST_F(ToolTerminalTest, AWrongPassphraseIsAskedForAgainBeforeAnythingIsWritten) {
+  std::string plan;
+  while (plan.size() < 2000) plan += "Spring: the roof, then the garden wall.\n";
+  WriteFile(work_ / "plan.txt", plan);
+  ASSERT_EQ(RunProgram(ENCRYPT_TOOL, {(work_ / "plan.txt").string()}, Answer("Right1")).run.exitCode, 0);
+  WriteFile(work_ / "plan.txt", "an older plan");
+
+  // A wrong one, then Escape: the dialog asked again, and nothing changed.
+  auto decrypt = Start(DECRYPT_TOOL, work_ / "plan.txt.cs1");
+  ASSERT_TRUE(decrypt);
+  ASSERT_TRUE(decrypt->WaitFor("Enter passphrase for decryption:")) << decrypt->Output();
+  ASSERT_TRUE(decrypt->Write("wrong1\r"));
+  ASSERT_TRUE(decrypt->WaitFor("The passphrase seems to be wrong.")) << decrypt->Output();
+  ASSERT_TRUE(decrypt->Write("\x1b"));
+  EXPECT_EQ(decrypt->WaitForExit(), 3) << decrypt->Output();
+  EXPECT_EQ(Entries(work_), (std::vector<std::string>{"plan.txt", "plan.txt.cs1"}));
+  EXPECT_EQ(ReadFile(work_ / "plan.txt"), "an older plan");
+  EXPECT_FALSE(fs::exists(TrashFiles()) && !fs::is_empty(TrashFiles()));
+
+  // A wrong one, then the right one: decrypted, the older plan in the Trash.
+  decrypt = Start(DECRYPT_TOOL, work_ / "plan.txt.cs1");
+  ASSERT_TRUE(decrypt);
+  ASSERT_TRUE(decrypt->WaitFor("Enter passphrase for decryption:")) << decrypt->Output();
+  ASSERT_TRUE(decrypt->Write("wrong1\r"));
+  ASSERT_TRUE(decrypt->WaitFor("The passphrase seems to be wrong.")) << decrypt->Output();
+  ASSERT_TRUE(decrypt->Write("Right1\r"));
+  ASSERT_TRUE(decrypt->WaitFor("[Okay]")) << decrypt->Output();  // the older file went to the Trash
+  ASSERT_TRUE(decrypt->Write("\r"));
+  EXPECT_EQ(decrypt->WaitForExit(), 0) << decrypt->Output();
+  EXPECT_EQ(ReadFile(work_ / "plan.txt"), plan);
+  EXPECT_EQ(ReadFile(TrashFiles() / "plan.txt"), "an older plan");
+}
+
 TEST_F(ToolTerminalTest, AlertsAreShownAndDismissed) {
   fs::create_directories(work_ / "folder");
   auto folder = Start(DECRYPT_TOOL, work_ / "folder");
@@ -162,6 +195,36 @@ TEST_F(ToolTerminalTest, AQuitSignalWhileThePassphraseIsAskedForCancelsIt) {
     EXPECT_EQ(Entries(work_), (std::vector<std::string>{"draft"}));
     EXPECT_EQ(ReadFile(work_ / "draft"), "a draft of something");
   }
+}
+
+// A terminal is there, but --batch asks nobody: no dialog, no passphrase
+// typed on it, and no container written onto it.
+TEST_F(ToolTerminalTest, BatchNeverUsesTheTerminal) {
+  WriteFile(work_ / "diary.txt", "Dear diary");
+  WriteFile(root_ / "pass", "correct horse\n");
+  fs::permissions(root_ / "pass", fs::perms::owner_read | fs::perms::owner_write);
+  const PseudoTerminal::Environment environment = {{"DISPLAY", ""}, {"TERM", "xterm"}};
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string said;
+  } cases[] = {
+      {{"--batch", "--passphrase-file", (root_ / "pass").string(), (work_ / "diary.txt").string()}, 0, ""},
+      {{"--batch", "--passphrase-fd", "0", (work_ / "diary.txt").string()}, 2, "descriptor 0 is a terminal"},
+      {{"--batch", "--passphrase-file", (root_ / "pass").string(), "-o", "-", (work_ / "diary.txt").string()},
+       2,
+       "standard output is a terminal"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv = {ENCRYPT_TOOL};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    auto run = PseudoTerminal::Spawn(argv, environment);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->WaitForExit(), c.status) << run->Output();
+    EXPECT_EQ(run->Output().find("Passphrase Entry"), std::string::npos) << run->Output();
+    EXPECT_NE(run->Output().find(c.said), std::string::npos) << run->Output();
+  }
+  EXPECT_EQ(Entries(work_), (std::vector<std::string>{"diary.txt", "diary.txt.cs1"}));
 }
 
 }  // namespace

@@ -16,6 +16,13 @@ void ReadLaunchOptions(BApplication& application, bool decrypt, JobOptions* opti
     application.RefuseLaunch(*problem);
     return;
   }
+  // A batch run waits for nobody, also not for someone to type on a terminal.
+  if (options->batch && options->passphrase.kind == PassphraseSource::Kind::kDescriptor &&
+      ::isatty(options->passphrase.descriptor)) {
+    application.RefuseLaunch("--batch waits for nobody, but the passphrase's " +
+                             options->passphrase.Describe() + " is a terminal");
+    return;
+  }
   // A container is binary: on a terminal it is noise that can drive it.
   if (!decrypt && WritesStandardOutput(launch, *options) && ::isatty(STDOUT_FILENO)) {
     application.RefuseLaunch(
