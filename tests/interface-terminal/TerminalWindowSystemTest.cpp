@@ -134,7 +134,6 @@ TEST(TerminalPasswordDialog, KeysGiveTheAnswer) {
       {"typing on the box goes nowhere", false, "Hy6\tLp\r", true, "Hy6", false, "Hy6"},
       {"Tab to Okay, Enter", false, "Rt5Ug\t\t\r", true, "Rt5Ug", false, "Rt5Ug"},
       {"Escape cancels", true, "Xc2Vb\x1b", false, "", false, "Xc2Vb"},
-      {"Ctrl-C cancels", true, "Xc2Vb\x03", false, "", false, "Xc2Vb"},
       {"Shift+Tab to Cancel, Enter", false, "Mn4Bv\x1b[Z\r", false, "", false, "Mn4Bv"},
       {"Tab to Cancel, Space", false, "Mn4Bv\t\t\t ", false, "", false, "Mn4Bv"},
       {"Okay with an empty entry is no answer", true, "\r", false, "", false, ""},
@@ -285,6 +284,54 @@ TEST(TerminalPasswordDialog, FatalSignalsRestoreTheTerminal) {
     EXPECT_EQ(pty->WaitForExit(), 128 + sig);
     ExpectTerminalRestored(*pty);
     EXPECT_EQ(pty->Output().find("Pd3Fk"), std::string::npos);
+  }
+}
+
+// Ctrl-C in raw mode arrives as a byte; the dialog makes it the SIGINT it
+// would have been. Without an application the process ends by it (status
+// 130 in a shell); with one, the dialog ends as a quit and hands out nothing.
+TEST(TerminalPasswordDialog, CtrlCIsTheInterruptSignal) {
+  {
+    auto pty = StartPasswordDialog(false);
+    ASSERT_TRUE(pty);
+    ASSERT_TRUE(pty->Write("Wq7"));
+    ASSERT_TRUE(pty->WaitFor("***_"));
+    ASSERT_TRUE(pty->Write("\x03"));
+    EXPECT_EQ(pty->WaitForExit(), 128 + SIGINT);
+    ExpectTerminalRestored(*pty);
+    EXPECT_EQ(pty->Output().find("Wq7"), std::string::npos);
+  }
+  auto pty = StartProbe({"app-password"});
+  ASSERT_TRUE(pty);
+  ASSERT_TRUE(pty->WaitFor("Passphrase Entry")) << pty->Output();
+  ASSERT_TRUE(pty->Write("Wq7"));
+  ASSERT_TRUE(pty->WaitFor("***_"));
+  ASSERT_TRUE(pty->Write("\x03"));
+  auto answer = ReadAnswer(*pty);
+  ASSERT_TRUE(answer) << pty->Output();
+  EXPECT_FALSE(answer->accepted);
+  EXPECT_NE(pty->Output().find("SIGNAL 2"), std::string::npos) << pty->Output();
+  ExpectTerminalRestored(*pty);
+}
+
+// A quit signal while an alert waits closes it (as its last button), and the
+// program goes on to end; Ctrl-C there is that signal too.
+TEST(TerminalAlert, AQuitSignalClosesIt) {
+  for (const char* how : {"SIGTERM", "Ctrl-C"}) {
+    SCOPED_TRACE(how);
+    auto pty = StartProbe({"app-alert", "Retry", "Cancel"});
+    ASSERT_TRUE(pty);
+    ASSERT_TRUE(pty->WaitFor("could not be read")) << pty->Output();
+    ASSERT_TRUE(pty->WaitFor("[Cancel]"));
+    if (how[0] == 'S') {
+      ASSERT_TRUE(pty->Signal(SIGTERM));
+    } else {
+      ASSERT_TRUE(pty->Write("\x03"));
+    }
+    ASSERT_TRUE(pty->WaitFor("ALERT 1")) << pty->Output();
+    ASSERT_TRUE(pty->WaitFor(how[0] == 'S' ? "SIGNAL 15" : "SIGNAL 2")) << pty->Output();
+    EXPECT_EQ(pty->WaitForExit(), 0);
+    ExpectTerminalRestored(*pty);
   }
 }
 
@@ -454,9 +501,10 @@ TEST(TerminalPasswordDialog, NamesItsFileEscapedAndElided) {
   }
 }
 
-TEST(TerminalProgress, OneLineInPlaceThatEscapeOrCtrlCCancels) {
+TEST(TerminalProgress, OneLineInPlaceThatEscapeCancelsAndCtrlCInterrupts) {
   for (const char* key : {"\x1b", "\x03"}) {
-    SCOPED_TRACE(key[0] == '\x1b' ? "Escape" : "Ctrl-C");
+    const bool interrupt = key[0] == '\x03';
+    SCOPED_TRACE(interrupt ? "Ctrl-C" : "Escape");
     auto pty = StartProbe({"progress", "report.txt"}, 100);
     ASSERT_TRUE(pty);
     ASSERT_TRUE(pty->WaitFor("Encrypting report.txt  ")) << pty->Output();
@@ -473,8 +521,11 @@ TEST(TerminalProgress, OneLineInPlaceThatEscapeOrCtrlCCancels) {
         std::regex_search(rows[0], std::regex("^Encrypting report\\.txt  [0-9]+%  .* of .*  Esc: cancel$")))
         << rows[0];
     ASSERT_TRUE(pty->Write(key));
-    ASSERT_TRUE(pty->WaitFor("PROGRESS cancelled")) << pty->Output();
-    EXPECT_EQ(pty->WaitForExit(), 0);
+    // Ctrl-C is SIGINT, as outside raw mode; this probe has no application to catch it.
+    if (!interrupt) {
+      ASSERT_TRUE(pty->WaitFor("PROGRESS cancelled")) << pty->Output();
+    }
+    EXPECT_EQ(pty->WaitForExit(), interrupt ? 128 + SIGINT : 0);
     ExpectTerminalRestored(*pty);
     // The line is gone when the job ends.
     ScreenModel after(100);
