@@ -34,43 +34,36 @@ void NotActedOn(Status) {}
 
 }  // namespace
 
-PrefsClass::PrefsClass(const char* subdirectory, const char* name) {
-  BPath path;
-  NotActedOn(find_directory(B_USER_SETTINGS_DIRECTORY, &path, true, nullptr));
-  BDirectory settingsDirectory(path.Path());
-  NotActedOn(path.Append(OrEmpty(subdirectory), false));
-  BDirectory directory(path.Path());
-  bool creationFailed = false;
-  if (directory.InitCheck() != B_OK) {
-    fFirstTime = true;
-    creationFailed = settingsDirectory.CreateDirectory(OrEmpty(subdirectory), &directory) != B_OK;
-  }
-  NotActedOn(path.Append(OrEmpty(name), false));
-  if (!creationFailed) OpenOrCreate(path, &directory, OrEmpty(name));
-  fEntry.SetTo(path.Path(), false);
-}
+PrefsClass::PrefsClass(const char* subdirectory, const char* name) { Open(subdirectory, nullptr, name); }
 
 PrefsClass::PrefsClass(const char* subdirectory, const char* folder, const char* name) {
+  Open(subdirectory, OrEmpty(folder), name);
+}
+
+void PrefsClass::Open(const char* subdirectory, const char* folder, const char* name) {
   BPath path;
   NotActedOn(find_directory(B_USER_SETTINGS_DIRECTORY, &path, true, nullptr));
   BDirectory settingsDirectory(path.Path());
-  NotActedOn(path.Append(OrEmpty(subdirectory), false));
-  BDirectory directory(path.Path());
-  bool creationFailed = false;
-  if (directory.InitCheck() != B_OK) {
-    fFirstTime = true;
-    creationFailed = settingsDirectory.CreateDirectory(OrEmpty(subdirectory), &directory) != B_OK;
-  }
-  NotActedOn(path.Append(OrEmpty(folder), false));
-  BDirectory folderDirectory(path.Path());
-  if (!creationFailed && folderDirectory.InitCheck() != B_OK) {
-    fFirstTime = true;
-    creationFailed = directory.CreateDirectory(OrEmpty(folder), &folderDirectory) != B_OK;
+  BDirectory outer;
+  BDirectory inner;
+  bool ready = EnterFolder(&path, &settingsDirectory, OrEmpty(subdirectory), &outer);
+  BDirectory* last = &outer;
+  if (folder != nullptr) {
+    ready = EnterFolder(&path, ready ? &outer : nullptr, folder, &inner);
+    last = &inner;
   }
   NotActedOn(path.Append(OrEmpty(name), false));
   // A folder that could not be made leaves nowhere to keep the file.
-  if (!creationFailed) OpenOrCreate(path, &folderDirectory, OrEmpty(name));
+  if (ready) OpenOrCreate(path, last, OrEmpty(name));
   fEntry.SetTo(path.Path(), false);
+}
+
+bool PrefsClass::EnterFolder(BPath* path, BDirectory* parent, const char* child, BDirectory* folder) {
+  NotActedOn(path->Append(child, false));
+  if (parent == nullptr) return false;  // the folder above is missing: nowhere to look or make
+  if (folder->SetTo(path->Path()) == B_OK) return true;
+  fFirstTime = true;
+  return parent->CreateDirectory(child, folder) == B_OK;
 }
 
 void PrefsClass::OpenOrCreate(const BPath& path, BDirectory* directory, const char* name) {

@@ -97,6 +97,12 @@ class PrefsClass : public BFile {
   status_t ReadFont(const char* key, BFont* font, BFont defaultFont);
 
  private:
+  // What both constructors do; folder is null for the two-name form.
+  void Open(const char* subdirectory, const char* folder, const char* name);
+  // Appends child to *path and opens that folder as *folder, making it in
+  // parent when missing (then FirstTime() is true). False when it is missing
+  // and cannot be made, or when parent is null (the folder above is missing).
+  bool EnterFolder(BPath* path, BDirectory* parent, const char* child, BDirectory* folder);
   void OpenOrCreate(const BPath& path, BDirectory* directory, const char* name);
   void WriteFixed(const char* key, type_code type, const void* value, size_t size);
   bool ReadFixed(const char* key, type_code type, void* value, size_t size);

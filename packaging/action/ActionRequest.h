@@ -22,14 +22,15 @@
 // is not a container: it goes to `skipped`, as the script-running file
 // managers offer a script for every selection.
 class ActionRequest {
-public:
-    using Environment = std::function<std::optional<std::string>(const std::string& name)>;
+ public:
+  using Environment = std::function<std::optional<std::string>(const std::string& name)>;
 
-    // Returns the request, or nothing with `error` set when the command line is wrong.
-    static std::optional<ActionRequest> Parse(const std::vector<std::string>& args, const std::string& workingFolder,
-                                              const Environment& environment, std::string& error);
+  // Returns the request, or nothing with `error` set when the command line is wrong.
+  static std::optional<ActionRequest> Parse(const std::vector<std::string>& args,
+                                            const std::string& workingFolder, const Environment& environment,
+                                            std::string& error);
 
-    std::string tool;  // "encrypt" or "decrypt"
-    std::vector<std::string> files;
-    std::vector<std::string> skipped;
+  std::string tool;  // "encrypt" or "decrypt"
+  std::vector<std::string> files;
+  std::vector<std::string> skipped;
 };

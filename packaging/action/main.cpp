@@ -18,6 +18,8 @@
 #include <filesystem>
 #include <iostream>
 
+#include "tools/common/JobResult.h"  // the tools' exit statuses only: nothing of the job is linked
+
 #ifndef VAULTPAIR_TOOLS_FROM_ACTION
 #error "VAULTPAIR_TOOLS_FROM_ACTION: the tools' folder relative to this program's folder"
 #endif
@@ -26,82 +28,72 @@ extern char** environ;
 
 namespace {
 
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
-constexpr int kExitCancelled = 3;
-
 // Runs the tool on one file through its application door, which puts the
 // output next to the file, and waits for it: its exit status, or 128+N for a
 // signal.
-int RunTool(const std::string& tool, const std::string& file)
-{
-    std::vector<std::string> storage{tool, "--", file};
-    std::vector<char*> argv;
-    for (auto& arg : storage)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int failure = posix_spawn(&pid, tool.c_str(), nullptr, nullptr, argv.data(), environ);
-    if (failure != 0) {
-        std::cerr << "vaultpair-action: cannot start " << tool << ": " << std::strerror(failure) << "\n";
-        return kExitFailed;
+int RunTool(const std::string& tool, const std::string& file) {
+  std::vector<std::string> storage{tool, "--", file};
+  std::vector<char*> argv;
+  for (auto& arg : storage) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int failure = posix_spawn(&pid, tool.c_str(), nullptr, nullptr, argv.data(), environ);
+  if (failure != 0) {
+    std::cerr << "vaultpair-action: cannot start " << tool << ": " << std::strerror(failure) << "\n";
+    return kExitFailed;
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) {
+      std::cerr << "vaultpair-action: lost " << tool << ": " << std::strerror(errno) << "\n";
+      return kExitFailed;
     }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) {
-            std::cerr << "vaultpair-action: lost " << tool << ": " << std::strerror(errno) << "\n";
-            return kExitFailed;
-        }
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    std::vector<std::string> args(argv + 1, argv + argc);
-    std::error_code failure;
-    const std::string workingFolder = std::filesystem::current_path(failure).string();
-    if (failure) {
-        std::cerr << "vaultpair-action: cannot read the working folder: " << failure.message() << "\n";
-        return kExitFailed;
-    }
-    std::string error;
-    const auto request = ActionRequest::Parse(
-        args, workingFolder,
-        [](const std::string& name) -> std::optional<std::string> {
-            const char* value = std::getenv(name.c_str());
-            return value ? std::optional<std::string>(value) : std::nullopt;
-        },
-        error);
-    if (!request) {
-        std::cerr << "vaultpair-action: " << error << "\n"
-                  << "usage: vaultpair-action encrypt|decrypt [--selection-env VAR] [--] FILE...\n";
-        return kExitUsage;
-    }
-    for (const auto& file : request->skipped)
-        std::cerr << "vaultpair-action: skipped " << file << ": not a .cs1 container\n";
-    // Nothing selected (or a folder that is not local): nothing to do.
-    if (request->files.empty())
-        return 0;
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::error_code failure;
+  const std::string workingFolder = std::filesystem::current_path(failure).string();
+  if (failure) {
+    std::cerr << "vaultpair-action: cannot read the working folder: " << failure.message() << "\n";
+    return kExitFailed;
+  }
+  std::string error;
+  const auto request = ActionRequest::Parse(
+      args, workingFolder,
+      [](const std::string& name) -> std::optional<std::string> {
+        const char* value = std::getenv(name.c_str());
+        return value ? std::optional<std::string>(value) : std::nullopt;
+      },
+      error);
+  if (!request) {
+    std::cerr << "vaultpair-action: " << error << "\n"
+              << "usage: vaultpair-action encrypt|decrypt [--selection-env VAR] [--] FILE...\n";
+    return kExitUsage;
+  }
+  for (const auto& file : request->skipped)
+    std::cerr << "vaultpair-action: skipped " << file << ": not a .cs1 container\n";
+  // Nothing selected (or a folder that is not local): nothing to do.
+  if (request->files.empty()) return kExitDone;
 
-    // Found next to this program, so an installed tree can be moved as a whole.
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", failure);
-    if (failure) {
-        std::cerr << "vaultpair-action: cannot find its own location: " << failure.message() << "\n";
-        return kExitFailed;
-    }
-    const std::string tool =
-        (self.parent_path() / VAULTPAIR_TOOLS_FROM_ACTION / request->tool).lexically_normal().string();
+  // Found next to this program, so an installed tree can be moved as a whole.
+  const auto self = std::filesystem::read_symlink("/proc/self/exe", failure);
+  if (failure) {
+    std::cerr << "vaultpair-action: cannot find its own location: " << failure.message() << "\n";
+    return kExitFailed;
+  }
+  const std::string tool =
+      (self.parent_path() / VAULTPAIR_TOOLS_FROM_ACTION / request->tool).lexically_normal().string();
 
-    int result = 0;
-    for (const auto& file : request->files) {
-        const int status = RunTool(tool, file);
-        if (status == kExitCancelled || status > 128)
-            return status;
-        if (status != 0)
-            result = kExitFailed;
-    }
-    return result;
+  int result = kExitDone;
+  for (const auto& file : request->files) {
+    const int status = RunTool(tool, file);
+    if (status == kExitCancelled || status > 128) return status;
+    if (status != kExitDone) result = kExitFailed;
+  }
+  return result;
 }

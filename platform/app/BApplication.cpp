@@ -143,9 +143,6 @@ bool BApplication::AnswerLaunch() {
       break;
   }
   problems();
-  if (fApp->help.needsFile && launch.refs.size() > 1)
-    std::fprintf(stderr, "%s: one file per run: handling the first, ignoring %zu more\n", name.c_str(),
-                 launch.refs.size() - 1);
   return false;
 }
 

@@ -1,13 +1,13 @@
 #include "platform/app/LaunchArguments.h"
 
-#include <glib.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <mutex>
+
+#include "platform/support/FileUri.h"
 
 namespace {
 
@@ -44,25 +44,7 @@ std::string RealOrLexical(const std::string& absolute) {
 }  // namespace
 
 std::optional<std::string> PathFromArgument(std::string_view argument) {
-  auto scheme = argument.find(':');
-  bool looksLikeUri = scheme != std::string_view::npos && scheme > 0 &&
-                      argument.substr(0, scheme).find('/') == std::string_view::npos &&
-                      argument.substr(scheme).starts_with("://");
-  if (!looksLikeUri) {
-    if (argument.empty()) return std::nullopt;
-    return std::string(argument);
-  }
-  // GLib decodes the URI, as the file-manager actions do; it refuses other
-  // schemes, bad escapes, escaped zero bytes and slashes, and fragments.
-  std::string uri(argument);
-  gchar* host = nullptr;
-  gchar* path = g_filename_from_uri(uri.c_str(), &host, nullptr);
-  const bool local = host == nullptr || *host == '\0' || g_ascii_strcasecmp(host, "localhost") == 0;
-  std::optional<std::string> result;
-  if (path != nullptr && local) result = path;
-  g_free(path);
-  g_free(host);
-  return result;
+  return LocalPathFromArgument(argument);
 }
 
 entry_ref EntryRefFromPath(const std::string& path, const std::string& cwd) {

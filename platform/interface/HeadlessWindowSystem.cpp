@@ -31,6 +31,7 @@ class HeadlessPeer : public WindowPeer {
 
 class HeadlessWindowSystem : public WindowSystem {
  public:
+  explicit HeadlessWindowSystem(bool silent) : fSilent(silent) {}
   std::string_view Name() const override { return "none"; }
   std::unique_ptr<WindowPeer> CreatePeer(BWindow* window) override {
     return std::make_unique<HeadlessPeer>(this, window);
@@ -47,6 +48,7 @@ class HeadlessWindowSystem : public WindowSystem {
 
   // Said once, when something first needs an answer.
   void SayNobodyCanAnswer() {
+    if (fSilent) return;
     std::call_once(fSaid, [] {
       std::fprintf(stderr, "%s: no display or terminal to ask for the passphrase\n",
                    program_invocation_short_name);
@@ -55,6 +57,7 @@ class HeadlessWindowSystem : public WindowSystem {
   }
 
  private:
+  const bool fSilent;
   std::once_flag fSaid;
 };
 
@@ -66,5 +69,9 @@ void HeadlessPeer::Show() {
 }  // namespace
 
 std::unique_ptr<WindowSystem> CreateHeadlessWindowSystem() {
-  return std::make_unique<HeadlessWindowSystem>();
+  return std::make_unique<HeadlessWindowSystem>(false);
+}
+
+std::unique_ptr<WindowSystem> CreateBatchWindowSystem() {
+  return std::make_unique<HeadlessWindowSystem>(true);
 }

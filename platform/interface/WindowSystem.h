@@ -97,3 +97,7 @@ void SetWindowSystemChooser(WindowSystemChooser chooser);
 // No way to ask the user: says so once on standard error, ends every window
 // as a close request and every alert as its last button.
 std::unique_ptr<WindowSystem> CreateHeadlessWindowSystem();
+
+// The same ("none" too) without a word of its own: for a run told never to ask
+// anyone, which says what it must on standard error itself.
+std::unique_ptr<WindowSystem> CreateBatchWindowSystem();

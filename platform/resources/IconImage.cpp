@@ -1,10 +1,6 @@
 #include "platform/resources/IconImage.h"
 
-#include <png.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "platform/resources/ColorMap.h"
@@ -61,31 +57,5 @@ status_t IconImage::SetTo(const uint8* indices, int32 side, int32 outSide) {
   }
   fSide = outSide;
   fRgba = std::move(rgba);
-  return B_OK;
-}
-
-status_t IconImage::WritePng(const std::string& path, std::string* error) const {
-  auto fail = [&](const std::string& why, status_t status) {
-    if (error != nullptr) *error = why;
-    return status;
-  };
-  if (fSide == 0) return fail("no image", B_NO_INIT);
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return fail(std::strerror(errno), B_FROM_POSIX_ERROR(errno));
-
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(fSide);
-  image.height = static_cast<png_uint_32>(fSide);
-  image.format = PNG_FORMAT_RGBA;
-  const int written = png_image_write_to_stdio(&image, file, 0, fRgba.data(), 0, nullptr);
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
-    std::string why = written ? "cannot finish writing the file" : image.message;
-    png_image_free(&image);
-    std::remove(path.c_str());
-    return fail(why, B_IO_ERROR);
-  }
   return B_OK;
 }

@@ -1,8 +1,7 @@
-// An icon resource (square, one colour-map index per pixel) as an RGBA image,
-// and writing that image as a PNG file.
+// An icon resource (square, one colour-map index per pixel) as an RGBA image.
+// Writing it as a PNG file is the build machine's job (IconPng.h).
 #pragma once
 
-#include <string>
 #include <vector>
 
 #include "platform/support/SupportDefs.h"
@@ -19,9 +18,6 @@ class IconImage {
   int32 Side() const { return fSide; }
   // Row by row, four bytes per pixel: red, green, blue, alpha.
   const std::vector<uint8>& Rgba() const { return fRgba; }
-
-  // Writes the image as an 8-bit RGBA PNG. On failure *error says why.
-  status_t WritePng(const std::string& path, std::string* error) const;
 
  private:
   int32 fSide = 0;

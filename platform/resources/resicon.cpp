@@ -14,6 +14,7 @@
 
 #include "platform/resources/BResources.h"
 #include "platform/resources/IconImage.h"
+#include "platform/resources/IconPng.h"
 #include "platform/support/Errors.h"
 
 namespace {
@@ -70,7 +71,8 @@ int main(int argc, char** argv) {
   }
   IconImage image;
   std::string error;
-  if (image.SetTo(pixels, side, size == 0 ? side : size) != B_OK || image.WritePng(argv[4], &error) != B_OK) {
+  if (image.SetTo(pixels, side, size == 0 ? side : size) != B_OK ||
+      WriteIconPng(image, argv[4], &error) != B_OK) {
     std::fprintf(stderr, "resicon: cannot write %s: %s\n", argv[4], error.c_str());
     return 1;
   }

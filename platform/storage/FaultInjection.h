@@ -15,10 +15,13 @@
 //   VAULTPAIR_FAULT=write:ENOSPC:3          the 4th write fails with ENOSPC
 //   VAULTPAIR_FAULT=rename:EXDEV,fsync:EIO  the first rename and the first fsync fail
 //
+//   VAULTPAIR_FAULT=rename:KILL:2           the process dies by SIGKILL at the 3rd rename
+//
 // Each comma-separated item is kind:errno[:skip]; kind is the lower-case name
 // of a SystemCallKind (open, read, write, fsync, ftruncate, fchmod, rename,
 // unlink, rmdir, mkdir, link, stat, getxattr, setxattr, removexattr,
-// listxattr), errno a name such as ENOSPC or a number, skip a count (0 when
+// listxattr), errno a name such as ENOSPC, a number, or KILL (SIGKILL
+// just before the call is made), skip a count (0 when
 // left out). A malformed item is ignored with a note on stderr. The calls
 // of an unnamed file count as the kinds they are: opening it (O_TMPFILE) is
 // an open; giving it a name (linkat), which is also how a Trash info name

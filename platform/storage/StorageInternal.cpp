@@ -2,12 +2,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -149,7 +152,18 @@ std::string MountPointForPath(const std::string& path, dev_t device) {
   }
   struct stat st;
   if (!best.empty() && ::stat(best.c_str(), &st) == 0 && st.st_dev == device) return best;
-  return MountPointForDevice(device);
+  // Not the device of its mount (a btrfs subvolume reached inside another):
+  // the top of its own file system is the highest folder above the path
+  // that is still on its device, which is what trash-put takes too.
+  std::string top;
+  for (std::string at = path;; at = DirectoryPart(at)) {
+    if (::stat(at.c_str(), &st) == 0) {
+      if (st.st_dev != device) break;
+      if (S_ISDIR(st.st_mode)) top = at;
+    }
+    if (at == "/") break;
+  }
+  return top.empty() ? MountPointForDevice(device) : top;
 }
 
 std::string MountPointForDevice(dev_t device) {
@@ -215,24 +229,73 @@ std::string RandomName(std::string_view prefix, int length) {
   return name;
 }
 
+std::string TaggedTemporaryName(ino_t inode) {
+  char tag[32];
+  std::snprintf(tag, sizeof tag, "-%llx", static_cast<unsigned long long>(inode));
+  return RandomName(kTemporaryPrefix, 10) + tag;
+}
+
+namespace {
+
+// The inode number a tagged name carries; false for any other name.
+bool InodeInName(const char* name, ino_t* inode) {
+  const size_t prefixLength = sizeof kTemporaryPrefix - 1;
+  if (std::strncmp(name, kTemporaryPrefix, prefixLength) != 0) return false;
+  const char* dash = std::strchr(name + prefixLength, '-');
+  if (!dash || dash != name + prefixLength + 10 || dash[1] == '\0') return false;
+  unsigned long long value = 0;
+  for (const char* c = dash + 1; *c; ++c) {
+    int digit = std::isdigit(static_cast<unsigned char>(*c)) ? *c - '0'
+                : (*c >= 'a' && *c <= 'f')                   ? *c - 'a' + 10
+                                                             : -1;
+    if (digit < 0 || value >> 60) return false;
+    value = value * 16 + static_cast<unsigned>(digit);
+  }
+  *inode = static_cast<ino_t>(value);
+  return true;
+}
+
+}  // namespace
+
 status_t CreateTemporary(int directoryFd, int accessFlags, mode_t mode, int* fd, std::string* hiddenName) {
   hiddenName->clear();
   *fd = sys::OpenAt(directoryFd, ".", O_TMPFILE | accessFlags, mode & 07777);
   if (*fd < 0) {
     // Only a file system without unnamed files takes the hidden-name way.
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return LastError();
-    RemoveStaleTemporaries(directoryFd);
+    // Made under a plain random name, then given its tagged one: until then
+    // it is empty, which a sweep also knows to be its own.
+    std::string untagged;
     for (int attempt = 0; attempt < 100 && *fd < 0; ++attempt) {
-      *hiddenName = RandomName(kTemporaryPrefix, 10);
-      *fd = sys::OpenAt(directoryFd, hiddenName->c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | accessFlags,
+      untagged = RandomName(kTemporaryPrefix, 10);
+      *fd = sys::OpenAt(directoryFd, untagged.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | accessFlags,
                         mode & 07777);
       if (*fd < 0 && errno != EEXIST) break;
     }
-    if (*fd < 0) {
-      status_t error = errno == EEXIST ? B_FILE_EXISTS : LastError();
+    if (*fd < 0) return errno == EEXIST ? B_FILE_EXISTS : LastError();
+    ::flock(*fd, LOCK_EX | LOCK_NB);
+    struct stat st;
+    status_t error = B_OK;
+    if (sys::Fstat(*fd, &st) != 0) {
+      error = LastError();
+    } else {
+      *hiddenName = TaggedTemporaryName(st.st_ino);
+      if (sys::RenameAt(directoryFd, untagged.c_str(), directoryFd, hiddenName->c_str(), RENAME_NOREPLACE) !=
+              0 &&
+          (errno != EINVAL ||
+           sys::RenameAt(directoryFd, untagged.c_str(), directoryFd, hiddenName->c_str(), 0) != 0)) {
+        error = LastError();
+      }
+    }
+    if (error != B_OK) {
+      sys::Close(*fd);
+      *fd = -1;
+      sys::UnlinkAt(directoryFd, untagged.c_str(), 0);
       hiddenName->clear();
       return error;
     }
+  } else {
+    ::flock(*fd, LOCK_EX | LOCK_NB);  // advisory: a refusal only makes sweeps more careful
   }
   // Exactly the mode asked for: the umask neither widens nor narrows it.
   if (sys::Fchmod(*fd, mode & 07777) != 0) {
@@ -257,24 +320,50 @@ status_t LinkUnnamed(int fd, int directoryFd, const char* name) {
   return errno == EEXIST ? B_FILE_EXISTS : LastError();
 }
 
-void RemoveStaleTemporaries(int directoryFd) {
-  int listFd = sys::OpenAt(directoryFd, ".", O_RDONLY | O_DIRECTORY);
-  if (listFd < 0) return;
+Leftover ClassifyLeftover(int directoryFd, const char* name) {
+  if (std::strncmp(name, kTemporaryPrefix, sizeof kTemporaryPrefix - 1) != 0) return Leftover::kNotOurs;
+  struct stat st;
+  if (::fstatat(directoryFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+      st.st_uid != ::getuid()) {
+    return Leftover::kNotOurs;
+  }
+  // A live run holds its file locked. One that cannot be opened to tell (no
+  // read permission) counts as live for a day.
+  int fd = ::openat(directoryFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0) {
+    struct stat opened;
+    bool free = ::fstat(fd, &opened) == 0 && opened.st_ino == st.st_ino && opened.st_dev == st.st_dev &&
+                ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    if (!free) return Leftover::kNotOurs;
+  } else if (st.st_ctime > ::time(nullptr) - 24 * 60 * 60) {
+    return Leftover::kNotOurs;
+  }
+  ino_t tagged = 0;
+  if (InodeInName(name, &tagged)) {
+    if (tagged == st.st_ino) return Leftover::kOwn;
+  } else if (st.st_size == 0) {
+    return Leftover::kOwn;  // nothing in it to lose
+  }
+  return st.st_nlink > 1 ? Leftover::kLinked : Leftover::kUnknown;
+}
+
+void RemoveLeftover(int directoryFd, const char* name) { sys::UnlinkAt(directoryFd, name, 0); }
+
+std::vector<std::string> TemporaryNames(int directoryFd) {
+  std::vector<std::string> names;
+  int listFd = ::openat(directoryFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listFd < 0) return names;
   DIR* directory = ::fdopendir(listFd);
   if (!directory) {
-    sys::Close(listFd);
-    return;
+    ::close(listFd);
+    return names;
   }
-  const time_t cutoff = ::time(nullptr) - 24 * 60 * 60;
   const size_t prefixLength = sizeof kTemporaryPrefix - 1;
-  while (struct dirent* child = ::readdir(directory)) {
-    if (std::strncmp(child->d_name, kTemporaryPrefix, prefixLength) != 0) continue;
-    struct stat st;
-    if (sys::FstatAt(directoryFd, child->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (S_ISREG(st.st_mode) && st.st_uid == ::getuid() && st.st_mtime < cutoff)
-      sys::UnlinkAt(directoryFd, child->d_name, 0);
-  }
+  while (struct dirent* child = ::readdir(directory))
+    if (std::strncmp(child->d_name, kTemporaryPrefix, prefixLength) == 0) names.push_back(child->d_name);
   ::closedir(directory);
+  return names;
 }
 
 std::string HomeDirectory() {

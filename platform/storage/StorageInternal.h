@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/support/SupportDefs.h"
 
@@ -46,28 +47,66 @@ bool PathThroughMountOf(const std::string& path, dev_t device, const std::string
                         std::string* result);
 
 // Names of the files the storage kit writes before they are complete, where
-// the file system cannot make unnamed ones.
+// the file system cannot make unnamed ones, and of a new output while it
+// displaces an older file.
 constexpr char kTemporaryPrefix[] = ".vaultpair-";
 // prefix followed by `length` random letters and digits.
 std::string RandomName(std::string_view prefix, int length);
+// kTemporaryPrefix, random letters, "-" and the file's own inode number in
+// hexadecimal. The inode in the name is what proves, after a crash, that the
+// file under it is the one the storage kit made: a name exchange that brings
+// another file there cannot change that file's inode number.
+std::string TaggedTemporaryName(ino_t inode);
 
 // A new file in the folder that has no name until LinkUnnamed gives it one
 // (O_TMPFILE), opened with accessFlags (O_RDWR or O_WRONLY) and exactly
 // `mode` (the umask does not apply). Where the file system has no unnamed
-// files it is made under a hidden name, kTemporaryPrefix + random (O_EXCL),
-// set in *hiddenName; this user's own stale ones are removed first. An empty
+// files it is made under a tagged hidden name (TaggedTemporaryName), set in
+// *hiddenName. Either way it carries an exclusive flock(2) for as long as fd
+// is open, which tells a sweep that a live run still owns it. An empty
 // *hiddenName means an unnamed file.
 status_t CreateTemporary(int directoryFd, int accessFlags, mode_t mode, int* fd, std::string* hiddenName);
 // Gives the unnamed file fd the name in the folder; B_FILE_EXISTS when the
 // name is taken, which is never replaced.
 status_t LinkUnnamed(int fd, int directoryFd, const char* name);
-// Removes this user's own regular files named kTemporaryPrefix* whose last
-// change is more than a day old: what a killed run left behind.
-void RemoveStaleTemporaries(int directoryFd);
+
+// What a kill can leave under a kTemporaryPrefix name, as a sweep sees it.
+enum class Leftover {
+  kNotOurs,  // not such a name, not a regular file of this user, or a live run holds it
+  kOwn,      // a file the storage kit made, by the inode in its name (or empty): safe to remove
+  kLinked,   // another file with another name besides (a displaced file already in the Trash)
+  kUnknown,  // another file and its only name: never removed, only moved to the Trash
+};
+Leftover ClassifyLeftover(int directoryFd, const char* name);
+// Removes the kOwn and kLinked leftovers of the folder, and hands each
+// kUnknown name to unknown (when given), which must not delete it.
+template <typename Unknown>
+void SweepLeftovers(int directoryFd, Unknown unknown);
+// The names in the folder that start with kTemporaryPrefix.
+std::vector<std::string> TemporaryNames(int directoryFd);
+// Unlinks the leftover name (after ClassifyLeftover said kOwn or kLinked).
+void RemoveLeftover(int directoryFd, const char* name);
 
 }  // namespace storage_internal
 
 namespace storage_internal {
+template <typename Unknown>
+void SweepLeftovers(int directoryFd, Unknown unknown) {
+  for (const std::string& name : TemporaryNames(directoryFd)) {
+    switch (ClassifyLeftover(directoryFd, name.c_str())) {
+      case Leftover::kOwn:
+      case Leftover::kLinked:
+        RemoveLeftover(directoryFd, name.c_str());
+        break;
+      case Leftover::kUnknown:
+        unknown(name);
+        break;
+      case Leftover::kNotOurs:
+        break;
+    }
+  }
+}
+
 // The whole value of the extended attribute `name` (full xattr name) of fd;
 // B_ENTRY_NOT_FOUND when it has none.
 status_t ReadXattr(int fd, const char* name, std::string* value);

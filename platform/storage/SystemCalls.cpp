@@ -1,6 +1,7 @@
 #include "platform/storage/SystemCalls.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -23,6 +24,9 @@ struct ArmedFault {
   int error;
   int skip;
 };
+
+// An "errno" that kills the process at the call instead of failing it.
+constexpr int kKillProcess = -1;
 
 // gArmedCount mirrors gFaults.size() so that the common case (nothing armed)
 // costs one relaxed load and no lock.
@@ -53,6 +57,7 @@ bool FaultFires(SystemCallKind kind) {
     }
   }
   gArmedCount.store(static_cast<int>(faults.size()), std::memory_order_relaxed);
+  if (fired && error == kKillProcess) ::kill(::getpid(), SIGKILL);
   if (fired) errno = error;
   return fired;
 }
@@ -132,8 +137,10 @@ bool ParseItem(std::string_view item) {
   int kind = 0;
   if (!LookUp(kKindNames, std::size(kKindNames), kindName, &kind)) return false;
   int error = 0;
-  if (!LookUp(kErrnoNames, std::size(kErrnoNames), errorName, &error) &&
-      !(ParseCount(errorName, &error) && error > 0)) {
+  if (errorName == "KILL") {
+    error = kKillProcess;
+  } else if (!LookUp(kErrnoNames, std::size(kErrnoNames), errorName, &error) &&
+             !(ParseCount(errorName, &error) && error > 0)) {
     return false;
   }
   FaultInjection::FailNext(static_cast<SystemCallKind>(kind), error, skip);

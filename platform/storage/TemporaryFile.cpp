@@ -45,6 +45,7 @@ status_t TemporaryFile::SetTo(const BDirectory* folder, mode_t mode) {
   fFolderFd = sys::Dup(folder->Descriptor());
   if (fFolderFd < 0) return fStatus = LastError();
   fFolderPath = folderPath.Path();
+  RecoverLeftovers(fFolderFd, fFolderPath);
 
   int fd = -1;
   status = storage_internal::CreateTemporary(fFolderFd, O_RDWR, mode, &fd, &fHiddenName);
@@ -57,6 +58,15 @@ status_t TemporaryFile::SetTo(const BDirectory* folder, mode_t mode) {
   return fStatus = B_OK;
 }
 
+void TemporaryFile::RecoverLeftovers(int folderFd, const std::string& folderPath) {
+  storage_internal::SweepLeftovers(folderFd, [&](const std::string& name) {
+    // Not provably ours: kept, where the user can see and restore it.
+    const std::string path = JoinPath(folderPath, name);
+    std::string trashed;
+    (void)storage_internal::TrashEntry(path, path, "", &trashed);
+  });
+}
+
 namespace {
 
 bool IsPlainName(const char* name) {
@@ -64,82 +74,138 @@ bool IsPlainName(const char* name) {
          std::strcmp(name, "..") != 0;
 }
 
-// Puts a trashed entry back where it was and removes its info file.
-status_t Untrash(const std::string& trashed, const std::string& originalPath) {
-  if (sys::RenameAt(AT_FDCWD, trashed.c_str(), AT_FDCWD, originalPath.c_str(), RENAME_NOREPLACE) != 0)
-    return LastError();
-  const std::string info =
-      JoinPath(JoinPath(DirectoryPart(DirectoryPart(trashed)), "info"), LeafPart(trashed) + ".trashinfo");
-  sys::Unlink(info.c_str());
-  return B_OK;
+bool SameNode(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 }  // namespace
+
+status_t TemporaryFile::GiveFreeName(const char* name) {
+  if (fUnnamed) {
+    status_t status = storage_internal::LinkUnnamed(fFile.Descriptor(), fFolderFd, name);
+    if (status == B_OK) fUnnamed = false;
+    return status;
+  }
+  const char* hidden = fHiddenName.c_str();
+  if (sys::RenameAt(fFolderFd, hidden, fFolderFd, name, RENAME_NOREPLACE) == 0) return B_OK;
+  if (errno == EEXIST) return B_FILE_EXISTS;
+  if (errno != EINVAL) return LastError();
+  // No RENAME_NOREPLACE here: a second name refuses a namesake just as surely.
+  if (sys::LinkAt(fFolderFd, hidden, fFolderFd, name, 0) == 0) {
+    sys::UnlinkAt(fFolderFd, hidden, 0);
+    return B_OK;
+  }
+  if (errno == EEXIST) return B_FILE_EXISTS;
+  // Nor hard links: the name was free a moment ago.
+  if (sys::RenameAt(fFolderFd, hidden, fFolderFd, name, 0) == 0) return B_OK;
+  return LastError();
+}
+
+status_t TemporaryFile::TakeTaggedName() {
+  struct stat own;
+  if (sys::Fstat(fFile.Descriptor(), &own) != 0) return LastError();
+  if (!fUnnamed) return B_OK;  // a hidden file has carried its tag since it was made
+  status_t status = B_FILE_EXISTS;
+  for (int attempt = 0; attempt < 100 && status == B_FILE_EXISTS; ++attempt) {
+    std::string tagged = storage_internal::TaggedTemporaryName(own.st_ino);
+    status = storage_internal::LinkUnnamed(fFile.Descriptor(), fFolderFd, tagged.c_str());
+    if (status == B_OK) fHiddenName = tagged;
+  }
+  if (status == B_OK) fUnnamed = false;
+  return status;
+}
+
+// The older file at `name` is displaced. The order keeps every file at its
+// name or in the Trash whatever step a crash interrupts, and leaves nothing
+// that the next run in the folder cannot tell apart (see RecoverLeftovers):
+//   1. the new file takes a hidden name tagged with its own inode;
+//   2. the older file gets a second name in the Trash, its info beside it;
+//   3. the two names in the folder are exchanged: the new file is in place,
+//      the older one under the tagged name as well as in the Trash;
+//   4. the tagged name goes.
+// Where the file system has no hard links the older file is moved into the
+// Trash instead, before the new one takes its name (a moment without either
+// under the name); where it has no exchange, the new one is renamed over it.
+status_t TemporaryFile::Displace(const char* name, std::string* trashed) {
+  const std::string finalPath = JoinPath(fFolderPath, name);
+  status_t status = TakeTaggedName();
+  if (status != B_OK) return status;
+  const char* hidden = fHiddenName.c_str();
+
+  struct stat linked;
+  status = storage_internal::TrashEntry(finalPath, finalPath, "", trashed, storage_internal::TrashMove::kLink,
+                                        &linked);
+  if (status == B_NOT_SUPPORTED) {
+    // No second name possible: the older file goes into the Trash first.
+    status = storage_internal::TrashEntry(finalPath, finalPath, "", trashed);
+    if (status != B_OK) return status;
+    status = GiveFreeName(name);
+    if (status != B_OK) {
+      // Back where it was; should that fail too, it stays in the Trash.
+      if (sys::RenameAt(AT_FDCWD, trashed->c_str(), fFolderFd, name, RENAME_NOREPLACE) == 0)
+        storage_internal::RemoveTrashInfo(*trashed);
+      trashed->clear();
+    }
+    return status;
+  }
+  if (status != B_OK) return status;
+
+  if (sys::RenameAt(fFolderFd, hidden, fFolderFd, name, RENAME_EXCHANGE) != 0) {
+    int error = errno;
+    struct stat now;
+    bool unchanged = sys::FstatAt(fFolderFd, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && SameNode(now, linked);
+    if ((error == EINVAL || error == ENOSYS) && unchanged) {
+      if (sys::RenameAt(fFolderFd, hidden, fFolderFd, name, 0) == 0) {
+        fHiddenName.clear();  // replaced; the older file lives on in the Trash
+        return B_OK;
+      }
+      error = errno;
+    }
+    // Nothing changed in the folder: the Trash gives its second name back.
+    storage_internal::RemoveTrashLink(*trashed);
+    trashed->clear();
+    errno = error;
+    return LastError();
+  }
+  // What came out under the tagged name is normally the older file, which is
+  // safe in the Trash; a file put at the name meanwhile is trashed as well.
+  struct stat out;
+  if (sys::FstatAt(fFolderFd, hidden, &out, AT_SYMLINK_NOFOLLOW) == 0 && SameNode(out, linked)) {
+    sys::UnlinkAt(fFolderFd, hidden, 0);
+  } else {
+    std::string also;
+    if (storage_internal::TrashEntry(JoinPath(fFolderPath, fHiddenName), finalPath, "", &also) != B_OK)
+      RecoverLeftovers(fFolderFd, fFolderPath);
+  }
+  fHiddenName.clear();
+  return B_OK;
+}
 
 status_t TemporaryFile::Publish(const char* name, BPath* displacedTo) {
   if (displacedTo) displacedTo->Unset();
   if (fStatus != B_OK) return fStatus;
   if (fPublished) return B_BAD_VALUE;
   if (!IsPlainName(name)) return B_BAD_VALUE;
-  const std::string finalPath = JoinPath(fFolderPath, name);
 
-  // First a hidden name, so that the one step below gives it the final one.
-  if (fUnnamed) {
-    status_t status = B_FILE_EXISTS;
-    for (int attempt = 0; attempt < 100 && status == B_FILE_EXISTS; ++attempt) {
-      std::string hidden = storage_internal::RandomName(storage_internal::kTemporaryPrefix, 10);
-      status = storage_internal::LinkUnnamed(fFile.Descriptor(), fFolderFd, hidden.c_str());
-      if (status == B_OK) fHiddenName = hidden;
-    }
-    if (status != B_OK) return status;
-    fUnnamed = false;
-  }
-  struct stat existing;
-  bool exists = sys::FstatAt(fFolderFd, name, &existing, AT_SYMLINK_NOFOLLOW) == 0;
-  if (exists && S_ISDIR(existing.st_mode)) return B_IS_A_DIRECTORY;
-
-  const char* hidden = fHiddenName.c_str();
   std::string trashed;
-  if (sys::RenameAt(fFolderFd, hidden, fFolderFd, name, RENAME_NOREPLACE) == 0) {
-    // The name was free.
-  } else if (errno != EEXIST && errno != EINVAL) {
-    return LastError();
-  } else if (errno == EINVAL && !exists) {
-    // No RENAME_NOREPLACE here, and the name was free a moment ago.
-    if (sys::RenameAt(fFolderFd, hidden, fFolderFd, name, 0) != 0) return LastError();
-  } else if (sys::RenameAt(fFolderFd, hidden, fFolderFd, name, RENAME_EXCHANGE) == 0) {
-    // The older file now has the hidden name; the Trash takes it as the file
-    // it was, under the final name.
-    status_t status =
-        storage_internal::TrashEntry(JoinPath(fFolderPath, fHiddenName), finalPath, "", &trashed);
-    if (status != B_OK) {
-      if (sys::RenameAt(fFolderFd, hidden, fFolderFd, name, RENAME_EXCHANGE) == 0) {
-        Discard();  // the new file goes; the older one is back under its name
-      } else {
-        // Neither name can be put back: both files stay, nothing is removed.
-        fHiddenName.clear();
-        fPublished = true;
-      }
-      return status;
+  status_t status = B_FILE_EXISTS;
+  for (int attempt = 0; attempt < 10 && status == B_FILE_EXISTS; ++attempt) {
+    struct stat existing;
+    if (sys::FstatAt(fFolderFd, name, &existing, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno != ENOENT) return LastError();
+      // One step from no name to the final one: a namesake made meanwhile
+      // is refused, never replaced.
+      status = GiveFreeName(name);
+    } else if (S_ISDIR(existing.st_mode)) {
+      return B_IS_A_DIRECTORY;
+    } else {
+      status = Displace(name, &trashed);
+      if (status == B_ENTRY_NOT_FOUND) status = B_FILE_EXISTS;  // gone meanwhile: try the free way
     }
-  } else if (errno == EINVAL || errno == ENOSYS) {
-    // No RENAME_EXCHANGE on this file system: the older file goes to the
-    // Trash first, which leaves a short window in which the name holds
-    // neither file (a crash then leaves the new one under its hidden name
-    // and the older one in the Trash).
-    status_t status = storage_internal::TrashEntry(finalPath, finalPath, "", &trashed);
-    if (status != B_OK) {
-      Discard();
-      return status;
-    }
-    if (sys::RenameAt(fFolderFd, hidden, fFolderFd, name, RENAME_NOREPLACE) != 0 &&
-        (errno != EINVAL || sys::RenameAt(fFolderFd, hidden, fFolderFd, name, 0) != 0)) {
-      status = LastError();
-      if (Untrash(trashed, finalPath) == B_OK) Discard();
-      return status;
-    }
-  } else {
-    return LastError();
+  }
+  if (status != B_OK) {
+    Discard();
+    return status;
   }
 
   fPublished = true;

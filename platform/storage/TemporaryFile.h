@@ -9,10 +9,13 @@
 //   status = output.Publish("report.txt", &displaced);
 //
 // The file is unnamed (O_TMPFILE). Where the file system has no unnamed
-// files it is made under a hidden name ".vaultpair-" + random letters, and
-// this user's own such files older than a day (left by killed runs) are
-// removed from the folder first. Not published, it leaves nothing: an
-// unnamed file just goes, a hidden one is removed. Not thread-safe.
+// files it is made under a hidden name ".vaultpair-" + random letters + its
+// inode number, and kept locked (flock) while it is written. Before a new
+// file is made, what killed runs left in the folder is cleared up: a hidden
+// file that its name proves to be ours, or that has a second name in the
+// Trash, is removed; any other goes to the Trash, never away. Not
+// published, it leaves nothing: an unnamed file just goes, a hidden one is
+// removed. Not thread-safe.
 #pragma once
 
 #include <sys/types.h>
@@ -41,14 +44,13 @@ class TemporaryFile {
   // To write it, Sync() it and set attributes on it.
   BFile& File() { return fFile; }
 
-  // Gives the file `name` in its folder. A file already there is displaced,
-  // not destroyed: the names are exchanged in one step (RENAME_EXCHANGE) and
-  // the older file goes to the Trash, restorable to `name`; *displacedTo
-  // (optional) is then its path in the Trash, else empty. (A file system
-  // without the exchange has the older file moved to the Trash first, which
-  // leaves a moment in which the name holds neither.) When the Trash
-  // cannot take it, the exchange is undone and the new file removed: nothing
-  // changed, and the error is returned. A folder of that name is refused
+  // Gives the file `name` in its folder, in one step when the name is free.
+  // A file already there is displaced, not destroyed: it goes to the Trash,
+  // restorable to `name`, and the names are exchanged in one step
+  // (RENAME_EXCHANGE); *displacedTo (optional) is then its path in the
+  // Trash, else empty. A kill at any point leaves the older file at its name
+  // or in the Trash. When the Trash cannot take it, the new file is removed:
+  // nothing changed, and the error is returned. A folder of that name is refused
   // (B_IS_A_DIRECTORY). The folder is flushed after the name is given; a
   // failing flush is returned with the file published (IsPublished()).
   [[nodiscard]] status_t Publish(const char* name, BPath* displacedTo);
@@ -56,6 +58,12 @@ class TemporaryFile {
 
  private:
   void Discard();
+  // Removes what killed runs left in the folder that is provably theirs, and
+  // moves to the Trash what may be a user's file under a hidden name.
+  static void RecoverLeftovers(int folderFd, const std::string& folderPath);
+  status_t GiveFreeName(const char* name);
+  status_t TakeTaggedName();
+  status_t Displace(const char* name, std::string* trashed);
 
   BFile fFile;
   int fFolderFd = -1;

@@ -1,15 +1,19 @@
 #include "platform/storage/Trash.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -49,6 +53,110 @@ std::string LocalTimestamp() {
   return text;
 }
 
+// A descriptor closed when it goes out of scope.
+struct Descriptor {
+  int fd = -1;
+  Descriptor() = default;
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() { Reset(); }
+  void Reset(int to = -1) {
+    if (fd >= 0) sys::Close(fd);
+    fd = to;
+  }
+};
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW;
+
+// The folder `name` under parentFd, made (0700) when missing with create:
+// a real folder, not a link, and with mustOwn this user's.
+status_t OpenSubfolder(int parentFd, const char* name, bool create, bool mustOwn, Descriptor* out) {
+  if (create && sys::MkdirAt(parentFd, name, 0700) != 0 && errno != EEXIST) return LastError();
+  out->Reset(sys::OpenAt(parentFd, name, kFolderFlags));
+  if (out->fd < 0) return errno == ELOOP || errno == ENOTDIR ? B_PERMISSION_DENIED : LastError();
+  struct stat st;
+  if (sys::Fstat(out->fd, &st) != 0) return LastError();
+  if (!S_ISDIR(st.st_mode) || (mustOwn && st.st_uid != ::getuid())) return B_PERMISSION_DENIED;
+  return B_OK;
+}
+
+// A Trash opened for a move: its files/ and info/ held by descriptors that
+// were checked to be real folders, so that nothing swapped in by path later
+// can redirect an entry.
+struct TrashFolders {
+  std::string root;
+  Descriptor files;
+  Descriptor info;
+};
+
+status_t OpenFolders(int rootFd, const std::string& rootPath, bool mustOwn, TrashFolders* out) {
+  status_t status = OpenSubfolder(rootFd, "files", true, mustOwn, &out->files);
+  if (status == B_OK) status = OpenSubfolder(rootFd, "info", true, mustOwn, &out->info);
+  if (status == B_OK) out->root = rootPath;
+  return status;
+}
+
+status_t OpenHomeTrash(TrashFolders* out) {
+  const std::string root = HomeTrashRoot();
+  status_t status = MakeDirectories(root, 0700);
+  if (status != B_OK) return status;
+  Descriptor rootFd;
+  rootFd.Reset(sys::Open(root.c_str(), O_RDONLY | O_DIRECTORY));
+  if (rootFd.fd < 0) return LastError();
+  // files/ and info/ themselves must not be links, as trash-put wants.
+  return OpenFolders(rootFd.fd, root, false, out);
+}
+
+// The volume's Trash, opened from its top one folder at a time: another user
+// who owns $topdir/.Trash cannot swap our folder for a link to hers.
+status_t OpenVolumeTrash(const std::string& mountPoint, TrashFolders* out) {
+  const std::string uid = std::to_string(::getuid());
+  Descriptor top;
+  top.Reset(sys::Open(mountPoint.c_str(), O_RDONLY | O_DIRECTORY));
+  if (top.fd < 0) return LastError();
+  Descriptor shared;
+  shared.Reset(sys::OpenAt(top.fd, ".Trash", kFolderFlags));
+  struct stat st;
+  if (shared.fd >= 0 && sys::Fstat(shared.fd, &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
+    Descriptor own;
+    if (OpenSubfolder(shared.fd, uid.c_str(), true, true, &own) == B_OK &&
+        OpenFolders(own.fd, JoinPath(JoinPath(mountPoint, ".Trash"), uid), true, out) == B_OK) {
+      return B_OK;
+    }
+  }
+  Descriptor own;
+  status_t status = OpenSubfolder(top.fd, (".Trash-" + uid).c_str(), true, true, &own);
+  if (status == B_OK) status = OpenFolders(own.fd, JoinPath(mountPoint, ".Trash-" + uid), true, out);
+  return status;
+}
+
+// A Trash root named by its path (a move into a given Trash folder): the
+// home Trash, or a volume's $topdir/.Trash/$uid or $topdir/.Trash-$uid,
+// opened from the top as OpenVolumeTrash does.
+status_t OpenTrashAt(const std::string& root, TrashFolders* out) {
+  if (root == HomeTrashRoot()) return OpenHomeTrash(out);
+  const std::string parent = DirectoryPart(root);
+  const std::string leaf = LeafPart(root);
+  const bool shared = LeafPart(parent) == ".Trash";
+  if (!shared && leaf.rfind(".Trash-", 0) != 0) return B_BAD_VALUE;
+  Descriptor top;
+  top.Reset(sys::Open((shared ? DirectoryPart(parent) : parent).c_str(), O_RDONLY | O_DIRECTORY));
+  if (top.fd < 0) return LastError();
+  Descriptor holder;
+  int holderFd = top.fd;
+  if (shared) {
+    holder.Reset(sys::OpenAt(top.fd, ".Trash", kFolderFlags));
+    struct stat st;
+    if (holder.fd < 0 || sys::Fstat(holder.fd, &st) != 0 || !S_ISDIR(st.st_mode) || !(st.st_mode & S_ISVTX))
+      return B_PERMISSION_DENIED;
+    holderFd = holder.fd;
+  }
+  Descriptor own;
+  status_t status = OpenSubfolder(holderFd, leaf.c_str(), true, true, &own);
+  if (status == B_OK) status = OpenFolders(own.fd, root, true, out);
+  return status;
+}
+
 }  // namespace
 
 std::string HomeTrashRoot() { return JoinPath(XdgDirectory("XDG_DATA_HOME", ".local/share"), "Trash"); }
@@ -67,32 +175,25 @@ status_t HomeTrashDevice(dev_t* device) {
 }
 
 status_t VolumeTrashRoot(const std::string& mountPoint, bool create, std::string* root) {
+  if (create) {
+    TrashFolders folders;
+    status_t status = OpenVolumeTrash(mountPoint, &folders);
+    if (status == B_OK) *root = folders.root;
+    return status;
+  }
   const std::string uid = std::to_string(::getuid());
   std::string shared = JoinPath(mountPoint, ".Trash");
   struct stat st;
   if (::lstat(shared.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
     std::string candidate = JoinPath(shared, uid);
-    if (!create) {
-      struct stat own;
-      if (::lstat(candidate.c_str(), &own) != 0 || IsOwnRealDirectory(candidate)) {
-        *root = candidate;
-        return B_OK;
-      }
-    } else if ((sys::Mkdir(candidate.c_str(), 0700) == 0 || errno == EEXIST) &&
-               IsOwnRealDirectory(candidate) && CreateTrash(candidate) == B_OK) {
+    struct stat own;
+    if (::lstat(candidate.c_str(), &own) != 0 || IsOwnRealDirectory(candidate)) {
       *root = candidate;
       return B_OK;
     }
   }
   std::string own = JoinPath(mountPoint, ".Trash-" + uid);
-  if (create) {
-    if (sys::Mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) return LastError();
-    if (!IsOwnRealDirectory(own)) return B_PERMISSION_DENIED;
-    status_t status = CreateTrash(own);
-    if (status != B_OK) return status;
-  } else if (::lstat(own.c_str(), &st) == 0 && !IsOwnRealDirectory(own)) {
-    return B_PERMISSION_DENIED;
-  }
+  if (::lstat(own.c_str(), &st) == 0 && !IsOwnRealDirectory(own)) return B_PERMISSION_DENIED;
   *root = own;
   return B_OK;
 }
@@ -164,6 +265,11 @@ std::string TrashName(const std::string& leaf, int attempt) {
 
 namespace {
 
+// Set on an info file from the moment it claims its name until its entry is
+// in files/: an info file that carries it and has no entry, and that no live
+// move holds locked, was left by a killed move of ours.
+constexpr char kClaimAttribute[] = "user.vaultpair.claim";
+
 // The info file of one move, complete and flushed before it is given a name:
 // unnamed where the file system allows, else under a hidden name that Trash
 // readers skip (it does not end in .trashinfo). Claim links it exclusively to
@@ -187,6 +293,9 @@ class InfoFile {
       if (count <= 0) return count < 0 ? LastError() : B_IO_ERROR;
       done += static_cast<size_t>(count);
     }
+    // Where the file system keeps no attributes, a killed move can leave
+    // this file behind: a listed entry without its file, nothing lost.
+    fMarked = sys::FSetXattr(fFd, kClaimAttribute, "1", 1, 0) == 0;
     return sys::Fsync(fFd) == 0 ? B_OK : LastError();
   }
 
@@ -206,6 +315,12 @@ class InfoFile {
 
   void Release(const std::string& name) { sys::UnlinkAt(fInfoFd, name.c_str(), 0); }
 
+  // The entry is in files/: the info file is an ordinary one from now on.
+  void Settle() {
+    if (fMarked) sys::FRemoveXattr(fFd, kClaimAttribute);
+    fMarked = false;
+  }
+
  private:
   void Close() {
     if (fFd >= 0) sys::Close(fFd);
@@ -213,22 +328,56 @@ class InfoFile {
     fFd = -1;
     fHiddenName.clear();
     fSpent = false;
+    fMarked = false;
   }
 
   int fInfoFd;
-  int fFd = -1;
+  int fFd = -1;  // locked (CreateTemporary) for as long as it is open
   std::string fHiddenName;
   std::string fContent;
   bool fSpent = false;  // the unnamed file has had its one link
+  bool fMarked = false;
 };
 
-// A descriptor closed when it goes out of scope.
-struct Descriptor {
-  int fd = -1;
-  ~Descriptor() {
-    if (fd >= 0) sys::Close(fd);
+// Removes the info files that killed moves of ours left without their entry,
+// and the hidden info files they had not yet linked.
+void SweepOrphans(const TrashFolders& trash) {
+  SweepLeftovers(trash.info.fd, [](const std::string&) {});  // only what is provably ours
+  int listFd = ::openat(trash.info.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listFd < 0) return;
+  DIR* directory = ::fdopendir(listFd);
+  if (!directory) {
+    ::close(listFd);
+    return;
   }
-};
+  const size_t suffixLength = sizeof kInfoSuffix - 1;
+  std::vector<std::string> orphans;
+  while (struct dirent* child = ::readdir(directory)) {
+    std::string_view name = child->d_name;
+    if (name.size() <= suffixLength || name.substr(name.size() - suffixLength) != kInfoSuffix) continue;
+    const std::string entry(name.substr(0, name.size() - suffixLength));
+    struct stat st;
+    if (::fstatat(trash.files.fd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) continue;
+    orphans.emplace_back(name);
+  }
+  ::closedir(directory);
+  for (const std::string& name : orphans) {
+    int fd = ::openat(trash.info.fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    char mark;
+    struct stat st;
+    bool ours = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                ::fgetxattr(fd, kClaimAttribute, &mark, sizeof mark) >= 0 &&
+                ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    // Its entry may have arrived since the listing.
+    const std::string entry = name.substr(0, name.size() - suffixLength);
+    struct stat present;
+    if (ours && ::fstatat(trash.files.fd, entry.c_str(), &present, AT_SYMLINK_NOFOLLOW) != 0 &&
+        errno == ENOENT)
+      sys::UnlinkAt(trash.info.fd, name.c_str(), 0);
+    ::close(fd);
+  }
+}
 
 // Renames without replacing anything; where the file system lacks
 // RENAME_NOREPLACE, a link refuses a namesake just as atomically (files only).
@@ -251,29 +400,19 @@ int RenameNoReplace(const char* from, int toDirectoryFd, const char* to) {
   return 0;
 }
 
-// Moves the entry into the Trash at root. B_CROSS_DEVICE_LINK when it lies on
-// another file system or mount, with nothing left behind.
-status_t TrashInto(const std::string& root, const std::string& sourcePath, const std::string& originalPath,
-                   std::string* trashedAs) {
-  status_t status = CreateTrash(root);
-  if (status != B_OK) return status;
-  const std::string filesDirectory = JoinPath(root, "files");
-  const std::string infoDirectory = JoinPath(root, "info");
-  // A volume's trash sits where other users can write: it must be our own
-  // real folders, not links someone planted to catch our files.
-  if (root != HomeTrashRoot() && !(IsOwnRealDirectory(root) && IsOwnRealDirectory(filesDirectory) &&
-                                   IsOwnRealDirectory(infoDirectory))) {
-    return B_PERMISSION_DENIED;
-  }
-  Descriptor files, info;
-  files.fd = sys::Open(filesDirectory.c_str(), O_RDONLY | O_DIRECTORY);
-  if (files.fd < 0) return LastError();
-  info.fd = sys::Open(infoDirectory.c_str(), O_RDONLY | O_DIRECTORY);
-  if (info.fd < 0) return LastError();
+bool NoSecondName(int error) {
+  return error == EPERM || error == EOPNOTSUPP || error == EMLINK || error == ENOSYS || error == EACCES;
+}
 
-  InfoFile infoFile(info.fd);
-  status = infoFile.Write("[Trash Info]\nPath=" + EscapeTrashPath(originalPath) +
-                          "\nDeletionDate=" + LocalTimestamp() + "\n");
+// Moves (or links) the entry into the opened Trash. B_CROSS_DEVICE_LINK when
+// it lies on another file system or mount, with nothing left behind;
+// B_NOT_SUPPORTED when a link was asked for and the file system gives none.
+status_t TrashInto(const TrashFolders& trash, const std::string& sourcePath, const std::string& originalPath,
+                   TrashMove how, std::string* trashedAs, struct stat* moved) {
+  SweepOrphans(trash);
+  InfoFile infoFile(trash.info.fd);
+  status_t status = infoFile.Write("[Trash Info]\nPath=" + EscapeTrashPath(originalPath) +
+                                   "\nDeletionDate=" + LocalTimestamp() + "\n");
   if (status != B_OK) return status;
 
   const std::string leaf = LeafPart(originalPath);
@@ -281,44 +420,79 @@ status_t TrashInto(const std::string& root, const std::string& sourcePath, const
   for (int attempt = 0;; ++attempt) {
     if (attempt >= kNumberedAttempts + 100) return B_FILE_EXISTS;
     name = TrashName(leaf, attempt);
-    // The info first: a crash after it leaves an info without its entry,
-    // which readers of the Trash ignore, never an entry that cannot be restored.
+    // The info first: until the entry follows it carries the claim mark, so
+    // the next move removes it if this one is killed.
     status = infoFile.Claim(name + kInfoSuffix);
     if (status == B_FILE_EXISTS) continue;
     if (status != B_OK) return status;
-    if (RenameNoReplace(sourcePath.c_str(), files.fd, name.c_str()) == 0) break;
-    status = errno == EEXIST || errno == ENOTEMPTY ? B_FILE_EXISTS : LastError();
+    int result = how == TrashMove::kLink
+                     ? sys::LinkAt(AT_FDCWD, sourcePath.c_str(), trash.files.fd, name.c_str(), 0)
+                     : RenameNoReplace(sourcePath.c_str(), trash.files.fd, name.c_str());
+    if (result == 0) break;
+    const int error = errno;
     infoFile.Release(name + kInfoSuffix);
-    if (status != B_FILE_EXISTS) return status;  // an entry without its info, or a namesake: next name
+    if (error == EEXIST || error == ENOTEMPTY) continue;  // a namesake: next name
+    if (how == TrashMove::kLink && NoSecondName(error)) return B_NOT_SUPPORTED;
+    errno = error;
+    return LastError();
   }
 
   // The move counts once both folders are on the disk; else it is undone.
-  if (sys::Fsync(files.fd) != 0 || sys::Fsync(info.fd) != 0) {
+  if (sys::Fsync(trash.files.fd) != 0 || sys::Fsync(trash.info.fd) != 0) {
     status = LastError();
-    if (sys::RenameAt(files.fd, name.c_str(), AT_FDCWD, sourcePath.c_str(), RENAME_NOREPLACE) == 0) {
+    bool undone = how == TrashMove::kLink ? sys::UnlinkAt(trash.files.fd, name.c_str(), 0) == 0
+                                          : sys::RenameAt(trash.files.fd, name.c_str(), AT_FDCWD,
+                                                          sourcePath.c_str(), RENAME_NOREPLACE) == 0;
+    if (undone) {
       infoFile.Release(name + kInfoSuffix);
       return status;
     }
     // It cannot go back: it is in the Trash, restorable, which is where it was sent.
   }
-  *trashedAs = JoinPath(filesDirectory, name);
+  infoFile.Settle();
+  if (moved && ::fstatat(trash.files.fd, name.c_str(), moved, AT_SYMLINK_NOFOLLOW) != 0)
+    std::memset(moved, 0, sizeof *moved);
+  *trashedAs = JoinPath(JoinPath(trash.root, "files"), name);
   return B_OK;
+}
+
+status_t TrashIntoRoot(const std::string& root, const std::string& sourcePath,
+                       const std::string& originalPath, TrashMove how, std::string* trashedAs,
+                       struct stat* moved) {
+  TrashFolders trash;
+  status_t status = OpenTrashAt(root, &trash);
+  if (status != B_OK) return status;
+  return TrashInto(trash, sourcePath, originalPath, how, trashedAs, moved);
+}
+
+std::string InfoPathFor(const std::string& trashedAs) {
+  return JoinPath(JoinPath(DirectoryPart(DirectoryPart(trashedAs)), "info"),
+                  LeafPart(trashedAs) + kInfoSuffix);
 }
 
 }  // namespace
 
+void RemoveTrashInfo(const std::string& trashedAs) { sys::Unlink(InfoPathFor(trashedAs).c_str()); }
+
+void RemoveTrashLink(const std::string& trashedAs) {
+  struct stat st;
+  if (sys::Lstat(trashedAs.c_str(), &st) != 0 || st.st_nlink < 2) return;  // its only name now: it stays
+  if (sys::Unlink(trashedAs.c_str()) == 0) RemoveTrashInfo(trashedAs);
+}
+
 status_t TrashEntry(const std::string& sourcePath, const std::string& originalPath, const std::string& root,
-                    std::string* trashedAs) {
+                    std::string* trashedAs, TrashMove how, struct stat* moved) {
   const std::string leaf = LeafPart(originalPath);
   if (leaf.empty() || leaf == "." || leaf == "..") return B_BAD_VALUE;
   struct stat source;
   if (sys::Lstat(sourcePath.c_str(), &source) != 0) return LastError();
-  if (!root.empty()) return TrashInto(root, sourcePath, originalPath, trashedAs);
+  if (how == TrashMove::kLink && S_ISDIR(source.st_mode)) return B_NOT_SUPPORTED;
+  if (!root.empty()) return TrashIntoRoot(root, sourcePath, originalPath, how, trashedAs, moved);
 
   // The home Trash takes whatever can be renamed into it: the rename itself
   // tells, since devices alone do not (overlays, bind mounts).
   const std::string home = HomeTrashRoot();
-  status_t status = TrashInto(home, sourcePath, originalPath, trashedAs);
+  status_t status = TrashIntoRoot(home, sourcePath, originalPath, how, trashedAs, moved);
   if (status != B_CROSS_DEVICE_LINK) return status;
   // The home's file system reached through another mount (a bind mount): the
   // same entry by the home Trash's own mount.
@@ -332,7 +506,7 @@ status_t TrashEntry(const std::string& sourcePath, const std::string& originalPa
   if (PathThroughMountOf(sourcePath, source.st_dev, home, &alternative) &&
       sys::Lstat(alternative.c_str(), &other) == 0 && other.st_dev == source.st_dev &&
       other.st_ino == source.st_ino) {
-    status = TrashInto(home, alternative, originalPath, trashedAs);
+    status = TrashIntoRoot(home, alternative, originalPath, how, trashedAs, moved);
     if (status != B_CROSS_DEVICE_LINK) return status;
   }
   // A volume's own Trash only for another mount than the home Trash's: on
@@ -342,10 +516,10 @@ status_t TrashEntry(const std::string& sourcePath, const std::string& originalPa
   if (sys::Stat(home.c_str(), &homeTrash) == 0 && MountPointForPath(home, homeTrash.st_dev) == mountPoint) {
     return B_CROSS_DEVICE_LINK;
   }
-  std::string volumeRoot;
-  status = VolumeTrashRoot(mountPoint, true, &volumeRoot);
+  TrashFolders volume;
+  status = OpenVolumeTrash(mountPoint, &volume);
   if (status != B_OK) return status;
-  return TrashInto(volumeRoot, sourcePath, originalPath, trashedAs);
+  return TrashInto(volume, sourcePath, originalPath, how, trashedAs, moved);
 }
 
 }  // namespace storage_internal

@@ -2,6 +2,7 @@
 // Internal to platform/storage; callers use find_directory and move_to_trash.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -29,14 +30,26 @@ status_t CreateTrash(const std::string& root);
 bool IsTrashFilesDirectory(const std::string& directoryPath, const std::string& mountPoint,
                            std::string* root);
 
+// How an entry goes into the Trash: moved, or given a second name there
+// while it keeps its own (a file displaced by a new one, which takes that
+// name next).
+enum class TrashMove { kMove, kLink };
+
 // The one step that moves an entry into a Trash. The entry at sourcePath goes
-// in as the file originalPath (whose leaf names it, and which Path= records);
-// the two differ when an output displaces an older file that waits under a
-// hidden name. With root empty the Trash is chosen as move_to_trash says;
-// else it is that root, and an entry it cannot take gives
-// B_CROSS_DEVICE_LINK. Sets *trashedAs to the path in files/.
+// in as the file originalPath (whose leaf names it, and which Path= records).
+// With root empty the Trash is chosen as move_to_trash says; else it is that
+// root, and an entry it cannot take gives B_CROSS_DEVICE_LINK. Sets
+// *trashedAs to the path in files/ and *moved (optional) to what is there.
+// kLink gives B_NOT_SUPPORTED, with nothing done, where there are no hard
+// links. Info files that killed moves of ours left without an entry are
+// removed from that Trash first.
 status_t TrashEntry(const std::string& sourcePath, const std::string& originalPath, const std::string& root,
-                    std::string* trashedAs);
+                    std::string* trashedAs, TrashMove how = TrashMove::kMove, struct stat* moved = nullptr);
+// Removes the info file of an entry that was taken back out of the Trash.
+void RemoveTrashInfo(const std::string& trashedAs);
+// Gives back the second name kLink made, with its info file, as long as the
+// entry still has another name.
+void RemoveTrashLink(const std::string& trashedAs);
 
 // The name in files/ for leaf at a given attempt: 0 is the leaf itself, 1 and
 // on "stem.N.ext" with N = attempt + 1, and from kNumberedAttempts on a

@@ -18,6 +18,8 @@ if [ "$HAVE_TOOLS" = ON ]; then
     for library in libfltk1.3 libx11-6; do
         echo "$depends" | grep -q "$library" || fail "no $library in Depends: $depends"
     done
+    # PNG writing is for the build machine only.
+    ! echo "$depends" | grep -q libpng || fail "the package depends on libpng: $depends"
 fi
 # No maintainer scripts: the caches are refreshed by the desktop packages' triggers.
 dpkg-deb -e "$deb" "$scratch/control"
@@ -45,8 +47,11 @@ fi
 if [ "$HAVE_TOOLS" = ON ]; then
     grep -q VAULTPAIR_SCRIPT "$BUILD_DIR/tools/encrypt/encrypt" ||
         fail "the build tree's encrypt has no scripted window system to compare with"
+    grep -q VAULTPAIR_PAUSE "$BUILD_DIR/tools/encrypt/encrypt" ||
+        fail "the build tree's encrypt has no pause points to compare with"
     for tool in encrypt decrypt; do
         ! grep -q VAULTPAIR_SCRIPT "$scratch/root/usr/bin/$tool" || fail "the packaged $tool carries the scripted window system"
+        ! grep -q VAULTPAIR_PAUSE "$scratch/root/usr/bin/$tool" || fail "the packaged $tool carries the pause points"
     done
     printf 'type secret\nclick okay\n' >"$scratch/answer"
     # seams_run PROGRAM FILE: with no display and no terminal, what a scripted

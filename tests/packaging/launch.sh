@@ -1,8 +1,7 @@
 #!/bin/sh
 # How the installed tools meet a command line: without a file they say how
 # to use them and end with status 2 at once (nothing could hand them a file
-# later); --help lists the exit statuses; files after the first are named
-# as ignored.
+# later); --help lists the exit statuses; several files are one run.
 . "$(dirname "$0")/lib.sh"
 [ "$HAVE_TOOLS" = ON ] || skip "the tools are not built"
 private_session
@@ -16,7 +15,7 @@ for tool in encrypt decrypt; do
     [ "$status" = 2 ] || fail "$tool without a file: status $status, not 2"
     [ ! -s "$scratch/out" ] || fail "$tool without a file wrote to standard output"
     grep -q "^$tool: no file given" "$scratch/err" || fail "$tool without a file: no message"
-    grep -q "^Usage: $tool FILE" "$scratch/err" || fail "$tool without a file: no usage"
+    grep -q "^Usage: $tool \[OPTION\]\.\.\. FILE\.\.\." "$scratch/err" || fail "$tool without a file: no usage"
 
     "$prefix/bin/$tool" --help >"$scratch/help" || fail "$tool --help failed"
     for code in "0 " "1 " "2 " "3 " "128+N"; do
@@ -24,7 +23,7 @@ for tool in encrypt decrypt; do
     done
     grep -q "RC4" "$scratch/help" || fail "$tool --help does not warn about RC4"
 
-    # Two files: the first is the job's, the second is named as ignored.
+    # Two files: both are the run's, and nobody can be asked for either.
     printf '0123456789x' >"$scratch/a.cs1"
     printf '0123456789x' >"$scratch/b.cs1"
     status=0
@@ -33,7 +32,7 @@ for tool in encrypt decrypt; do
     [ "$status" = 1 ] || fail "$tool with nobody to ask: status $status, not 1"
     grep -q "^$tool: no display or terminal to ask for the passphrase" "$scratch/err" ||
         { cat "$scratch/err" >&2; fail "$tool did not say that nobody can be asked"; }
-    grep -q "^$tool: one file per run: handling the first, ignoring 1 more" "$scratch/err" ||
-        { cat "$scratch/err" >&2; fail "$tool did not say that the second file is ignored"; }
+    [ "$(grep -c "no display or terminal" "$scratch/err")" = 1 ] ||
+        { cat "$scratch/err" >&2; fail "$tool did not say once that nobody can be asked"; }
 done
 echo "launch ok"

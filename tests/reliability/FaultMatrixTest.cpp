@@ -149,9 +149,13 @@ class FaultMatrixTest : public ToolFixture, public ::testing::WithParamInterface
     EXPECT_TRUE(flag.has_value()) << "the settings attribute is no longer a 1-byte BOOL";
     run.flagStored = flag.value_or(false);
 
+    // A failed unlink may leave the displaced file's second name beside its
+    // Trash entry: nothing rests on it, and the next run removes it.
     for (const fs::path& folder : {work_, data_ / "Trash" / "info", data_ / "Trash" / "files"})
       for (const std::string& name : Entries(folder))
-        EXPECT_FALSE(tool_check::IsTemporaryName(name)) << folder / name << " was left behind";
+        EXPECT_FALSE(tool_check::IsTemporaryName(name) &&
+                     !(fault.rfind("unlink:", 0) == 0 && tool_check::AlsoIn(folder / name, TrashFiles())))
+            << folder / name << " was left behind";
     const fs::path trashed = TrashFiles() / tool.input;
     const fs::path info = TrashInfo() / (std::string(tool.input) + ".trashinfo");
 

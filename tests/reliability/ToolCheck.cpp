@@ -1,5 +1,6 @@
 #include "tests/reliability/ToolCheck.h"
 
+#include <sys/stat.h>
 #include <sys/xattr.h>
 
 #include <cstring>
@@ -50,6 +51,16 @@ std::optional<bool> StoredFlag(const std::filesystem::path& settingsFile, const 
 
 bool IsTemporaryName(const std::string& name) {
   return name.rfind(".vaultpair-", 0) == 0 || name.rfind(".trashinfo-", 0) == 0;
+}
+
+bool AlsoIn(const std::filesystem::path& path, const std::filesystem::path& folder) {
+  struct stat st, other;
+  if (::lstat(path.c_str(), &st) != 0) return false;
+  std::error_code error;
+  for (const auto& child : std::filesystem::directory_iterator(folder, error))
+    if (::lstat(child.path().c_str(), &other) == 0 && other.st_ino == st.st_ino && other.st_dev == st.st_dev)
+      return true;
+  return false;
 }
 
 }  // namespace tool_check

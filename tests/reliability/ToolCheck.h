@@ -20,5 +20,7 @@ std::optional<bool> StoredFlag(const std::filesystem::path& settingsFile, const 
 
 // Whether a name is one of the tools' temporary files (output or Trash info).
 bool IsTemporaryName(const std::string& name);
+// Whether the file at path is also an entry of folder (the same inode).
+bool AlsoIn(const std::filesystem::path& path, const std::filesystem::path& folder);
 
 }  // namespace tool_check

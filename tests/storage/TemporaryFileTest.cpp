@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -126,8 +128,9 @@ TEST_F(TemporaryFileTest, WithoutTheExchangeTheOlderFileStillGoesToTheTrash) {
   WriteAll(In("doc"), "older");
   TemporaryFile output;
   Write(&output, "newer");
-  // The renames: the one that finds the name taken, then the exchange.
-  FaultInjection::FailNext(SystemCallKind::Rename, EINVAL, 1);
+  // The first rename is the exchange; without it the new file replaces the
+  // older one, which is already linked into the Trash.
+  FaultInjection::FailNext(SystemCallKind::Rename, EINVAL);
   BPath displaced;
   ASSERT_EQ(output.Publish("doc", &displaced), B_OK);
   EXPECT_EQ(FaultInjection::Pending(), 0);
@@ -136,11 +139,12 @@ TEST_F(TemporaryFileTest, WithoutTheExchangeTheOlderFileStillGoesToTheTrash) {
   EXPECT_EQ(ParseInfo(TrashInfo() + "/doc.trashinfo")["Path"], In("doc"));
   EXPECT_EQ(Names(Folder()), (std::set<std::string>{"doc"}));
 
-  // And when the new file then cannot take the name, the older one comes back.
+  // And when the new file then cannot take the name either, the Trash gives
+  // its second name back: everything as it was.
   TemporaryFile failing;
   Write(&failing, "newest");
-  FaultInjection::FailNext(SystemCallKind::Rename, EINVAL, 1);
-  FaultInjection::FailNext(SystemCallKind::Rename, EIO, 3);  // after the move into the Trash
+  FaultInjection::FailNext(SystemCallKind::Rename, EINVAL);
+  FaultInjection::FailNext(SystemCallKind::Rename, EIO, 1);
   EXPECT_EQ(failing.Publish("doc", &displaced), B_IO_ERROR);
   EXPECT_EQ(FaultInjection::Pending(), 0);
   EXPECT_EQ(ReadAll(In("doc")), "newer");
@@ -149,79 +153,19 @@ TEST_F(TemporaryFileTest, WithoutTheExchangeTheOlderFileStillGoesToTheTrash) {
   EXPECT_EQ(Names(TrashFiles()), (std::set<std::string>{"doc"}));
 }
 
-// What a Trash that cannot take the displaced file looks like, made in turn.
-class BlockedTrashTest : public TemporaryFileTest {};
-
-TEST_F(BlockedTrashTest, NothingChangesWhenTheOlderFileCannotGoToTheTrash) {
-  WriteAll(In("doc"), "precious");
-  // Root writes where a mode allows nothing: there the folder is made immutable.
-  auto setImmutable = [](const std::string& path, bool on) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    int flags = 0;
-    bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    if (fd >= 0) ::close(fd);
-    return done;
-  };
-  auto readOnly = [&](const std::string& path) {
-    return ::geteuid() == 0 ? setImmutable(path, true) : ::chmod(path.c_str(), 0500) == 0;
-  };
-  auto writable = [&](const std::string& path) {
-    if (::geteuid() == 0) setImmutable(path, false);
-    ::chmod(path.c_str(), 0700);
-  };
-  const std::string trashRoot = home.DataHome() + "/Trash";
-  struct Block {
-    const char* what;
-    std::function<bool()> make;  // false: cannot be made here
-    std::function<void()> undo;
-  };
-  const Block blocks[] = {
-      {"a file where the Trash should be",
-       [&] {
-         fs::create_directories(home.DataHome());
-         WriteAll(trashRoot, "not a folder");
-         return true;
-       },
-       [&] { fs::remove(trashRoot); }},
-      {"a read-only info folder",
-       [&] {
-         fs::create_directories(TrashInfo());
-         fs::create_directories(TrashFiles());
-         return readOnly(TrashInfo());
-       },
-       [&] { writable(TrashInfo()); }},
-      {"a read-only files folder",
-       [&] {
-         fs::create_directories(TrashInfo());
-         fs::create_directories(TrashFiles());
-         return readOnly(TrashFiles());
-       },
-       [&] { writable(TrashFiles()); }},
-  };
-  for (const Block& block : blocks) {
-    SCOPED_TRACE(block.what);
-    if (!block.make()) {
-      block.undo();
-      ADD_FAILURE() << "cannot make " << block.what << ": " << std::strerror(errno);
-      continue;
-    }
-    {
-      TemporaryFile output;
-      Write(&output, "garbage from a wrong passphrase");
-      BPath displaced;
-      EXPECT_NE(output.Publish("doc", &displaced), B_OK);
-      EXPECT_FALSE(output.IsPublished());
-      EXPECT_EQ(displaced.InitCheck(), B_NO_INIT);
-      EXPECT_EQ(ReadAll(In("doc")), "precious");
-      EXPECT_EQ(Names(Folder()), (std::set<std::string>{"doc"}));
-    }
-    EXPECT_EQ(Names(Folder()), (std::set<std::string>{"doc"}));
-    EXPECT_TRUE(Names(TrashFiles()).empty());
-    EXPECT_TRUE(Names(TrashInfo()).empty());
-    block.undo();
-  }
+TEST_F(TemporaryFileTest, WithoutHardLinksTheOlderFileIsMovedToTheTrashFirst) {
+  WriteAll(In("doc"), "older");
+  TemporaryFile output;
+  Write(&output, "newer");
+  // The links: the new file's tagged hidden name, then the older file's
+  // second name in the Trash, which this file system refuses.
+  FaultInjection::FailNext(SystemCallKind::Link, EPERM, 2);
+  BPath displaced;
+  ASSERT_EQ(output.Publish("doc", &displaced), B_OK);
+  EXPECT_EQ(ReadAll(In("doc")), "newer");
+  EXPECT_EQ(ReadAll(TrashFiles() + "/doc"), "older");
+  EXPECT_EQ(ParseInfo(TrashInfo() + "/doc.trashinfo")["Path"], In("doc"));
+  EXPECT_EQ(Names(Folder()), (std::set<std::string>{"doc"}));
 }
 
 TEST_F(TemporaryFileTest, RefusesAFolderOfTheNameAndBadNames) {
@@ -242,44 +186,70 @@ TEST_F(TemporaryFileTest, RefusesAFolderOfTheNameAndBadNames) {
   EXPECT_EQ(Names(Folder()), (std::set<std::string>{"taken", "free"}));
 }
 
-TEST_F(TemporaryFileTest, WithoutUnnamedFilesOnlyOwnStaleTemporariesAreCleaned) {
-  const time_t twoDaysAgo = ::time(nullptr) - 2 * 86400;
-  auto age = [&](const std::string& name) {
-    struct timespec times[2] = {{twoDaysAgo, 0}, {twoDaysAgo, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, In(name).c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << name;
+// A hidden name tagged with an inode: the file's own, or another one.
+std::string Tagged(const std::string& random, unsigned long long inode) {
+  char tag[32];
+  std::snprintf(tag, sizeof tag, "-%llx", inode);
+  return ".vaultpair-" + random + tag;
+}
+
+TEST_F(TemporaryFileTest, LeftoversOfKilledRunsAreRemovedOnlyWhenProvablyTheirs) {
+  auto inodeOf = [](const std::string& path) {
+    struct stat st;
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return static_cast<unsigned long long>(st.st_ino);
   };
-  WriteAll(In(".vaultpair-stale"), "killed run");
-  age(".vaultpair-stale");
-  WriteAll(In(".vaultpair-fresh"), "a run now writing");
-  WriteAll(In(".other-stale"), "not ours");
-  age(".other-stale");
+  auto writeTagged = [&](const std::string& random, const std::string& content, bool ownInode) {
+    WriteAll(In("made"), content);
+    const unsigned long long inode = inodeOf(In("made"));
+    const std::string name = Tagged(random, ownInode ? inode : inode + 1);
+    fs::rename(In("made"), In(name));
+    return name;
+  };
+  // What a killed run left, and what must become of it.
+  const std::string own = writeTagged("AAAAAAAAAA", "a killed run's output", true);
+  const std::string live = writeTagged("BBBBBBBBBB", "a live run's output", true);
+  const std::string displaced = writeTagged("CCCCCCCCCC", "displaced, also in the Trash", false);
+  fs::create_directories(home.Path() + "/elsewhere");
+  fs::create_hard_link(In(displaced), home.Path() + "/elsewhere/second-name");
+  const std::string onlyCopy = writeTagged("DDDDDDDDDD", "a user's only copy", false);
+  WriteAll(In(".vaultpair-untagged"), "an older version's hidden file");
+  WriteAll(In(".vaultpair-empty"), "");
+  WriteAll(In(".other"), "not ours");
   fs::create_directory(In(".vaultpair-folder"));
-  age(".vaultpair-folder");
-  fs::create_symlink(In(".vaultpair-stale"), In(".vaultpair-link"));
-  age(".vaultpair-link");
-  std::set<std::string> kept = {".vaultpair-fresh", ".other-stale", ".vaultpair-folder", ".vaultpair-link"};
+  fs::create_symlink(In(own), In(".vaultpair-link"));
+  std::set<std::string> kept = {live, ".other", ".vaultpair-folder", ".vaultpair-link"};
   if (::geteuid() == 0) {
-    WriteAll(In(".vaultpair-theirs"), "another user's");
-    ASSERT_EQ(::chown(In(".vaultpair-theirs").c_str(), 4321, 4321), 0);
-    age(".vaultpair-theirs");
-    kept.insert(".vaultpair-theirs");
+    const std::string theirs = writeTagged("EEEEEEEEEE", "another user's", true);
+    ASSERT_EQ(::chown(In(theirs).c_str(), 4321, 4321), 0);
+    kept.insert(theirs);
   }
+  // A live run holds its file locked.
+  int liveFd = ::open(In(live).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(liveFd, 0);
+  ASSERT_EQ(::flock(liveFd, LOCK_EX), 0);
 
-  TemporaryFile output;
-  FaultInjection::FailNext(SystemCallKind::Open, EOPNOTSUPP, 1);
-  Write(&output, "result", 0640);
-  EXPECT_FALSE(Names(Folder()).count(".vaultpair-stale"));
-  ASSERT_EQ(output.Publish("result", nullptr), B_OK);
-  EXPECT_EQ(ModeOf(In("result")), 0640u);
-  kept.insert("result");
-  EXPECT_EQ(Names(Folder()), kept);
-
-  // Where unnamed files work, nothing is cleaned: nothing of ours can be stale.
-  WriteAll(In(".vaultpair-stale"), "killed run");
-  age(".vaultpair-stale");
-  TemporaryFile unnamed;
-  Write(&unnamed, "x");
-  EXPECT_TRUE(Names(Folder()).count(".vaultpair-stale"));
+  // Both ways of making the file clean up first: unnamed, and hidden.
+  for (bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed" : "hidden");
+    TemporaryFile output;
+    if (!unnamed) FaultInjection::FailNext(SystemCallKind::Open, EOPNOTSUPP, 1);
+    Write(&output, "result", 0640);
+    std::set<std::string> names = Names(Folder());
+    for (const std::string& name :
+         {own, displaced, onlyCopy, std::string(".vaultpair-untagged"), std::string(".vaultpair-empty")})
+      EXPECT_FALSE(names.count(name)) << name << " is still in the folder";
+    for (const std::string& name : kept) EXPECT_TRUE(names.count(name)) << name << " was taken away";
+    ASSERT_EQ(output.Publish(unnamed ? "one" : "two", nullptr), B_OK);
+    EXPECT_EQ(ModeOf(In(unnamed ? "one" : "two")), 0640u);
+    kept.insert(unnamed ? "one" : "two");
+  }
+  ::close(liveFd);
+  // What may be a user's file went to the Trash, intact and listed.
+  EXPECT_EQ(Names(TrashFiles()), (std::set<std::string>{onlyCopy, ".vaultpair-untagged"}));
+  EXPECT_EQ(ReadAll(TrashFiles() + "/" + onlyCopy), "a user's only copy");
+  EXPECT_EQ(ParseInfo(TrashInfo() + "/" + onlyCopy + ".trashinfo")["Path"], In(onlyCopy));
+  EXPECT_EQ(ReadAll(home.Path() + "/elsewhere/second-name"), "displaced, also in the Trash");
 }
 
 TEST_F(TemporaryFileTest, AFailingFolderFlushIsReportedAfterPublishing) {

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -261,17 +262,22 @@ TEST_F(MoveToTrashTest, NamesTooLongForTheirInfoAreShortened) {
 
 TEST_F(MoveToTrashTest, WorksWhereTheFileSystemHasNoUnnamedFiles) {
   fs::create_directories(TrashInfo());
-  // A stale info temporary of a killed run goes; a fresh one (another run's) stays.
-  WriteAll(TrashInfo() + "/.vaultpair-stale", "x");
-  WriteAll(TrashInfo() + "/.vaultpair-fresh", "x");
-  struct timespec old[2] = {{::time(nullptr) - 3 * 86400, 0}, {::time(nullptr) - 3 * 86400, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, (TrashInfo() + "/.vaultpair-stale").c_str(), old, 0), 0);
-  // The opens: the files/ folder, the info/ folder, then the unnamed info.
-  FaultInjection::FailNext(SystemCallKind::Open, EOPNOTSUPP, 2);
+  // A hidden info file of a killed move (its inode in its name) goes; one of
+  // no known kind stays.
+  WriteAll(TrashInfo() + "/made", "x");
+  struct stat st;
+  ASSERT_EQ(::stat((TrashInfo() + "/made").c_str(), &st), 0);
+  char leftover[64];
+  std::snprintf(leftover, sizeof leftover, ".vaultpair-ABCDEFGHIJ-%llx",
+                static_cast<unsigned long long>(st.st_ino));
+  fs::rename(TrashInfo() + "/made", TrashInfo() + "/" + leftover);
+  WriteAll(TrashInfo() + "/.vaultpair-other", "x");
+  // The opens: the Trash, its files/ and info/ folders, then the unnamed info.
+  FaultInjection::FailNext(SystemCallKind::Open, EOPNOTSUPP, 3);
   EXPECT_EQ(TrashNew("a", "doc", "content"), "doc");
   EXPECT_EQ(FaultInjection::Pending(), 0);
   EXPECT_EQ(ParseInfo(TrashInfo() + "/doc.trashinfo")["Path"], At("a/doc"));
-  EXPECT_EQ(Names(TrashInfo()), (std::set<std::string>{"doc.trashinfo", ".vaultpair-fresh"}));
+  EXPECT_EQ(Names(TrashInfo()), (std::set<std::string>{"doc.trashinfo", ".vaultpair-other"}));
 }
 
 TEST_F(MoveToTrashTest, TellsWhatLiesInATrash) {

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tests/support/ChildEnvironment.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -77,23 +79,10 @@ std::unique_ptr<PseudoTerminal> PseudoTerminal::Spawn(const std::vector<std::str
   if (argv.empty()) return nullptr;
   // Everything exec needs is prepared before fork: the child only calls
   // async-signal-safe functions (the test runner may have threads).
-  std::vector<std::string> envStrings;
-  for (char** e = environ; *e; ++e) {
-    std::string_view entry(*e);
-    bool overridden = false;
-    for (const auto& [name, value] : environment) {
-      if (entry.substr(0, name.size() + 1) == name + "=") overridden = true;
-    }
-    if (!overridden) envStrings.emplace_back(entry);
-  }
-  for (const auto& [name, value] : environment) envStrings.push_back(name + "=" + value);
-  std::vector<char*> envp;
-  for (auto& s : envStrings) envp.push_back(s.data());
-  envp.push_back(nullptr);
+  std::vector<std::string> envStrings = ChildEnvironment(environment);
+  std::vector<char*> envp = ExecPointers(envStrings);
   std::vector<std::string> args = argv;
-  std::vector<char*> argp;
-  for (auto& s : args) argp.push_back(s.data());
-  argp.push_back(nullptr);
+  std::vector<char*> argp = ExecPointers(args);
   return Start(
       [&] {
         ::closefrom(3);  // the program gets the pty and nothing else

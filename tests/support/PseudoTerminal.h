@@ -23,7 +23,8 @@ class PseudoTerminal {
   using Environment = std::vector<std::pair<std::string, std::string>>;
   static constexpr std::chrono::milliseconds kDefaultTimeout{20000};
 
-  // Starts argv[0] (looked up in PATH) with extra environment variables set.
+  // Starts argv[0] (looked up in PATH) with environment variables set on top
+  // of this process's own (an empty value unsets; see ChildEnvironment.h).
   // The child's standard input, output and error are the pty. Null when the
   // pty or the process cannot be made.
   static std::unique_ptr<PseudoTerminal> Spawn(const std::vector<std::string>& argv,

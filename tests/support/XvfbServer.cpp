@@ -15,30 +15,11 @@
 #include <cstring>
 #include <thread>
 
-extern char** environ;
+#include "tests/support/ChildEnvironment.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// The environment of a child, with DISPLAY replaced; built before fork()
-// because the child of a threaded process may only call async-signal-safe
-// functions.
-std::vector<std::string> ChildEnvironment(const std::string& display) {
-  std::vector<std::string> env;
-  for (char** entry = environ; *entry; ++entry) {
-    if (std::strncmp(*entry, "DISPLAY=", 8) != 0) env.emplace_back(*entry);
-  }
-  env.push_back("DISPLAY=" + display);
-  return env;
-}
-
-std::vector<char*> Pointers(std::vector<std::string>& strings) {
-  std::vector<char*> pointers;
-  for (std::string& s : strings) pointers.push_back(s.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
 
 // The descriptor the server writes its display number to, in the child.
 constexpr int kDisplayFd = 3;
@@ -107,7 +88,7 @@ XvfbServer::XvfbServer(int width, int height) {
   // clients would then now and then cost a tool its display.
   std::vector<std::string> argv = {"Xvfb",     "-displayfd", fdText, "-nolisten", "tcp",
                                    "-noreset", "-screen",    "0",    screen};
-  std::vector<char*> args = Pointers(argv);
+  std::vector<char*> args = ExecPointers(argv);
   const pid_t pid = fork();
   if (pid < 0) {
     close(fds[0]);
@@ -163,9 +144,9 @@ XvfbServer::~XvfbServer() {
 
 int XvfbServer::Run(const std::vector<std::string>& argvIn, std::string* output, int timeoutSeconds) const {
   std::vector<std::string> argv = argvIn;
-  std::vector<char*> args = Pointers(argv);
-  std::vector<std::string> env = ChildEnvironment(fDisplay);
-  std::vector<char*> envp = Pointers(env);
+  std::vector<char*> args = ExecPointers(argv);
+  std::vector<std::string> env = ChildEnvironment({{"DISPLAY", fDisplay}});
+  std::vector<char*> envp = ExecPointers(env);
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return -1;
   const pid_t pid = fork();

@@ -10,30 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-extern char** environ;
-
-namespace {
-
-std::vector<std::string> ChildEnvironment(const std::map<std::string, std::string>& overrides) {
-  std::vector<std::string> result;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    std::string item = *entry;
-    std::string name = item.substr(0, item.find('='));
-    if (overrides.count(name) == 0) result.push_back(item);
-  }
-  for (const auto& [name, value] : overrides)
-    if (!value.empty()) result.push_back(name + "=" + value);
-  return result;
-}
-
-std::vector<char*> Pointers(std::vector<std::string>& strings) {
-  std::vector<char*> pointers;
-  for (std::string& s : strings) pointers.push_back(s.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
-}  // namespace
+#include "tests/support/ChildEnvironment.h"
 
 ToolResult RunTool(const ToolRun& run) {
   ToolResult result;
@@ -43,9 +20,9 @@ ToolResult RunTool(const ToolRun& run) {
     return result;
   }
   std::vector<std::string> argv = run.argv;
-  std::vector<std::string> env = ChildEnvironment(run.env);
-  std::vector<char*> argvPointers = Pointers(argv);
-  std::vector<char*> envPointers = Pointers(env);
+  std::vector<std::string> env = ChildEnvironment({run.env.begin(), run.env.end()});
+  std::vector<char*> argvPointers = ExecPointers(argv);
+  std::vector<char*> envPointers = ExecPointers(env);
 
   pid_t child = fork();
   if (child < 0) {

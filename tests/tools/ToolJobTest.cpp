@@ -421,10 +421,10 @@ TEST_F(ToolStandardErrorTest, AFailureOrWarningLeavesOneLineWhereSomeoneReadsIt)
     const std::string written = ReadFile(log);
     EXPECT_EQ(written.rfind(c.line, 0), 0u) << written;
     EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 1) << written;
-    // A pipe, as a desktop launch into a log nobody reads: nothing.
+    // A pipe, as a script reads it: the same line, beside the alert.
     ToolOutcome toPipe = RunProgram(c.tool, {c.input.string()}, {});
     EXPECT_EQ(toPipe.run.exitCode, 1) << toPipe.Describe();
-    EXPECT_EQ(toPipe.run.err, "") << toPipe.Describe();
+    EXPECT_EQ(toPipe.run.err, written) << toPipe.Describe();
     EXPECT_EQ(toPipe.Alerts().size(), 1u) << toPipe.Describe();
   }
 }

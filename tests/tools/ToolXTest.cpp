@@ -21,7 +21,7 @@ class ToolXTest : public ToolFixture {
   void SetUp() override {
     ToolFixture::SetUp();
     server_ = std::make_unique<XvfbServer>();
-    if (!server_->IsRunning()) GTEST_SKIP() << "Xvfb did not start";
+    ASSERT_TRUE(server_->IsRunning()) << "Xvfb did not start";
   }
   void TearDown() override {
     server_.reset();

@@ -11,10 +11,12 @@ struct Failure {
     kStopped,  // the user or a quit signal stopped the job: nothing to say
   };
   Kind kind = Kind::kFailed;
-  std::string what;         // "it cannot be opened for reading"
-  status_t status = B_OK;   // the system's reason, or B_OK when there is none to add
+  std::string what;        // "it cannot be opened for reading"
+  status_t status = B_OK;  // the system's reason, or B_OK when there is none to add
 
-  static Failure Of(std::string what, status_t status = B_OK) { return {Kind::kFailed, std::move(what), status}; }
+  static Failure Of(std::string what, status_t status = B_OK) {
+    return {Kind::kFailed, std::move(what), status};
+  }
   static Failure Stopped() { return {Kind::kStopped, "it was stopped", B_OK}; }
   bool IsStop() const { return kind == Kind::kStopped; }
 };

@@ -62,15 +62,21 @@ std::optional<Failure> OutputIsInput(const entry_ref& dir, const std::string& ou
   struct stat st;
   if (StatOf(dir.Path() + "/" + outputName, true, &st) != B_OK || !IdentityOf(st).SameNode(input))
     return std::nullopt;
-  return Failure::Of("its output " + Quoted(outputName) + " is the same file (a link), which would be destroyed");
+  return Failure::Of("its output " + Quoted(outputName) +
+                     " is the same file (a link), which would be destroyed");
 }
 
-// The output's name for the input's entry (a link's output is named after the link).
-std::optional<Failure> OutputNameFor(const JobKind& kind, const entry_ref& file, std::string* outputName) {
-  BEntry entry(&file, false);
-  BPath path(&entry);
-  if (path.InitCheck() != B_OK) return Failure::Of("its name cannot be read", path.InitCheck());
-  *outputName = kind.outputName(path.Leaf());
+// The output's name for the input's entry (a link's output is named after the
+// link), unless the item names its output.
+std::optional<Failure> OutputNameFor(const JobKind& kind, const JobItem& item, std::string* outputName) {
+  if (!item.outputName.empty()) {
+    *outputName = item.outputName;
+  } else {
+    BEntry entry(&item.file, false);
+    BPath path(&entry);
+    if (path.InitCheck() != B_OK) return Failure::Of("its name cannot be read", path.InitCheck());
+    *outputName = kind.outputName(path.Leaf());
+  }
   if (outputName->size() >= static_cast<size_t>(B_FILE_NAME_LENGTH))
     return Failure::Of("the output name " + Quoted(*outputName) + " is too long", B_NAME_TOO_LONG);
   return std::nullopt;
@@ -115,7 +121,11 @@ std::optional<Failure> FileJob::CheckBeforeAsking() const {
   if (fKind.ivSource == IvSource::kTakenFromContainer && st.st_size < static_cast<off_t>(kIvLength))
     return Failure::Of(kTooShort);
   std::string outputName;
-  if (std::optional<Failure> failure = OutputNameFor(fKind, fItem.file, &outputName)) return failure;
+  if (std::optional<Failure> failure = OutputNameFor(fKind, fItem, &outputName)) return failure;
+  struct stat folder;
+  if (StatOf(fItem.dir.Path(), true, &folder) != B_OK)
+    return Failure::Of("the folder " + Quoted(fItem.dir.Path()) + " for its output does not exist");
+  if (!S_ISDIR(folder.st_mode)) return Failure::Of(Quoted(fItem.dir.Path()) + " is not a folder");
   if (is_in_trash(fItem.dir.Path().c_str()))
     return Failure::Of("the folder " + Quoted(fItem.dir.Path()) +
                        " is in the Trash; restore the file from the Trash first, or copy it elsewhere");
@@ -155,7 +165,8 @@ std::optional<Failure> FileJob::Open() {
 std::optional<Failure> FileJob::MakeKey(const char* passphrase) {
   if (fKind.ivSource == IvSource::kMadeFresh) {
     errno = 0;
-    if (!MakeIv(fKey->iv)) return Failure::Of("no random bytes could be had for its IV", StatusFromErrno(errno));
+    if (!MakeIv(fKey->iv))
+      return Failure::Of("no random bytes could be had for its IV", StatusFromErrno(errno));
   } else {
     ssize_t n = fInput.Read(fKey->iv, kIvLength);  // carries on over short reads
     if (n < 0) return Failure::Of("reading it failed", static_cast<status_t>(n));
@@ -172,11 +183,12 @@ std::optional<Failure> FileJob::MakeKey(const char* passphrase) {
   return std::nullopt;
 }
 
-std::optional<Failure> FileJob::NameOutput() { return OutputNameFor(fKind, fItem.file, &fOutputName); }
+std::optional<Failure> FileJob::NameOutput() { return OutputNameFor(fKind, fItem, &fOutputName); }
 
 std::optional<Failure> FileJob::CreateOutput() {
   status_t status = fFolder.SetTo(&fItem.dir);
-  if (status != B_OK) return Failure::Of("the folder " + Quoted(fItem.dir.Path()) + " cannot be opened", status);
+  if (status != B_OK)
+    return Failure::Of("the folder " + Quoted(fItem.dir.Path()) + " cannot be opened", status);
 
   // Again on what was opened: a link may have been made meanwhile.
   if (std::optional<Failure> failure = OutputIsInput(fItem.dir, fOutputName, fInputIdentity)) return failure;
@@ -289,14 +301,15 @@ void FileJob::Trash(bool wanted) {
   status_t status = StatOf(fItem.file.Path(), true, &st);
   if (status != B_OK && status != B_ENTRY_NOT_FOUND) {
     keepInput = true;
-    ShowAlert(Done() + ", but " + Quoted(fItem.file.name) + " can no longer be examined (" + StatusText(status) +
-                  "). It was left where it is.",
+    ShowAlert(Done() + ", but " + Quoted(fItem.file.name) + " can no longer be examined (" +
+                  StatusText(status) + "). It was left where it is.",
               B_WARNING_ALERT);
   } else if (status != B_OK || !IdentityOf(st).Unchanged(fInputIdentity)) {
     keepInput = true;
-    ShowAlert(Done() + ", but " + Quoted(fItem.file.name) +
-                  " changed while it was being read, so the output may not match it. It was left where it is.",
-              B_WARNING_ALERT);
+    ShowAlert(
+        Done() + ", but " + Quoted(fItem.file.name) +
+            " changed while it was being read, so the output may not match it. It was left where it is.",
+        B_WARNING_ALERT);
   }
   if (fLooksRandom) {
     keepInput = true;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "tools/common/PassphraseSource.h"
+
 // Whether the input goes to the Trash once its output is complete.
 enum class TrashChoice {
   kRemembered,  // as the window's check box says, which is remembered
@@ -14,9 +16,13 @@ enum class TrashChoice {
 
 struct JobOptions {
   TrashChoice trash = TrashChoice::kRemembered;
-  // No window or terminal dialog: nobody is asked anything.
+  // Where the passphrase comes from: by default the window asks.
+  PassphraseSource passphrase;
+  // No window or terminal dialog: nobody is asked anything, and each alert is
+  // only its line on standard error.
   bool batch = false;
-  // The output's path; empty: next to the input, named after it.
+  // The output's path as given; empty: next to the input, named after it;
+  // "-": standard output.
   std::string output;
   // How many times the key schedule runs; 0: what the input's name implies.
   uint32_t rounds = 0;

@@ -11,6 +11,8 @@
 struct JobItem {
   entry_ref dir;
   entry_ref file;
+  // The output's name in dir; empty: named after the file by the tool's rule.
+  std::string outputName = {};
 };
 
 struct JobRequest {

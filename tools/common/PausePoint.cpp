@@ -1,6 +1,6 @@
 #include "tools/common/PausePoint.h"
 
-#if defined(VAULTPAIR_TEST_SEAMS)
+#if VAULTPAIR_TEST_SEAMS
 
 #include <fcntl.h>
 #include <unistd.h>

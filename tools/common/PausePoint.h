@@ -1,4 +1,4 @@
-// Test builds only: holds the job at a named point until a test lets it go,
+// A test seam: holds the job at a named point until a test lets it go,
 // so that a test can change the files under a running job, or kill it, at a
 // point it knows, without waiting for time.
 //
@@ -11,10 +11,10 @@
 // read and the output written, before it takes its name), "published" (the
 // output has its name, before the input goes to the Trash), "alert" (the job's
 // key material wiped, before an alert).
-// Release builds (no VAULTPAIR_TEST_SEAMS) compile it to nothing.
+// Builds without the test seams (VAULTPAIR_TEST_SEAMS=0) compile it to nothing.
 #pragma once
 
-#if defined(VAULTPAIR_TEST_SEAMS)
+#if VAULTPAIR_TEST_SEAMS
 void PauseAt(const char* point);
 #else
 inline void PauseAt(const char*) {}

@@ -13,6 +13,7 @@
 #include "tools/common/FileJob.h"
 #include "tools/common/JobAlerts.h"
 #include "tools/common/Passphrase.h"
+#include "tools/common/PassphraseSource.h"
 #include "tools/common/PausePoint.h"
 #include "tools/common/StandardErrorLine.h"
 
@@ -23,8 +24,11 @@ constexpr const char* kSettingsFile = "VaultPair";
 // The Trash decision of this run: the remembered box, or what the run was told.
 class TrashDecision {
  public:
+  // The settings file is opened only when this run follows the box.
   TrashDecision(const JobKind& kind, TrashChoice choice) : fKind(kind), fChoice(choice) {
-    if (fChoice == TrashChoice::kRemembered) fSettings.ReadBool(fKind.settingsKey, &fBox, false);
+    if (fChoice != TrashChoice::kRemembered) return;
+    fSettings.emplace("", kSettingsFile);
+    fSettings->ReadBool(fKind.settingsKey, &fBox, false);
   }
   // What the window's box starts as.
   bool Preset() const {
@@ -36,13 +40,13 @@ class TrashDecision {
   }
   // Stores the box again, only when this run follows it.
   void Remember(bool box) {
-    if (fChoice == TrashChoice::kRemembered) fSettings.WriteBool(fKind.settingsKey, box);
+    if (fSettings) fSettings->WriteBool(fKind.settingsKey, box);
   }
 
  private:
   const JobKind& fKind;
   TrashChoice fChoice;
-  PrefsClass fSettings{"", kSettingsFile};
+  std::optional<PrefsClass> fSettings;
   bool fBox = false;
 };
 
@@ -60,7 +64,26 @@ JobResult NoPassphrase() {
   return CurrentWindowSystem().Name() == "none" ? JobResult::kFailed : JobResult::kCancelled;
 }
 
-JobResult RunFile(const JobKind& kind, const JobItem& item, const JobOptions& options) {
+// The passphrase a run was given instead of asking for it (--passphrase-fd,
+// --passphrase-file): read once, for all of its files, in locked memory.
+class GivenPassphrase {
+ public:
+  // False, after its line on standard error, when the source gives none.
+  bool Read(const PassphraseSource& source) {
+    PassphraseReading reading = ReadPassphrase(source, &fPassphrase);
+    if (!reading.warning.empty()) ReportOnStandardError(reading.warning);
+    if (!reading.problem.empty()) ReportOnStandardError(reading.problem + ". Nothing was changed.");
+    return reading.problem.empty();
+  }
+  // The answer the window would give, the box as preset.
+  PassphraseAnswer Answer(bool trash) const { return {PassphraseCopy(fPassphrase), trash}; }
+
+ private:
+  SecretBuffer fPassphrase;
+};
+
+JobResult RunFile(const JobKind& kind, const JobItem& item, const JobOptions& options,
+                  const GivenPassphrase* given) {
   // Nothing selected: there is no file to read, create or write.
   if (!item.file.IsSet()) return JobResult::kFailed;
   if (BDirectory(&item.file).InitCheck() == B_OK) {
@@ -72,7 +95,7 @@ JobResult RunFile(const JobKind& kind, const JobItem& item, const JobOptions& op
 
   TrashDecision trash(kind, options.trash);
   PassphraseRequest request{kind.passwordTexts, {item.file.name}, {}, trash.Preset()};
-  PassphraseAnswer answer = AskPassphrase(request);
+  PassphraseAnswer answer = given != nullptr ? given->Answer(request.trash) : AskPassphrase(request);
   if (answer.passphrase == nullptr || quit_signal_received() != 0) {
     ReleasePassphrase(answer.passphrase);
     return NoPassphrase();
@@ -90,10 +113,11 @@ JobResult RunFile(const JobKind& kind, const JobItem& item, const JobOptions& op
 // source) ends the job as a failure with its alert, never as an abort. The
 // job's locals, its key material and temporary output among them, are gone
 // by the time the alert shows.
-JobResult GuardedRunFile(const JobKind& kind, const JobItem& item, const JobOptions& options) {
+JobResult GuardedRunFile(const JobKind& kind, const JobItem& item, const JobOptions& options,
+                         const GivenPassphrase* given) {
   std::string reason;
   try {
-    return RunFile(kind, item, options);
+    return RunFile(kind, item, options, given);
   } catch (const std::exception& error) {
     reason = error.what();
   } catch (...) {
@@ -113,10 +137,13 @@ JobResult GuardedRunFile(const JobKind& kind, const JobItem& item, const JobOpti
 JobResult RunJob(const JobKind& kind, const JobRequest& request) {
   // Nothing handed over: nothing to read, create or write.
   if (request.items.empty()) return JobResult::kFailed;
+  GivenPassphrase given;
+  const bool isGiven = !request.options.passphrase.Asks();
+  if (isGiven && !given.Read(request.options.passphrase)) return JobResult::kFailed;
   // One file after the other; a Cancel or a quit signal stops the rest.
   JobResult result = JobResult::kDone;
   for (const JobItem& item : request.items) {
-    JobResult one = GuardedRunFile(kind, item, request.options);
+    JobResult one = GuardedRunFile(kind, item, request.options, isGiven ? &given : nullptr);
     if (one == JobResult::kCancelled || one == JobResult::kInterrupted) return one;
     if (one == JobResult::kFailed) result = one;
   }

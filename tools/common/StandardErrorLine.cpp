@@ -6,14 +6,11 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "platform/interface/WindowSystem.h"
 #include "platform/support/TerminalText.h"
 
 bool StandardErrorIsRead() {
   struct stat st;
-  if (::fstat(STDERR_FILENO, &st) != 0) return false;  // closed
-  if (::isatty(STDERR_FILENO) || S_ISREG(st.st_mode)) return true;
-  return CurrentWindowSystem().Name() == "terminal";
+  return ::fstat(STDERR_FILENO, &st) == 0;
 }
 
 void ReportOnStandardError(std::string_view text) {

@@ -6,9 +6,8 @@
 #include <string>
 #include <string_view>
 
-// Whether a line on standard error reaches anyone: it is a terminal or a
-// regular file, or the terminal dialog is in use. Not when it is closed, a
-// pipe or a socket, as when a desktop launches the tool into a log nobody reads.
+// Whether standard error is open; whatever it is (a terminal, a file, a pipe a
+// script reads, a desktop's log), the line belongs there.
 bool StandardErrorIsRead();
 
 // "<program>: <text>" and a newline, when StandardErrorIsRead(); the text is

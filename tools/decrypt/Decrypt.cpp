@@ -33,3 +33,5 @@ JobResult Decrypt(entry_ref dir, BMessage* message) {
   if (message != nullptr) message->FindRef("refs", &file);
   return Decrypt(std::move(dir), std::move(file));
 }
+
+JobResult Decrypt(const JobRequest& request) { return RunJob(kDecryptJob, request); }

@@ -3,6 +3,7 @@
 
 #include "platform/app/BMessage.h"
 #include "platform/storage/entry_ref.h"
+#include "tools/common/JobRequest.h"
 #include "tools/common/JobResult.h"
 
 // The whole work of the tool for one file: deciphers a CipherSaber-1 container back into the plain file, in
@@ -11,3 +12,6 @@ JobResult Decrypt(entry_ref dir, entry_ref file);
 
 // Runs the job on the first entry of the message's "refs" field.
 JobResult Decrypt(entry_ref dir, BMessage* message);
+
+// The job over every file of a request.
+JobResult Decrypt(const JobRequest& request);

@@ -1,8 +1,9 @@
-// The decrypt tool as an application: it handles the first file of the refs
-// message the launch brings, then quits.
+// The decrypt tool as an application: it handles the files of the refs message
+// the launch brings, as its command line says, then quits.
 #pragma once
 
 #include "platform/app/BApplication.h"
+#include "tools/common/JobOptions.h"
 #include "tools/common/JobResult.h"
 
 class DecryptApplication : public BApplication {
@@ -16,5 +17,6 @@ class DecryptApplication : public BApplication {
   int ExitStatus() const { return LaunchExitStatus().value_or(fExitStatus); }
 
  private:
+  JobOptions fOptions;  // from the command line
   int fExitStatus = kExitUsage;
 };

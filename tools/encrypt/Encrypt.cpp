@@ -35,3 +35,5 @@ JobResult Encrypt(entry_ref dir, BMessage* message) {
   if (message != nullptr) message->FindRef("refs", &file);
   return Encrypt(std::move(dir), std::move(file));
 }
+
+JobResult Encrypt(const JobRequest& request) { return RunJob(kEncryptJob, request); }

@@ -1,0 +1,260 @@
+// The tools in scripts: the real files, started without a display and without
+// any controlling terminal (RunTool starts each in a session of its own), with
+// standard error a pipe, as cron, a backup script or a pipeline starts them.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/tools/ToolFixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ToolScriptingTest : public ToolFixture {
+ protected:
+  void SetUp() override {
+    ToolFixture::SetUp();
+    WriteFile(work_ / "notes.txt", kText);
+    WritePassphraseFile("pass", "correct horse\n", 0600);
+  }
+
+  // RunProgram sets the scripted window system; this runs without it.
+  ToolOutcome Script(const std::string& tool, const std::vector<std::string>& arguments,
+                     const std::string& input = "") {
+    ToolRun run({tool});
+    run.argv.insert(run.argv.end(), arguments.begin(), arguments.end());
+    run.env = {{"HOME", home_.string()},
+               {"XDG_CONFIG_HOME", config_.string()},
+               {"XDG_DATA_HOME", data_.string()},
+               {"DISPLAY", ""},
+               {"VAULTPAIR_WINDOW_SYSTEM", ""}};
+    run.workingDirectory = work_.string();
+    run.input = input;
+    ToolOutcome outcome;
+    outcome.run = RunTool(run);
+    return outcome;
+  }
+
+  void WritePassphraseFile(const std::string& name, const std::string& content, mode_t mode) {
+    WriteFile(root_ / name, content);
+    fs::permissions(root_ / name, static_cast<fs::perms>(mode));
+  }
+  std::string PassFile(const std::string& name = "pass") const { return (root_ / name).string(); }
+
+  // Nothing written or moved: the work folder as the test left it, an empty Trash.
+  void ExpectUntouched(const ToolOutcome& outcome, const std::vector<std::string>& entries) {
+    EXPECT_EQ(Entries(work_), entries) << outcome.Describe();
+    EXPECT_TRUE(Entries(TrashFiles()).empty()) << outcome.Describe();
+  }
+
+  static constexpr const char* kText = "Dear diary, today I wrote a test.\n";
+};
+
+// The exact line and nothing else: a script logs it, a person reads it.
+void ExpectOneLine(const ToolOutcome& outcome, const std::string& part) {
+  EXPECT_NE(outcome.run.err.find(part), std::string::npos) << outcome.Describe();
+  EXPECT_EQ(std::count(outcome.run.err.begin(), outcome.run.err.end(), '\n'), 1) << outcome.Describe();
+}
+
+TEST_F(ToolScriptingTest, PassphraseFromADescriptorAndFromAFileRoundTrip) {
+  // Standard input as the descriptor; the newline is not part of the passphrase.
+  ToolOutcome encrypted =
+      Script(ENCRYPT_TOOL, {"--batch", "--passphrase-fd", "0", "notes.txt"}, "correct horse\n");
+  ASSERT_EQ(encrypted.run.exitCode, 0) << encrypted.Describe();
+  EXPECT_EQ(encrypted.run.err, "");
+  EXPECT_EQ(Entries(work_), (std::vector<std::string>{"notes.txt", "notes.txt.cs1"})) << "the input is kept";
+
+  // The file's first line, without its newline, is the same passphrase; what follows it is not read.
+  WritePassphraseFile("two-lines", "correct horse\nsomething else\n", 0400);
+  fs::remove(work_ / "notes.txt");
+  ToolOutcome decrypted =
+      Script(DECRYPT_TOOL, {"--batch", "--passphrase-file", PassFile("two-lines"), "notes.txt.cs1"});
+  ASSERT_EQ(decrypted.run.exitCode, 0) << decrypted.Describe();
+  EXPECT_EQ(decrypted.run.err, "");
+  EXPECT_EQ(ReadFile(work_ / "notes.txt"), kText);
+
+  // Through a descriptor the shell opened, as "3<file" does; no final newline at all.
+  WritePassphraseFile("bare", "correct horse", 0600);
+  fs::remove(work_ / "notes.txt");
+  ToolOutcome shell = Script("/bin/sh", {"-c", "exec \"$0\" --batch --passphrase-fd 3 notes.txt.cs1 3<\"$1\"",
+                                         DECRYPT_TOOL, PassFile("bare")});
+  ASSERT_EQ(shell.run.exitCode, 0) << shell.Describe();
+  EXPECT_EQ(ReadFile(work_ / "notes.txt"), kText);
+}
+
+TEST_F(ToolScriptingTest, APassphraseFileOthersMayReadIsUsedWithAWarning) {
+  WritePassphraseFile("open", "correct horse\n", 0644);
+  ToolOutcome outcome = Script(ENCRYPT_TOOL, {"--batch", "--passphrase-file", PassFile("open"), "notes.txt"});
+  ASSERT_EQ(outcome.run.exitCode, 0) << outcome.Describe();
+  ExpectOneLine(outcome, "may be read by others (mode 0644)");
+  EXPECT_TRUE(fs::exists(work_ / "notes.txt.cs1"));
+}
+
+TEST_F(ToolScriptingTest, ABadPassphraseSourceChangesNothing) {
+  WritePassphraseFile("empty", "\nsecond line\n", 0600);
+  WritePassphraseFile("long", std::string(246, 'x') + "\n", 0600);
+  WritePassphraseFile("longest", std::string(245, 'x') + "\n", 0600);
+  fs::create_directory(root_ / "folder");
+  struct Case {
+    std::vector<std::string> source;
+    std::string line;
+  } cases[] = {
+      {{"--passphrase-fd", "7"}, "descriptor 7: it is not open"},
+      {{"--passphrase-file", PassFile("missing")}, "there is no such file"},
+      {{"--passphrase-file", PassFile("folder")}, "it is a folder"},
+      {{"--passphrase-file", PassFile("empty")}, "is empty"},
+      {{"--passphrase-file", PassFile("long")}, "is too long: it may have at most 245 bytes"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments = {"--batch"};
+    arguments.insert(arguments.end(), c.source.begin(), c.source.end());
+    arguments.push_back("notes.txt");
+    ToolOutcome outcome = Script(ENCRYPT_TOOL, arguments);
+    EXPECT_EQ(outcome.run.exitCode, 1) << outcome.Describe();
+    ExpectOneLine(outcome, c.line);
+    ExpectUntouched(outcome, {"notes.txt"});
+  }
+  // The limit itself is a passphrase.
+  ToolOutcome longest =
+      Script(ENCRYPT_TOOL, {"--batch", "--passphrase-file", PassFile("longest"), "notes.txt"});
+  EXPECT_EQ(longest.run.exitCode, 0) << longest.Describe();
+}
+
+TEST_F(ToolScriptingTest, MisusedOptionsAreUsageErrorsThatTouchNothing) {
+  const std::string pass = PassFile();
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string line;
+  } cases[] = {
+      {{"--batch", "notes.txt"}, "--batch asks nobody"},
+      {{"--batch", "--passphrase-file", pass, "--rounds", "0", "notes.txt"}, "from 1 to 1000, not '0'"},
+      {{"--batch", "--passphrase-file", pass, "--rounds", "1001", "notes.txt"}, "not '1001'"},
+      {{"--batch", "--passphrase-file", pass, "--rounds", "7x", "notes.txt"}, "not '7x'"},
+      {{"--batch", "--passphrase-file", pass, "-o", "out.cs1", "notes.txt", "other.txt"},
+       "-o names one output"},
+      {{"--batch", "--passphrase-file", pass, "-o", "sub/", "notes.txt"}, "names a folder"},
+      {{"--batch", "--passphrase-file", pass, "-", "-"}, "given twice"},
+      {{"--batch", "--passphrase-file", pass, "--keep", "--trash", "notes.txt"}, "choose one"},
+      {{"--batch", "--passphrase-fd", "x", "notes.txt"}, "not 'x'"},
+      {{"--passphrase-fd", "3", "--passphrase-file", pass, "notes.txt"}, "give one source"},
+      {{"--batch", "--passphrase-file", pass, "--frobnicate", "notes.txt"}, "unknown option '--frobnicate'"},
+      {{"--batch", "--passphrase-file"}, "needs a value"},
+  };
+  for (const auto& c : cases) {
+    ToolOutcome outcome = Script(ENCRYPT_TOOL, c.arguments);
+    EXPECT_EQ(outcome.run.exitCode, 2) << outcome.Describe();
+    EXPECT_NE(outcome.run.err.find("encrypt: "), std::string::npos) << outcome.Describe();
+    EXPECT_NE(outcome.run.err.find(c.line), std::string::npos) << outcome.Describe();
+    EXPECT_NE(outcome.run.err.find("Try 'encrypt --help'."), std::string::npos) << outcome.Describe();
+    EXPECT_EQ(outcome.run.out, "");
+    ExpectUntouched(outcome, {"notes.txt"});
+  }
+}
+
+TEST_F(ToolScriptingTest, TheChosenOutputIsWrittenSafely) {
+  const std::string pass = PassFile();
+  fs::create_directory(work_ / "out");
+  ToolOutcome made =
+      Script(ENCRYPT_TOOL, {"--batch", "--passphrase-file", pass, "-o", "out/kept.cs1", "notes.txt"});
+  ASSERT_EQ(made.run.exitCode, 0) << made.Describe();
+  EXPECT_EQ(Entries(work_ / "out"), std::vector<std::string>{"kept.cs1"});
+
+  // An older file of that name is displaced to the Trash, restorable, not overwritten.
+  WriteFile(work_ / "out" / "plain.txt", "an older file\n");
+  ToolOutcome again = Script(DECRYPT_TOOL, {"--batch", "--passphrase-file", pass, "--output",
+                                            (work_ / "out" / "plain.txt").string(), "out/kept.cs1"});
+  ASSERT_EQ(again.run.exitCode, 0) << again.Describe();
+  EXPECT_EQ(ReadFile(work_ / "out" / "plain.txt"), kText);
+  ASSERT_EQ(Entries(TrashFiles()), std::vector<std::string>{"plain.txt"});
+  EXPECT_EQ(ReadFile(TrashFiles() / "plain.txt"), "an older file\n");
+
+  // Into a folder that does not exist, or onto the input itself: refused, nothing written.
+  fs::remove_all(TrashFiles());
+  fs::remove_all(work_ / "out");
+  for (const std::string& output : {std::string("missing/x.cs1"), std::string("notes.txt")}) {
+    ToolOutcome refused =
+        Script(ENCRYPT_TOOL, {"--batch", "--passphrase-file", pass, "-o", output, "notes.txt"});
+    EXPECT_EQ(refused.run.exitCode, 1) << refused.Describe();
+    ExpectOneLine(refused, "Nothing was changed.");
+    EXPECT_EQ(ReadFile(work_ / "notes.txt"), kText);
+    ExpectUntouched(refused, {"notes.txt"});
+  }
+}
+
+// The remembered box of the window: its attribute on the settings file.
+std::string RememberedBox(const fs::path& settings) {
+  char value[16];
+  ssize_t n = ::getxattr(settings.c_str(), "user.EnTrashOriginal", value, sizeof value);
+  return n < 0 ? "(none)" : std::string(value, static_cast<size_t>(n));
+}
+
+TEST_F(ToolScriptingTest, KeepAndTrashLeaveTheRememberedBoxAlone) {
+  const fs::path settings = config_ / "VaultPair";
+  // A desktop run ticks the box: it is remembered.
+  WriteFile(work_ / "first.txt", "first\n");
+  ToolOutcome desktop =
+      RunProgram(ENCRYPT_TOOL, {"first.txt"}, Answer("correct horse", /*toggleTrash=*/true));
+  ASSERT_EQ(desktop.run.exitCode, 0) << desktop.Describe();
+  const std::string ticked = RememberedBox(settings);
+  ASSERT_NE(ticked, "(none)");
+  struct stat before;
+  ASSERT_EQ(::stat(settings.c_str(), &before), 0);
+
+  const std::string pass = PassFile();
+  // --batch keeps the input whatever the box says; --keep too without --batch.
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{"--batch"}, std::vector<std::string>{"--keep"}}) {
+    std::vector<std::string> arguments = options;
+    arguments.insert(arguments.end(), {"--passphrase-file", pass, "notes.txt"});
+    ToolOutcome kept = Script(ENCRYPT_TOOL, arguments);
+    ASSERT_EQ(kept.run.exitCode, 0) << kept.Describe();
+    EXPECT_TRUE(fs::exists(work_ / "notes.txt")) << kept.Describe();
+  }
+  ToolOutcome trashed = Script(ENCRYPT_TOOL, {"--batch", "--trash", "--passphrase-file", pass, "notes.txt"});
+  ASSERT_EQ(trashed.run.exitCode, 0) << trashed.Describe();
+  EXPECT_FALSE(fs::exists(work_ / "notes.txt"));
+  EXPECT_TRUE(fs::exists(TrashFiles() / "notes.txt"));
+
+  struct stat after;
+  ASSERT_EQ(::stat(settings.c_str(), &after), 0);
+  EXPECT_EQ(RememberedBox(settings), ticked);
+  EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec) << "the settings file was written";
+  EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec) << "the settings file was written";
+}
+
+TEST_F(ToolScriptingTest, BatchOpensNoWindowAndEachAlertIsALineOnAPipe) {
+  // The scripted window system would log any window or alert; --batch must
+  // not even reach it.
+  const fs::path scriptLog = root_ / "window-log";
+  ToolRun run({ENCRYPT_TOOL, "--batch", "--passphrase-file", PassFile(), "missing.txt", "notes.txt"});
+  run.env = {{"HOME", home_.string()},
+             {"XDG_CONFIG_HOME", config_.string()},
+             {"XDG_DATA_HOME", data_.string()},
+             {"DISPLAY", ""},
+             {"VAULTPAIR_WINDOW_SYSTEM", "scripted"},
+             {"VAULTPAIR_SCRIPT", "/dev/null"},
+             {"VAULTPAIR_SCRIPT_LOG", scriptLog.string()}};
+  run.workingDirectory = work_.string();
+  ToolResult result = RunTool(run);
+  EXPECT_EQ(result.exitCode, 1) << result.err;
+  EXPECT_EQ(result.err,
+            "encrypt: Could not encrypt \"missing.txt\": it does not exist (No such file or directory). "
+            "Nothing was changed.\n");
+  EXPECT_TRUE(fs::exists(work_ / "notes.txt.cs1")) << "the other file is done";
+  EXPECT_EQ(ReadFile(scriptLog), "");
+
+  // Without --batch and with nobody to ask, the failure's line reaches the pipe too.
+  ToolOutcome nobody = Script(ENCRYPT_TOOL, {"missing.txt"});
+  EXPECT_EQ(nobody.run.exitCode, 1) << nobody.Describe();
+  EXPECT_NE(nobody.run.err.find("encrypt: Could not encrypt \"missing.txt\": it does not exist"),
+            std::string::npos)
+      << nobody.Describe();
+}
+
+}  // namespace

@@ -1,0 +1,131 @@
+#include "tools/common/CommandLine.h"
+
+#include <charconv>
+#include <climits>
+
+namespace {
+
+constexpr uint32_t kMaxRounds = 1000;
+
+// A whole decimal number in [low, high], or nullopt.
+std::optional<long> NumberIn(const std::string& text, long low, long high) {
+  long value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < low || value > high)
+    return std::nullopt;
+  return value;
+}
+
+bool Given(const LaunchRequest& launch, const char* name) { return OptionCount(launch, name) > 0; }
+
+std::optional<std::string> ReadPassphraseSource(const LaunchRequest& launch, JobOptions* options) {
+  auto fd = LastOptionValue(launch, "passphrase-fd");
+  auto file = LastOptionValue(launch, "passphrase-file");
+  if (fd && file) return "--passphrase-fd and --passphrase-file: give one source of the passphrase";
+  if (fd) {
+    auto number = NumberIn(*fd, 0, INT_MAX);
+    if (!number) return "--passphrase-fd takes the number of an open descriptor, not '" + *fd + "'";
+    if (*number == 0 && launch.standardInput)
+      return "standard input cannot carry both the passphrase and the data: give the passphrase on "
+             "another descriptor or in a file";
+    options->passphrase.kind = PassphraseSource::Kind::kDescriptor;
+    options->passphrase.descriptor = static_cast<int>(*number);
+  }
+  if (file) {
+    if (file->empty()) return "--passphrase-file needs the name of a file";
+    options->passphrase.kind = PassphraseSource::Kind::kFile;
+    options->passphrase.path = *file;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<LaunchOption> CommandLineOptions(bool decrypt) {
+  std::vector<LaunchOption> options = {
+      {.name = "passphrase-fd",
+       .letter = 0,
+       .value = "N",
+       .help = "read the passphrase from descriptor N, up to its first newline"},
+      {.name = "passphrase-file",
+       .letter = 0,
+       .value = "FILE",
+       .help = "read the passphrase from the first line of FILE"},
+      {.name = "batch",
+       .letter = 0,
+       .value = "",
+       .help = "never open a window or terminal dialog; needs a passphrase option"},
+      {.name = "output",
+       .letter = 'o',
+       .value = "FILE",
+       .help = "write the output to FILE ('-': standard output)"},
+      {.name = "keep", .letter = 0, .value = "", .help = "keep the input, whatever the window's box says"},
+      {.name = "trash",
+       .letter = 0,
+       .value = "",
+       .help = "move the input to the Trash once the output is complete"},
+      {.name = "rounds", .letter = 0, .value = "N", .help = "run the key schedule N times (1 to 1000)"},
+  };
+  if (decrypt)
+    options.push_back({.name = "force",
+                       .letter = 0,
+                       .value = "",
+                       .help = "write the output even when the passphrase looks wrong"});
+  return options;
+}
+
+std::optional<std::string> ReadCommandLine(const LaunchRequest& launch, JobOptions* options) {
+  if (auto problem = ReadPassphraseSource(launch, options)) return problem;
+
+  options->batch = Given(launch, "batch");
+  if (options->batch && options->passphrase.Asks())
+    return "--batch asks nobody: give the passphrase with --passphrase-fd or --passphrase-file";
+
+  const bool keep = Given(launch, "keep"), trash = Given(launch, "trash");
+  if (keep && trash) return "--keep and --trash: choose one";
+  // A script moves nothing to the Trash unless it asks to.
+  options->trash = trash                    ? TrashChoice::kTrash
+                   : keep || options->batch ? TrashChoice::kKeep
+                                            : TrashChoice::kRemembered;
+
+  if (auto rounds = LastOptionValue(launch, "rounds")) {
+    auto number = NumberIn(*rounds, 1, kMaxRounds);
+    if (!number) return "--rounds takes a number from 1 to 1000, not '" + *rounds + "'";
+    options->rounds = static_cast<uint32_t>(*number);
+  }
+  options->force = Given(launch, "force");
+
+  const size_t inputs = launch.refs.size() + (launch.standardInput ? 1 : 0);
+  if (launch.standardInput && inputs > 1)
+    return "'-' (standard input) is one input of its own: it cannot be given with files";
+  if (auto output = LastOptionValue(launch, "output")) {
+    if (output->empty()) return "-o needs the name of the output file, or '-' for standard output";
+    if (inputs > 1) return "-o names one output, but " + std::to_string(inputs) + " files were given";
+    std::string folder, name;
+    if (*output != "-" && !SplitOutputPath(*output, "/", &folder, &name))
+      return "-o '" + *output + "' names a folder; name the output file in it";
+    options->output = *output;
+  }
+  if (trash && WritesStandardOutput(launch, *options))
+    return "--trash: the output goes to standard output, where it cannot be checked; the input is kept";
+  if (trash && launch.standardInput) return "--trash: standard input cannot go to the Trash";
+  return std::nullopt;
+}
+
+bool WritesStandardOutput(const LaunchRequest& launch, const JobOptions& options) {
+  return options.output == "-" || (launch.standardInput && options.output.empty());
+}
+
+bool SplitOutputPath(const std::string& path, const std::string& cwd, std::string* folder,
+                     std::string* name) {
+  if (path.empty() || path.back() == '/') return false;
+  size_t slash = path.rfind('/');
+  *name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (*name == "." || *name == "..") return false;
+  std::string dir = slash == std::string::npos ? "" : path.substr(0, slash);
+  if (path.starts_with('/'))
+    *folder = dir.empty() ? "/" : dir;
+  else
+    *folder = dir.empty() ? cwd : cwd + "/" + dir;
+  return true;
+}

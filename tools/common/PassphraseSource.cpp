@@ -1,0 +1,138 @@
+#include "tools/common/PassphraseSource.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+std::string Reason(int error) {
+  switch (error) {
+    case ENOENT:
+      return "there is no such file";
+    case EACCES:
+      return "permission denied";
+    case EISDIR:
+      return "it is a folder";
+    case EBADF:
+      return "it is not open for reading";
+    default:
+      return std::strerror(error);
+  }
+}
+
+// One byte, waiting on a descriptor that was left non-blocking. 1, 0 at the
+// end, -1 with errno set.
+ssize_t ReadByte(int fd, char* byte) {
+  for (;;) {
+    ssize_t n = ::read(fd, byte, 1);
+    if (n >= 0) return n;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN) return -1;
+    pollfd wait = {fd, POLLIN, 0};
+    if (::poll(&wait, 1, -1) < 0 && errno != EINTR) return -1;
+  }
+}
+
+PassphraseReading ReadLine(int fd, const std::string& from, SecretBuffer* passphrase) {
+  passphrase->Clear();
+  passphrase->Reserve(kMaxPassphraseLength + 1);
+  for (;;) {
+    char byte = 0;
+    ssize_t n = ReadByte(fd, &byte);
+    if (n < 0) {
+      int error = errno;
+      passphrase->Clear();
+      return {"cannot read the passphrase from " + from + ": " + Reason(error), ""};
+    }
+    if (n == 0 || byte == '\n') break;
+    if (byte == '\0') {
+      passphrase->Clear();
+      return {"the passphrase from " + from + " holds a zero byte, which no passphrase can", ""};
+    }
+    if (passphrase->Size() == kMaxPassphraseLength) {
+      passphrase->Clear();
+      return {"the passphrase from " + from + " is too long: it may have at most " +
+                  std::to_string(kMaxPassphraseLength) + " bytes",
+              ""};
+    }
+    passphrase->Insert(passphrase->Size(), std::string_view(&byte, 1));
+    SecureWipe(&byte, 1);
+  }
+  if (passphrase->Size() == 0) return {"the passphrase from " + from + " is empty", ""};
+  return {};
+}
+
+PassphraseReading ReadDescriptor(const PassphraseSource& source, SecretBuffer* passphrase) {
+  const std::string from = source.Describe();
+  int flags = ::fcntl(source.descriptor, F_GETFL);
+  if (flags < 0) return {"cannot read the passphrase from " + from + ": it is not open", ""};
+  if ((flags & O_ACCMODE) == O_WRONLY)
+    return {"cannot read the passphrase from " + from + ": " + Reason(EBADF), ""};
+  struct stat st;
+  if (::fstat(source.descriptor, &st) == 0 && S_ISDIR(st.st_mode))
+    return {"cannot read the passphrase from " + from + ": " + Reason(EISDIR), ""};
+  return ReadLine(source.descriptor, from, passphrase);
+}
+
+PassphraseReading ReadFromFile(const PassphraseSource& source, SecretBuffer* passphrase) {
+  const std::string from = source.Describe();
+  int fd = ::open(source.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return {"cannot read the passphrase from " + from + ": " + Reason(errno), ""};
+  struct stat st;
+  PassphraseReading reading;
+  if (::fstat(fd, &st) != 0) {
+    reading.problem = "cannot read the passphrase from " + from + ": " + Reason(errno);
+  } else if (S_ISDIR(st.st_mode)) {
+    reading.problem = "cannot read the passphrase from " + from + ": " + Reason(EISDIR);
+  } else {
+    reading = ReadLine(fd, from, passphrase);
+    // As ssh does for a key: a secret others may read is worth a word.
+    if (reading.problem.empty() && S_ISREG(st.st_mode) && (st.st_mode & (S_IRGRP | S_IROTH)) != 0) {
+      char mode[8];
+      std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+      reading.warning = "warning: the passphrase file " + from + " may be read by others (mode " + mode +
+                        "); 'chmod 600' it";
+    }
+  }
+  ::close(fd);
+  return reading;
+}
+
+}  // namespace
+
+std::string PassphraseSource::Describe() const {
+  switch (kind) {
+    case Kind::kDescriptor:
+      return "descriptor " + std::to_string(descriptor);
+    case Kind::kFile:
+      return "'" + path + "'";
+    case Kind::kAsk:
+      break;
+  }
+  return "the window";
+}
+
+PassphraseReading ReadPassphrase(const PassphraseSource& source, SecretBuffer* passphrase) {
+  switch (source.kind) {
+    case PassphraseSource::Kind::kDescriptor:
+      return ReadDescriptor(source, passphrase);
+    case PassphraseSource::Kind::kFile:
+      return ReadFromFile(source, passphrase);
+    case PassphraseSource::Kind::kAsk:
+      break;
+  }
+  return {"nobody can be asked for the passphrase here", ""};
+}
+
+char* PassphraseCopy(const SecretBuffer& passphrase) {
+  char* copy = new char[passphrase.Size() + 1];
+  std::memcpy(copy, passphrase.Data() ? passphrase.Data() : "", passphrase.Size());
+  copy[passphrase.Size()] = '\0';
+  return copy;
+}

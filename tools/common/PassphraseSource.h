@@ -1,0 +1,46 @@
+// Where a run takes its passphrase from: the window (or terminal dialog), a
+// descriptor, or a file. Never an argument or an environment variable: both
+// show in ps and /proc to every user of the machine.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/support/SecretBuffer.h"
+
+struct PassphraseSource {
+  enum class Kind {
+    kAsk,         // the window asks, as on the desktop
+    kDescriptor,  // the first line read from an open descriptor
+    kFile,        // the first line of a file
+  };
+  Kind kind = Kind::kAsk;
+  int descriptor = -1;  // kDescriptor
+  std::string path;     // kFile, as given
+
+  bool Asks() const { return kind == Kind::kAsk; }
+  // "descriptor 3" or "'pass.txt'", for messages.
+  std::string Describe() const;
+};
+
+// The longest passphrase the key takes: 255 key bytes less the 10 of the IV.
+inline constexpr size_t kMaxPassphraseLength = 245;
+
+struct PassphraseReading {
+  // What went wrong, for the user: empty when *passphrase holds a passphrase.
+  std::string problem;
+  // A warning worth a line even though the passphrase was read, such as a
+  // file others may read.
+  std::string warning;
+};
+
+// Reads the first line of a descriptor or file source into *passphrase,
+// without the newline and without a copy outside it; refuses an empty line, a
+// line with a zero byte and one over kMaxPassphraseLength bytes. Reads byte
+// by byte up to the newline, so a descriptor shared with other data is left
+// just after it.
+[[nodiscard]] PassphraseReading ReadPassphrase(const PassphraseSource& source, SecretBuffer* passphrase);
+
+// The passphrase as the job takes it: a copy in a new char[], which the job
+// blanks and releases (tools/common/Passphrase.h).
+char* PassphraseCopy(const SecretBuffer& passphrase);
