@@ -255,20 +255,42 @@ TEST(TerminalPasswordDialog, NarrowTerminalWrapsTheLabels) {
   EXPECT_EQ(answer->passphrase, "Nr5");
 }
 
-TEST(TerminalPasswordDialog, DumbTerminalGetsNoAttributes) {
+// TERM=dumb cannot go back up: the box is written once, the focused row
+// under it, and each key adds to that row or starts a new one.
+TEST(TerminalPasswordDialog, DumbTerminalShowsAMaskPerKeyWithoutReprinting) {
   auto pty = StartProbe({"password"}, 80, "dumb");
   ASSERT_TRUE(pty);
   ASSERT_TRUE(pty->WaitFor("Space: tick")) << pty->Output();
-  ASSERT_TRUE(pty->Write("Dm7\t \t\t"));  // tick the box, then to Cancel: its mark shows the focus
+  const std::string row = "> Enter passphrase for encryption: ";
+  ASSERT_TRUE(pty->WaitFor(row)) << pty->Output();
+  std::string masks;
+  for (const char* key : {"D", "\xc3\xa9", "7"}) {  // a mask per character, not per byte
+    ASSERT_TRUE(pty->Write(key));
+    masks += '*';
+    ASSERT_TRUE(pty->WaitFor(row + masks)) << pty->Output();
+  }
+  ASSERT_TRUE(pty->Write("\t"));
+  ASSERT_TRUE(pty->WaitFor("> [ ] Move Original File")) << pty->Output();
+  auto boxes = [&] {
+    size_t count = 0;
+    for (size_t at = 0; (at = pty->Output().find("+- Passphrase Entry", at)) != std::string::npos; ++at)
+      ++count;
+    return count;
+  };
+  EXPECT_EQ(boxes(), 1u) << "typing and Tab reprinted the dialog:\n" << pty->Output();
+  ASSERT_TRUE(pty->Write(" "));  // the box says something new: it is written again, ticked
+  ASSERT_TRUE(pty->WaitFor("| [x] Move Original File")) << pty->Output();
+  ASSERT_TRUE(pty->Write("\t\t"));
   ASSERT_TRUE(pty->WaitFor("> Cancel <")) << pty->Output();
   ASSERT_TRUE(pty->Write("\r"));
   auto answer = ReadAnswer(*pty);
   ASSERT_TRUE(answer);
   EXPECT_FALSE(answer->accepted);
-  // No sequence at all, and no count of what was typed.
-  EXPECT_EQ(pty->Output().find('\x1b'), std::string::npos) << pty->Output();
-  EXPECT_EQ(pty->Output().find("*"), std::string::npos) << pty->Output();
-  EXPECT_NE(pty->Output().find("[x] Move Original File"), std::string::npos) << pty->Output();
+  EXPECT_EQ(boxes(), 2u) << pty->Output();
+  EXPECT_EQ(pty->Output().find('\x1b'), std::string::npos) << "no sequence at all:\n" << pty->Output();
+  EXPECT_EQ(pty->Output().find("D\xc3\xa9"
+                               "7"),
+            std::string::npos);
   EXPECT_TRUE(SameTerminalMode(*pty->Mode(), pty->InitialMode()));
 }
 
@@ -437,6 +459,7 @@ TEST(TerminalPasswordDialog, EncryptAsksTwice) {
   };
   const Case cases[] = {
       {"the same twice", {"Ab3\tAb3\r"}, true, "Ab3", false},
+      {"Enter in the first entry moves on to the repeat", {"Ab3\rAb3\r"}, true, "Ab3", false},
       {"different, then the same", {"Ab3\tXy9\r", "Cd4\tCd4\r"}, true, "Cd4", false},
       {"the focus goes entry, repeat, box", {"Ab3\tAb3\t \r"}, true, "Ab3", true},
       {"Escape in the repeat entry", {"Ab3\t\x1b"}, false, "", false},

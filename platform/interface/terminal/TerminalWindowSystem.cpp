@@ -479,6 +479,7 @@ void TerminalWindowSystem::DrawDumb(Screen& screen) {
   // written again only when what it says changes.
   TerminalDialog quiet = screen.dialog;
   quiet.ClearFocus();
+  quiet.SetEnterHint("");  // what Enter does goes with the focus
   for (auto& item : quiet.Items()) item.characters = 0;
   std::vector<std::string> lines = quiet.Render(columns, false);
   const std::string row = DumbFocusRow(screen.dialog);
