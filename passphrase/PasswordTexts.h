@@ -16,3 +16,6 @@ inline constexpr PasswordTexts kDecryptPasswordTexts{
 
 // Said in the window when the two entries differ.
 inline constexpr const char* kPassphrasesDifferText = "The passphrases do not match.";
+// Said in the window when the passphrase is longer than the key has room
+// for, followed by the number of bytes it may have and " bytes.".
+inline constexpr const char* kPassphraseTooLongText = "The passphrase is too long: it may have at most ";

@@ -475,14 +475,17 @@ TEST(TerminalPasswordDialog, EncryptAsksTwice) {
       size_t mark = pty->Output().size();
       ASSERT_TRUE(pty->Write(c.keys[k]));
       if (k + 1 == c.keys.size()) break;
-      // A mismatch: the dialog stays, says so, both entries are empty and the
-      // focus is back in the first.
-      ASSERT_TRUE(pty->WaitFor("The passphrases do not match.", mark)) << pty->OutputSince(mark);
+      // A mismatch: the dialog stays and says so in bold red; the repeat entry
+      // is empty, and the focus is back in the first, whose text stands
+      // selected (typing replaces it).
+      ASSERT_TRUE(pty->WaitFor("\x1b[1;31mThe passphrases do not match.", mark)) << pty->OutputSince(mark);
       size_t drawing = pty->Output().rfind("+- Passphrase Entry");
       ASSERT_TRUE(pty->WaitFor("\x1b[J", drawing));
       std::string last = pty->OutputSince(drawing);
-      EXPECT_NE(last.find("encryption: [\x1b[7m_ "), std::string::npos) << last;
-      EXPECT_EQ(last.find('*'), std::string::npos) << last;
+      EXPECT_NE(last.find("encryption: [\x1b[1;7m***\x1b[0m\x1b[7m_ "), std::string::npos) << last;
+      const size_t repeat = last.find("Repeat passphrase:");
+      ASSERT_NE(repeat, std::string::npos) << last;
+      EXPECT_EQ(last.substr(repeat, last.find(']', repeat) - repeat).find('*'), std::string::npos) << last;
     }
     auto answer = ReadAnswer(*pty);
     ASSERT_TRUE(answer) << pty->Output();

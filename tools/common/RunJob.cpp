@@ -50,10 +50,16 @@ class TrashDecision {
   bool fBox = false;
 };
 
+// A failure's alert was shown: a quit signal that closed it ends the run as
+// stopped by that signal (nothing was written either way).
+JobResult FailedAfterAlert() {
+  return quit_signal_received() != 0 ? JobResult::kInterrupted : JobResult::kFailed;
+}
+
 JobResult Ended(const JobKind& kind, const JobItem& item, const Failure& failure) {
   if (failure.IsStop()) return quit_signal_received() != 0 ? JobResult::kInterrupted : JobResult::kCancelled;
   ShowAlert(FailureText(kind, item.file.name, failure), B_STOP_ALERT);
-  return JobResult::kFailed;
+  return FailedAfterAlert();
 }
 
 // The answer that says nobody gave a passphrase: a quit signal, nobody to ask
@@ -88,13 +94,13 @@ JobResult RunFile(const JobKind& kind, const JobItem& item, const JobOptions& op
   if (!item.file.IsSet()) return JobResult::kFailed;
   if (BDirectory(&item.file).InitCheck() == B_OK) {
     ShowAlert(kind.directoryAlert, B_INFO_ALERT);
-    return JobResult::kFailed;
+    return FailedAfterAlert();
   }
   FileJob job(kind, item);
   if (std::optional<Failure> failure = job.CheckBeforeAsking()) return Ended(kind, item, *failure);
 
   TrashDecision trash(kind, options.trash);
-  PassphraseRequest request{kind.passwordTexts, {item.file.name}, {}, trash.Preset()};
+  PassphraseRequest request{kind.passwordTexts, {item.file.name}, {}, trash.Preset(), kMaxPassphraseLength};
   PassphraseAnswer answer = given != nullptr ? given->Answer(request.trash) : AskPassphrase(request);
   if (answer.passphrase == nullptr || quit_signal_received() != 0) {
     ReleasePassphrase(answer.passphrase);
@@ -129,7 +135,7 @@ JobResult GuardedRunFile(const JobKind& kind, const JobItem& item, const JobOpti
     ReportOnStandardError(std::string("Could not ") + kind.verb + " " + Quoted(item.file.name) + ": " +
                           reason);
   }
-  return JobResult::kFailed;
+  return FailedAfterAlert();
 }
 
 }  // namespace
