@@ -2,6 +2,8 @@
 // asks twice, since a typo there makes the file unrecoverable; decrypt once.
 #pragma once
 
+#include "platform/support/Translation.h"
+
 struct PasswordTexts {
   const char* prompt;      // the entry's label
   const char* trashLabel;  // the check box's label
@@ -9,13 +11,16 @@ struct PasswordTexts {
   const char* repeatPrompt = nullptr;
 };
 
-inline constexpr PasswordTexts kEncryptPasswordTexts{
-    "Enter passphrase for encryption:", "Move Original File to Trash After Encryption", "Repeat passphrase:"};
+// In English; the window shows them translated.
+inline constexpr PasswordTexts kEncryptPasswordTexts{N_("Enter passphrase for encryption:"),
+                                                     N_("Move Original File to Trash After Encryption"),
+                                                     N_("Repeat passphrase:")};
 inline constexpr PasswordTexts kDecryptPasswordTexts{
-    "Enter passphrase for decryption:", "Move Encrypted File to Trash After Decryption", nullptr};
+    N_("Enter passphrase for decryption:"), N_("Move Encrypted File to Trash After Decryption"), nullptr};
 
 // Said in the window when the two entries differ.
-inline constexpr const char* kPassphrasesDifferText = "The passphrases do not match.";
+inline constexpr const char* kPassphrasesDifferText = N_("The passphrases do not match.");
 // Said in the window when the passphrase is longer than the key has room
-// for, followed by the number of bytes it may have and " bytes.".
-inline constexpr const char* kPassphraseTooLongText = "The passphrase is too long: it may have at most ";
+// for; %d is the number of bytes it may have.
+inline constexpr const char* kPassphraseTooLongText =
+    N_("The passphrase is too long: it may have at most %d bytes.");

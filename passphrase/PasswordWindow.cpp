@@ -19,12 +19,13 @@
 #include "platform/interface/BStringView.h"
 #include "platform/interface/BTextControl.h"
 #include "platform/interface/TextFit.h"
+#include "platform/support/Translation.h"
 
 PasswordWindow* fPasswordWindow = nullptr;
 
 namespace {
 constexpr auto kPollInterval = std::chrono::milliseconds(30);  // between looks at fDone
-constexpr const char* kTitle = "Passphrase Entry";
+constexpr const char* kTitle = N_("Passphrase Entry");
 
 // Wakes the waiting thread as soon as the dialog is answered; it still looks
 // at fDone every kPollInterval. One dialog runs at a time.
@@ -54,16 +55,18 @@ bool SameSecret(const char* a, const char* b) {
 }
 
 std::string TitleFor(const std::string& leaf) {
-  return leaf.empty() ? kTitle : std::string(kTitle) + " - " + leaf;
+  return leaf.empty() ? _(kTitle) : std::string(_(kTitle)) + " - " + leaf;
 }
 }  // namespace
 
 PasswordWindow::PasswordWindow(const PassphraseRequest& request)
-    : BWindow(BRect(100, 100, 350, 250), kTitle, B_TITLED_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL,
+    : BWindow(BRect(100, 100, 350, 250), _(kTitle), B_TITLED_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL,
               B_NOT_ZOOMABLE | B_NOT_V_RESIZABLE, B_CURRENT_WORKSPACE) {
   fDone = 0;
   fAccepted = false;
-  const PasswordTexts& texts = request.texts;
+  // The words of the request, in the user's language.
+  const PasswordTexts texts{_(request.texts.prompt), _(request.texts.trashLabel),
+                            _(request.texts.repeatPrompt)};
   const std::string leaf = request.files.empty() ? std::string() : request.files.front();
   SetTitle(TitleFor(leaf).c_str());
 
@@ -131,14 +134,14 @@ PasswordWindow::PasswordWindow(const PassphraseRequest& request)
   box->AddChild(fTrashCheckBox);
 
   const float checkBoxBottom = fTrashCheckBox->Bounds().bottom;
-  auto* okay = new BButton(PasswordLayout::OkayFrame(content, checkBoxBottom, line), "okay", "Okay",
+  auto* okay = new BButton(PasswordLayout::OkayFrame(content, checkBoxBottom, line), "okay", _("Okay"),
                            new BMessage(kOkayMessage), B_FOLLOW_RIGHT, B_WILL_DRAW | B_NAVIGABLE);
   box->AddChild(okay);
   okay->SetTarget(this);
   okay->ResizeToPreferred();
   okay->MoveTo(PasswordLayout::OkayPreferredPosition(okay->Frame(), box->Bounds().bottom));
 
-  auto* cancel = new BButton(PasswordLayout::CancelFrame(okay->Frame()), "cancel", "Cancel",
+  auto* cancel = new BButton(PasswordLayout::CancelFrame(okay->Frame()), "cancel", _("Cancel"),
                              new BMessage(kCancelMessage), B_FOLLOW_RIGHT, B_WILL_DRAW | B_NAVIGABLE);
   box->AddChild(cancel);
   cancel->SetTarget(this);
@@ -175,14 +178,14 @@ bool PasswordWindow::RejectMismatch() {
   if (fRepeatControl == nullptr) return false;
   // Both snapshots are secret memory of their own controls.
   if (SameSecret(fPasswordControl->Text(), fRepeatControl->Text())) return false;
-  AskAgain(kPassphrasesDifferText);
+  AskAgain(_(kPassphrasesDifferText));
   return true;
 }
 
 bool PasswordWindow::RejectTooLong() {
   // The length alone: the text is not copied to be measured.
   if (fLongest == 0 || fNote == nullptr || fPasswordControl->LengthFromUser() <= fLongest) return false;
-  AskAgain(kPassphraseTooLongText + std::to_string(fLongest) + " bytes.");
+  AskAgain(Format(_(kPassphraseTooLongText), static_cast<int>(fLongest)));
   return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/support/Translation.h"
+
 namespace {
 
 std::string Scaled(double value) {
@@ -24,18 +26,19 @@ std::string Scaled(double value) {
 }  // namespace
 
 std::string FormatBytes(uint64_t bytes) {
-  if (bytes < 1024) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+  if (bytes < 1024) return Format(P_("%s byte", "%s bytes", bytes), std::to_string(bytes).c_str());
   return Scaled(static_cast<double>(bytes));
 }
 
 std::string FormatProgress(uint64_t done, uint64_t total) {
   if (total == 0) return FormatBytes(done);
-  return FormatBytes(done) + " of " + FormatBytes(total);
+  // TRANSLATORS: bytes done of the total, e.g. "12.5 MiB of 40.0 MiB".
+  return Format(_("%s of %s"), FormatBytes(done).c_str(), FormatBytes(total).c_str());
 }
 
 std::string FormatRate(uint64_t bytes, double seconds) {
   if (!(seconds >= 0.05)) return "";  // the first tenth of a second says nothing yet
   const double rate = static_cast<double>(bytes) / seconds;
-  if (rate < 1024) return std::to_string(static_cast<uint64_t>(rate)) + " bytes/s";
+  if (rate < 1024) return Format(_("%s bytes/s"), std::to_string(static_cast<uint64_t>(rate)).c_str());
   return Scaled(rate) + "/s";
 }

@@ -9,6 +9,7 @@
 #include "platform/interface/BStatusBar.h"
 #include "platform/interface/BWindow.h"
 #include "platform/interface/WindowSystem.h"
+#include "platform/support/Translation.h"
 #include "progress/ProgressText.h"
 
 namespace {
@@ -26,7 +27,7 @@ class ProgressPanel : public BWindow {
     be_plain_font->GetHeight(&height);
     const float line = height.ascent + height.descent;
     // Room for the widest texts the bar will show, so nothing moves while it runs.
-    const float textWidth = be_plain_font->StringWidth("8888 MiB of 8888 MiB") +
+    const float textWidth = be_plain_font->StringWidth(FormatProgress(8888ull << 20, 8888ull << 20).c_str()) +
                             be_plain_font->StringWidth("8888 MiB/s") + 3 * line;
     const float width =
         std::max({textWidth, be_plain_font->StringWidth(title.c_str()) + 2 * line, 20 * line});
@@ -41,7 +42,7 @@ class ProgressPanel : public BWindow {
     fBar->ResizeToPreferred();
     fBar->ResizeTo(width - 20, fBar->Frame().Height());
 
-    auto* cancel = new BButton(BRect(0, 0, 10, 10), "cancel", "Cancel", new BMessage(kCancelProgress),
+    auto* cancel = new BButton(BRect(0, 0, 10, 10), "cancel", _("Cancel"), new BMessage(kCancelProgress),
                                B_FOLLOW_RIGHT, B_WILL_DRAW | B_NAVIGABLE);
     box->AddChild(cancel);
     cancel->SetTarget(this);

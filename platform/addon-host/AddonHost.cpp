@@ -19,6 +19,7 @@
 #include "platform/app/BMessage.h"
 #include "platform/storage/BEntry.h"
 #include "platform/storage/entry_ref.h"
+#include "platform/support/Translation.h"
 
 namespace {
 
@@ -49,6 +50,8 @@ int Usage(const char* message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file manager runs in the user's locale; its add-ons speak that language.
+  UseUserLocale();
   if (argc < 3) return Usage("a tool file and a folder are needed");
 
   std::optional<entry_ref> folder = RefForPath(argv[2]);

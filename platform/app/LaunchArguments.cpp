@@ -1,4 +1,5 @@
 #include "platform/app/LaunchArguments.h"
+#include "platform/support/Translation.h"
 
 #include <algorithm>
 #include <climits>
@@ -95,7 +96,7 @@ LaunchRequest ParseLaunchArguments(const std::vector<std::string>& arguments, co
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (argument == "-") {
-      if (request.standardInput) return BadUsage(std::move(request), "'-' (standard input) given twice");
+      if (request.standardInput) return BadUsage(std::move(request), _("'-' (standard input) given twice"));
       request.standardInput = true;
       continue;
     }
@@ -124,16 +125,19 @@ LaunchRequest ParseLaunchArguments(const std::vector<std::string>& arguments, co
         option = FindLetter(options, argument[1]);
         if (option != nullptr && argument.size() > 2) attached = argument.substr(2);
       }
-      if (option == nullptr) return BadUsage(std::move(request), "unknown option '" + argument + "'");
+      if (option == nullptr)
+        return BadUsage(std::move(request), Format(_("unknown option '%s'"), argument.c_str()));
       const std::string shown = "--" + option->name;
       if (option->value.empty()) {
-        if (attached) return BadUsage(std::move(request), "option '" + shown + "' takes no value");
+        if (attached)
+          return BadUsage(std::move(request), Format(_("option '%s' takes no value"), shown.c_str()));
         request.options.emplace_back(option->name, "");
         continue;
       }
       if (!attached) {
         if (i + 1 == arguments.size())
-          return BadUsage(std::move(request), "option '" + shown + "' needs a value (" + option->value + ")");
+          return BadUsage(std::move(request),
+                          Format(_("option '%s' needs a value (%s)"), shown.c_str(), option->value.c_str()));
         attached = arguments[++i];
       }
       request.options.emplace_back(option->name, std::move(*attached));
@@ -141,7 +145,7 @@ LaunchRequest ParseLaunchArguments(const std::vector<std::string>& arguments, co
     }
     auto path = PathFromArgument(argument);
     if (!path) {
-      request.problems.push_back("'" + argument + "' is not a local file; ignored");
+      request.problems.push_back(Format(_("'%s' is not a local file; ignored"), argument.c_str()));
       continue;
     }
     request.refs.push_back(EntryRefFromPath(*path, cwd));
@@ -163,7 +167,7 @@ size_t OptionCount(const LaunchRequest& request, std::string_view name) {
 }
 
 std::string FormatUsageLine(const LaunchHelp& help, const std::string& programName) {
-  return "Usage: " + programName + " " + help.usage + "\n";
+  return Format(_("Usage: %s %s"), programName.c_str(), help.usage.c_str()) + "\n";
 }
 
 std::string FormatLaunchHelp(const LaunchHelp& help, const std::string& programName) {
@@ -172,13 +176,13 @@ std::string FormatLaunchHelp(const LaunchHelp& help, const std::string& programN
     std::string left = option.letter != 0 ? std::string("-") + option.letter + ", " : "    ";
     left += "--" + option.name;
     if (!option.value.empty()) left += " " + option.value;
-    rows.emplace_back(std::move(left), option.help);
+    rows.emplace_back(std::move(left), _(option.help.c_str()));
   }
-  rows.emplace_back("    --help", "show this help and exit");
-  rows.emplace_back("    --version", "show the version and exit");
+  rows.emplace_back("    --help", _("show this help and exit"));
+  rows.emplace_back("    --version", _("show the version and exit"));
   size_t width = 0;
   for (const auto& row : rows) width = std::max(width, row.first.size());
-  std::string out = FormatUsageLine(help, programName) + help.text + "\nOptions:\n";
+  std::string out = FormatUsageLine(help, programName) + help.text + "\n" + _("Options:") + "\n";
   for (const auto& [left, right] : rows)
     out += "  " + left + std::string(width - left.size() + 2, ' ') + right + "\n";
   if (!help.epilogue.empty()) out += "\n" + help.epilogue;

@@ -11,6 +11,7 @@
 #include "platform/interface/BWindow.h"
 #include "platform/interface/FixedMetrics.h"
 #include "platform/interface/WindowSystem.h"
+#include "platform/support/Translation.h"
 
 namespace {
 
@@ -50,8 +51,8 @@ class HeadlessWindowSystem : public WindowSystem {
   void SayNobodyCanAnswer() {
     if (fSilent) return;
     std::call_once(fSaid, [] {
-      std::fprintf(stderr, "%s: no display or terminal to ask for the passphrase\n",
-                   program_invocation_short_name);
+      std::fprintf(stderr, "%s: %s\n", program_invocation_short_name,
+                   _("no display or terminal to ask for the passphrase"));
       std::fflush(stderr);
     });
   }

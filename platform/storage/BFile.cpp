@@ -82,6 +82,8 @@ status_t BFile::OpenAt(int directoryFd, const char* path, uint32 openMode) {
   return AdoptFile(fd, openMode);
 }
 
+status_t BFile::SetToDescriptor(int fd, uint32 openMode) { return AdoptFile(sys::Dup(fd), openMode); }
+
 status_t BFile::SetTo(const char* path, uint32 openMode) { return OpenAt(AT_FDCWD, path, openMode); }
 
 status_t BFile::SetTo(const entry_ref* ref, uint32 openMode) {

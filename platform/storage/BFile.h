@@ -45,6 +45,11 @@ class BFile : public BNode {
   status_t SetTo(const BEntry* entry, uint32 openMode);
   // A path relative to the directory (or absolute).
   status_t SetTo(const BDirectory* directory, const char* path, uint32 openMode);
+  // A handle of its own (a close-on-exec dup) on a descriptor the process
+  // already has open, such as standard input or output, which stays open: a
+  // pipe, a terminal or a file the shell redirected. openMode says how it is
+  // used; nothing is opened or created.
+  status_t SetToDescriptor(int fd, uint32 openMode);
   using BNode::Unset;
 
   bool IsReadable() const;

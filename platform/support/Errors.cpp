@@ -1,5 +1,7 @@
 #include "platform/support/Errors.h"
 
+#include "platform/support/Translation.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -11,7 +13,7 @@ status_t StatusFromErrno(int error) {
 status_t StatusFromLastError() { return StatusFromErrno(errno); }
 
 std::string StatusText(status_t status) {
-  if (status == B_OK) return "No error";
+  if (status == B_OK) return _("No error");
   if (status > B_POSIX_ERROR_BASE && status < B_POSIX_ERROR_BASE + 4096) {
     char buffer[256];
     // strerror_r (GNU form) returns the text, possibly not in buffer.
@@ -19,20 +21,20 @@ std::string StatusText(status_t status) {
   }
   switch (status) {
     case B_NAME_NOT_FOUND:
-      return "Name not found";
+      return _("Name not found");
     case B_NO_INIT:
-      return "Not initialised";
+      return _("Not initialised");
     case B_BAD_DATA:
-      return "Malformed data";
+      return _("Malformed data");
     case B_BAD_INDEX:
-      return "Index out of range";
+      return _("Index out of range");
     case B_BAD_TYPE:
-      return "Wrong type";
+      return _("Wrong type");
     case B_UNSUPPORTED:
-      return "Not supported";
+      return _("Not supported");
     case B_ERROR:
-      return "General error";
+      return _("General error");
     default:
-      return "Unknown error";
+      return _("Unknown error");
   }
 }

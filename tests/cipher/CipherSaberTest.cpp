@@ -10,6 +10,7 @@
 #include "cipher/CipherSaber.h"
 #include "cipher/Rc4State.h"
 #include "tests/cipher/Rc4Reference.h"
+#include "tests/cipher/VectorFile.h"
 
 namespace {
 
@@ -184,16 +185,36 @@ TEST(CipherSaberContainerTest, LayoutIsIvThenCiphertextUnderPassphrasePlusIv) {
   }
 }
 
-TEST(CipherSaberContainerTest, RoundTripsAtEverySizeBoundary) {
-  for (size_t size : {0u, 1u, 7u, 8u, 9u, 255u, 256u, 4096u, 65537u}) {
-    uint8_t iv[kIvLength + 1];
-    ASSERT_TRUE(MakeIv(iv));
-    Bytes plain(size);
-    for (size_t k = 0; k < size; ++k) plain[k] = static_cast<uint8_t>(k * 31 + 7);
-    const Bytes container = Encrypt("secret", iv, plain);
-    EXPECT_EQ(container.size(), size + kContainerHeaderSize);
-    EXPECT_EQ(Decrypt("secret", container), plain) << "size " << size;
+// The container against independent known answers: an RFC 6229 key longer
+// than an IV is read as a passphrase followed by a 10-byte IV, so a container
+// of zeros holds the published keystream after its IV. A round trip alone
+// would pass for any keystream, since RC4 undoes itself.
+TEST(CipherSaberContainerTest, ContainersOfZerosHoldThePublishedKeystreamAtEverySize) {
+  int keysUsed = 0;
+  for (const VectorBlock& block : ReadVectorFile("rc4-rfc6229.txt")) {
+    if (block.key.size() <= kIvLength) continue;  // no room for a passphrase
+    SCOPED_TRACE(block.source);
+    const std::string passphrase(block.key.begin(), block.key.end() - kIvLength);
+    ASSERT_EQ(passphrase.find('\0'), std::string::npos);
+    uint8_t iv[kIvLength + 1] = {};
+    std::copy(block.key.end() - kIvLength, block.key.end(), iv);
+    ++keysUsed;
+    // Sizes that end inside, at and just past the published 16-byte runs.
+    for (size_t size : {0u, 1u, 15u, 16u, 17u, 255u, 256u, 1030u, 4096u, 4112u}) {
+      const Bytes container = Encrypt(passphrase, iv, Bytes(size, 0));
+      ASSERT_EQ(container.size(), size + kContainerHeaderSize) << "size " << size;
+      EXPECT_EQ(Bytes(container.begin(), container.begin() + kIvLength), Bytes(iv, iv + kIvLength));
+      for (const KnownAnswer& answer : block.answers) {
+        if (answer.offset >= size) continue;
+        const size_t length = std::min(answer.bytes.size(), size - answer.offset);
+        const auto stored = container.begin() + kContainerHeaderSize + answer.offset;
+        EXPECT_EQ(Bytes(stored, stored + length), Bytes(answer.bytes.begin(), answer.bytes.begin() + length))
+            << "size " << size << ", offset " << answer.offset;
+      }
+      EXPECT_EQ(Decrypt(passphrase, container), Bytes(size, 0)) << "size " << size;
+    }
   }
+  EXPECT_GT(keysUsed, 0) << "no key in the file is long enough for a passphrase and an IV";
 }
 
 TEST(CipherSaberContainerTest, WrongPassphraseGivesWrongBytesOfTheRightLength) {

@@ -8,7 +8,9 @@ expected_files() {  # expected_files PREFIX: the files an install must hold
     echo "$p/bin/vaultpair-install-actions"
     echo "$p/libexec/vaultpair/vaultpair-action"
     echo "$p/share/mime/packages/vaultpair.xml"
+    for language in $LANGUAGES; do echo "$p/share/locale/$language/LC_MESSAGES/vaultpair.mo"; done
     for page in encrypt decrypt vaultpair-install-actions; do echo "$p/share/man/man1/$page.1.gz"; done
+    for tool in encrypt decrypt; do echo "$p/share/bash-completion/completions/$tool"; done
     echo "$p/share/doc/vaultpair/copyright"
     echo "$p/share/doc/vaultpair/changelog.gz"
     echo "$p/share/vaultpair/actions/thunar-uca.xml"
@@ -21,7 +23,8 @@ expected_files() {  # expected_files PREFIX: the files an install must hold
         tools_with_actions="encrypt decrypt"
         for tool in encrypt decrypt; do echo "$p/share/applications/vaultpair-$tool.desktop"; done
     fi
-    for picture in apps/vaultpair-encrypt apps/vaultpair-decrypt mimetypes/application-x-ciphersaber-1; do
+    for picture in apps/vaultpair-encrypt apps/vaultpair-decrypt mimetypes/application-x-ciphersaber-1 \
+                   mimetypes/application-x-ciphersaber-2; do
         echo "$p/share/icons/hicolor/scalable/$picture.svg"
         for size in 16 24 32 48 64 128 256; do echo "$p/share/icons/hicolor/${size}x$size/$picture.png"; done
     done
@@ -86,5 +89,20 @@ done
 for entry in "$share"/applications/*.desktop; do
     [ -e "$entry" ] || continue
     desktop-file-validate "$entry" || fail "desktop-file-validate $entry"
+done
+# What a person reads in the desktop files comes in every language of the catalogues.
+[ -n "$LANGUAGES" ] || fail "no languages given"
+for language in $LANGUAGES; do
+    for entry in "$share"/applications/*.desktop "$share"/nemo/actions/*.nemo_action; do
+        [ -e "$entry" ] || continue
+        for key in Name Comment; do
+            grep -q "^$key\[$language\]=." "$entry" || fail "$entry has no ${key}[$language]"
+        done
+    done
+    for entry in "$share"/kio/servicemenus/*.desktop; do
+        grep -q "^Name\[$language\]=." "$entry" || fail "$entry has no Name[$language]"
+    done
+    [ "$(xmllint --xpath "count(//*[local-name()='comment'][@xml:lang='$language'])" \
+        "$share/mime/packages/vaultpair.xml")" = 1 ] || fail "the MIME type has no comment in $language"
 done
 echo "install layout ok"

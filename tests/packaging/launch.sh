@@ -23,9 +23,10 @@ for tool in encrypt decrypt; do
     done
     grep -q "RC4" "$scratch/help" || fail "$tool --help does not warn about RC4"
 
-    # Two files: both are the run's, and nobody can be asked for either.
-    printf '0123456789x' >"$scratch/a.cs1"
-    printf '0123456789x' >"$scratch/b.cs1"
+    # Two files: both are the run's, and nobody can be asked for either. Bytes
+    # that are not text, as a container holds, so that decrypt asks at once.
+    printf '0123456789ÿþ' >"$scratch/a.cs1"
+    printf '0123456789ÿþ' >"$scratch/b.cs1"
     status=0
     VAULTPAIR_WINDOW_SYSTEM=none timeout 60 "$prefix/bin/$tool" "$scratch/a.cs1" "$scratch/b.cs1" \
         </dev/null 2>"$scratch/err" || status=$?

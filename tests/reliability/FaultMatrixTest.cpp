@@ -128,7 +128,13 @@ class FaultMatrixTest : public ToolFixture, public ::testing::WithParamInterface
     EXPECT_LE(outcome.Windows(), 1) << outcome.Describe();
 
     FaultRun run{Outcome::kDone, "", false};
+    // The older output made room for the new one: said in an alert of its own.
     std::vector<std::string> alerts = outcome.Alerts();
+    const std::string moved = std::string("The older \"") + tool.output + "\" was moved to the Trash";
+    const auto told = std::find_if(alerts.begin(), alerts.end(),
+                                   [&](const std::string& alert) { return alert.rfind(moved, 0) == 0; });
+    const bool toldOfTheOlderOutput = told != alerts.end();
+    if (toldOfTheOlderOutput) alerts.erase(told);
     EXPECT_LE(alerts.size(), 1u) << outcome.Describe();
     if (!alerts.empty()) {
       run.alert = alerts[0];
@@ -143,6 +149,7 @@ class FaultMatrixTest : public ToolFixture, public ::testing::WithParamInterface
     if (outcome.Windows() == 0) {
       EXPECT_EQ(run.outcome, Outcome::kFailed) << outcome.Describe();
     }
+    EXPECT_EQ(toldOfTheOlderOutput, run.outcome != Outcome::kFailed) << outcome.Describe();
     // A failed job says so in its exit status; a Trash warning does not.
     EXPECT_EQ(outcome.run.exitCode, run.outcome == Outcome::kFailed ? 1 : 0) << outcome.Describe();
     std::optional<bool> flag = tool_check::StoredFlag(Settings(), tool.settingsKey);

@@ -196,18 +196,22 @@ TEST_F(JobSafetyTest, FortyNamesakesAtOnceAllReachTheTrash) {
   ExpectNoTemporaryFiles(TrashInfo());
 }
 
-TEST_F(JobSafetyTest, AGoodPlaintextDisplacedByAWrongPassphraseIsInTheTrashIntact) {
+TEST_F(JobSafetyTest, AGoodPlaintextDisplacedByAnInsistedWrongPassphraseIsInTheTrashIntact) {
   const std::string plain = Letter("Dear Ann");
   WriteFile(work_ / "letter.txt", plain);
   // A fixed IV: what the wrong passphrase gives is then known to warn.
   const std::string container = tool_check::Encipher(plain, kPassphrase, "fixed-IV!!");
   WriteFile(work_ / "letter.txt.cs1", container);
 
-  ToolOutcome outcome =
-      RunProgram(DECRYPT_TOOL, {(work_ / "letter.txt.cs1").string()}, Answer("wrong", true));
+  // The same wrong passphrase twice: the user insists, and it is written.
+  std::vector<std::string> script = Answer("wrong", true);
+  script.push_back("next-window");
+  for (const std::string& line : Answer("wrong")) script.push_back(line);
+  ToolOutcome outcome = RunProgram(DECRYPT_TOOL, {(work_ / "letter.txt.cs1").string()}, script);
   ASSERT_EQ(outcome.run.exitCode, 0) << outcome.Describe();
-  ASSERT_EQ(outcome.Alerts().size(), 1u) << outcome.Describe();
+  ASSERT_EQ(outcome.Alerts().size(), 2u) << outcome.Describe();
   EXPECT_NE(outcome.Alerts()[0].find("the passphrase may be wrong"), std::string::npos);
+  EXPECT_NE(outcome.Alerts()[1].find("The older \"letter.txt\" was moved to the Trash"), std::string::npos);
   // The good plaintext is in the Trash, restorable to where it was; the
   // container stays, since the result looks wrong.
   EXPECT_EQ(ReadFile(TrashFiles() / "letter.txt"), plain);
@@ -235,6 +239,17 @@ TEST_F(JobSafetyTest, AnInputThatChangesDuringTheJobStaysWithAWarning) {
          out << "one more line\n";
        }},
       {"removed", [](const fs::path& input) { fs::remove(input); }},
+      // What cp -p or rsync -t --inplace do: only the change time tells.
+      {"rewritten to the same size, its modification time put back",
+       [](const fs::path& input) {
+         struct stat before;
+         ASSERT_EQ(::stat(input.c_str(), &before), 0);
+         std::string content = ReadFile(input);
+         content[content.size() / 2] ^= 1;
+         std::fstream(input, std::ios::in | std::ios::out | std::ios::binary) << content;
+         const struct timespec times[2] = {before.st_atim, before.st_mtim};
+         ASSERT_EQ(::utimensat(AT_FDCWD, input.c_str(), times, 0), 0);
+       }},
   };
   for (const char* tool : {ENCRYPT_TOOL, DECRYPT_TOOL}) {
     for (const Case& c : cases) {
@@ -334,7 +349,7 @@ TEST_F(JobSafetyTest, AFifoSwappedInForTheInputDoesNotHang) {
     SCOPED_TRACE(tool);
     fs::remove_all(work_);
     fs::create_directories(work_);
-    WriteFile(work_ / "stream.cs1", Letter("plain enough"));
+    WriteFile(work_ / "stream.cs1", tool_check::Encipher(Letter("plain enough"), kPassphrase, "0123456789"));
     const fs::path fifo = root_ / "pause";
     fs::remove(fifo);
     extraEnv_["VAULTPAIR_PAUSE"] = "asked:" + fifo.string();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/reliability/ToolCheck.h"
 #include "tests/tools/ScopedMount.h"
 #include "tests/tools/ToolFixture.h"
 
@@ -21,7 +22,8 @@ class ToolFailureTest : public ToolFixture {
  protected:
   // The Trash box state the next window opens with.
   bool TrashFlagStored(const char* tool) {
-    WriteFile(root_ / "probe", "a probe longer than an IV");
+    // Enciphered bytes: a container for decrypt, no question before the window.
+    WriteFile(root_ / "probe", tool_check::Encipher("a probe", "probe", "probe-IV!!"));
     extraEnv_.erase("VAULTPAIR_FAULT");
     ToolOutcome probe = RunProgram(tool, {(root_ / "probe").string()}, {"click cancel"});
     fs::remove(root_ / "probe");
@@ -89,7 +91,7 @@ TEST_F(ToolFailureTest, InjectedSystemCallFailures) {
 }
 
 TEST_F(ToolFailureTest, AFolderWhereTheOutputWouldGo) {
-  WriteFile(work_ / "report.cs1", "0123456789ciphertext");
+  WriteFile(work_ / "report.cs1", tool_check::Encipher("a report", "pw", "0123456789"));
   fs::create_directories(work_ / "report");
   WriteFile(work_ / "report" / "inside", "kept");
   ExpectNothingLost(DECRYPT_TOOL, work_, "report.cs1", {"\"report\" cannot be put in place"});
@@ -112,7 +114,7 @@ TEST_F(ToolFailureTest, AFolderThatTakesNoNewFile) {
   fs::create_directories(root_ / "source");
   fs::create_directories(root_ / "readonly");
   WriteFile(root_ / "source" / "doc", "words");
-  WriteFile(root_ / "source" / "doc.cs1", "older container");
+  WriteFile(root_ / "source" / "doc.cs1", tool_check::Encipher("an older container", "pw", "0123456789"));
   ScopedMount mount = ScopedMount::ReadOnlyBind((root_ / "source").string(), (root_ / "readonly").string());
   if (!mount.Mounted() || !mount.Problem().empty()) GTEST_SKIP() << mount.Problem();
   ExpectNothingLost(ENCRYPT_TOOL, root_ / "readonly", "doc", {"Read-only file system"});

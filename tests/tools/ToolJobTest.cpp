@@ -42,6 +42,12 @@ std::string UniformBytes(size_t size, unsigned seed) {
   return bytes;
 }
 
+// What the user is told when an older file made room for the output.
+std::string OlderMoved(const std::string& name) {
+  return "The older \"" + name +
+         "\" was moved to the Trash to make room for the new one; it can be restored from there.";
+}
+
 class ToolJobTest : public ToolFixture {
  protected:
   ToolOutcome Encrypt(const fs::path& file, const std::vector<std::string>& script) {
@@ -53,7 +59,8 @@ class ToolJobTest : public ToolFixture {
   // The state the Trash check box opened with, read off the next run's window,
   // which is then cancelled.
   std::string StoredTrashFlag(const char* tool) {
-    WriteFile(root_ / "probe", "a probe longer than an IV");
+    // Random bytes, as a container holds: no question before the window.
+    WriteFile(root_ / "probe", UniformBytes(64, 77));
     ToolOutcome probe = RunProgram(tool, {(root_ / "probe").string()}, {"click cancel"});
     fs::remove(root_ / "probe");
     if (probe.Logged("checkbox trash 1")) return "ticked";
@@ -154,51 +161,87 @@ TEST_F(ToolJobTest, ALinkAtTheOutputNameIsReplacedNotWrittenThrough) {
   WriteFile(root_ / "elsewhere" / "precious", "not to be overwritten");
   WriteFile(work_ / "doc", "content");
   fs::create_symlink(root_ / "elsewhere" / "precious", work_ / "doc.cs1");
-  ASSERT_TRUE(Encrypt(work_ / "doc", Answer("pw")).Alerts().empty());
+  ToolOutcome outcome = Encrypt(work_ / "doc", Answer("pw"));
+  // The link went to the Trash, and the user is told.
+  ASSERT_EQ(outcome.Alerts(), std::vector<std::string>{OlderMoved("doc.cs1")}) << outcome.Describe();
+  EXPECT_TRUE(fs::is_symlink(TrashFiles() / "doc.cs1"));
   EXPECT_FALSE(fs::is_symlink(work_ / "doc.cs1"));
   EXPECT_EQ(fs::file_size(work_ / "doc.cs1"), 17u);
   EXPECT_EQ(ReadFile(root_ / "elsewhere" / "precious"), "not to be overwritten");
 }
 
-TEST_F(ToolJobTest, AWrongPassphraseIsWarnedOfAndKeepsTheContainer) {
-  // A fixed IV: the bytes the wrong passphrase gives are then known to warn
-  // (about one key in 1,200 gives bytes that escape the test).
-  std::string plain = ArbitraryBytes(4096, 7);
+TEST_F(ToolJobTest, AWrongPassphraseIsAskedForAgainBeforeAnythingIsWritten) {
+  // A fixed IV: the bytes the wrong passphrases give are then known to look
+  // random (about one key in 1,500 gives bytes that escape the judgement).
+  const std::string plain = ArbitraryBytes(4096, 7);
   const std::string container = tool_check::Encipher(plain, "right!", "fixed-IV!!");
   WriteFile(work_ / "secret.cs1", container);
+  WriteFile(work_ / "secret", "the good older secret");
+  const std::vector<std::string> asksAgain = {"next-window",
+                                              "expect-text message The passphrase seems to be wrong."};
+  auto Then = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
 
-  // The Trash box ticked: a wrong passphrase still writes its bytes, but the
-  // container stays, the box is remembered, and a warning says why.
-  ToolOutcome outcome = Decrypt(work_ / "secret.cs1", Answer("wrong!", true));
+  // Two wrong ones, the box ticked in the first window, then Cancel: nothing
+  // written, displaced or trashed, the box not remembered, and the second and
+  // third windows say why they ask again with the box as the user left it.
+  ToolOutcome outcome =
+      Decrypt(work_ / "secret.cs1",
+              Then(Then(Then(Answer("wrong!", true), asksAgain), Then(Answer("other!"), asksAgain)),
+                   {"click cancel"}));
+  EXPECT_EQ(outcome.run.exitCode, 3) << outcome.Describe();
+  EXPECT_EQ(outcome.Windows(), 3) << outcome.Describe();
+  EXPECT_TRUE(outcome.Alerts().empty()) << outcome.Describe();
+  EXPECT_TRUE(outcome.Logged("expect-text message The passphrase seems to be wrong.")) << outcome.Describe();
+  EXPECT_TRUE(outcome.Logged("checkbox trash 1")) << outcome.Describe();
+  EXPECT_EQ(Entries(work_), (std::vector<std::string>{"secret", "secret.cs1"}));
+  EXPECT_EQ(ReadFile(work_ / "secret"), "the good older secret");
+  EXPECT_EQ(ReadFile(work_ / "secret.cs1"), container);
+  EXPECT_FALSE(fs::exists(TrashFiles()) && !fs::is_empty(TrashFiles()));
+  EXPECT_EQ(StoredTrashFlag(DECRYPT_TOOL), "unticked");
+
+  // A wrong one, then the right one: decrypted; the older file is in the
+  // Trash, restorable, and the user is told where it went.
+  outcome = Decrypt(work_ / "secret.cs1", Then(Then(Answer("wrong!"), asksAgain), Answer("right!")));
   ASSERT_EQ(outcome.run.exitCode, 0) << outcome.Describe();
+  EXPECT_EQ(outcome.Windows(), 2) << outcome.Describe();
+  EXPECT_EQ(outcome.Alerts(), std::vector<std::string>{OlderMoved("secret")}) << outcome.Describe();
+  EXPECT_EQ(ReadFile(work_ / "secret"), plain);
+  EXPECT_EQ(ReadFile(TrashFiles() / "secret"), "the good older secret");
+  EXPECT_NE(
+      ReadFile(TrashInfo() / "secret.trashinfo").find("Path=" + fs::canonical(work_).string() + "/secret\n"),
+      std::string::npos);
+  fs::remove(work_ / "secret");
+
+  // The same wrong one twice: the user insists. The bytes are written, but
+  // the container stays even with the box ticked, and a warning says why.
+  outcome = Decrypt(work_ / "secret.cs1", Then(Then(Answer("wrong!", true), asksAgain), Answer("wrong!")));
+  ASSERT_EQ(outcome.run.exitCode, 0) << outcome.Describe();
+  EXPECT_EQ(outcome.Windows(), 2) << outcome.Describe();
   ASSERT_EQ(outcome.Alerts().size(), 1u) << outcome.Describe();
   EXPECT_NE(outcome.Alerts()[0].find("looks like random bytes: the passphrase may be wrong"),
             std::string::npos);
   EXPECT_NE(outcome.Alerts()[0].find("\"secret.cs1\" was kept"), std::string::npos);
-  std::string garbled = ReadFile(work_ / "secret");
+  const std::string garbled = ReadFile(work_ / "secret");
   EXPECT_EQ(garbled.size(), plain.size());
   EXPECT_NE(garbled, plain);
   EXPECT_EQ(ReadFile(work_ / "secret.cs1"), container);
-  EXPECT_FALSE(fs::exists(TrashFiles() / "secret.cs1"));
   EXPECT_EQ(StoredTrashFlag(DECRYPT_TOOL), "ticked");
-
-  // The right one then goes through without a word, and takes the container.
-  outcome = Decrypt(work_ / "secret.cs1", Answer("right!"));
-  ASSERT_EQ(outcome.run.exitCode, 0) << outcome.Describe();
-  EXPECT_TRUE(outcome.Alerts().empty()) << outcome.Describe();
-  EXPECT_EQ(ReadFile(work_ / "secret"), plain);
-  EXPECT_TRUE(fs::exists(TrashFiles() / "secret.cs1"));
 }
 
-TEST_F(ToolJobTest, UniformPlaintextIsWarnedOfButDecrypted) {
-  // The warning cannot tell a file of random bytes from a wrong passphrase;
-  // it says "may", and nothing is lost either way.
+TEST_F(ToolJobTest, UniformPlaintextIsWrittenWhenTheUserInsists) {
+  // Nothing can tell a file of random bytes from a wrong passphrase: the
+  // window asks again, and the same passphrase again writes it.
   std::string plain = UniformBytes(100000, 11);
   WriteFile(work_ / "noise", plain);
   ASSERT_EQ(Encrypt(work_ / "noise", Answer("pw")).run.exitCode, 0);
   fs::remove(work_ / "noise");
-  ToolOutcome outcome = Decrypt(work_ / "noise.cs1", Answer("pw", true));
+  ToolOutcome outcome = Decrypt(
+      work_ / "noise.cs1", {"type pw", "toggle trash", "click okay", "next-window", "type pw", "click okay"});
   ASSERT_EQ(outcome.run.exitCode, 0) << outcome.Describe();
+  EXPECT_EQ(outcome.Windows(), 2) << outcome.Describe();
   EXPECT_EQ(outcome.Alerts().size(), 1u) << outcome.Describe();
   EXPECT_EQ(ReadFile(work_ / "noise"), plain);
   EXPECT_TRUE(fs::exists(work_ / "noise.cs1"));
@@ -250,7 +293,8 @@ TEST_F(ToolJobTest, NoPassphraseLeavesEverythingAsItWas) {
       {"type secret", "toggle trash", "close"},
       {"toggle trash", "click okay"},  // an empty passphrase
   };
-  WriteFile(work_ / "keep", "keep me, please");
+  const std::string keep = UniformBytes(300, 3);  // a container to decrypt, and a file to encrypt
+  WriteFile(work_ / "keep", keep);
   for (const auto& script : noAnswers) {
     for (const char* tool : {ENCRYPT_TOOL, DECRYPT_TOOL}) {
       SCOPED_TRACE(std::string(tool) + " " + script.back());
@@ -259,7 +303,7 @@ TEST_F(ToolJobTest, NoPassphraseLeavesEverythingAsItWas) {
       EXPECT_EQ(outcome.Windows(), 1) << outcome.Describe();
       EXPECT_TRUE(outcome.Alerts().empty()) << outcome.Describe();
       EXPECT_EQ(Entries(work_), (std::vector<std::string>{"keep"}));
-      EXPECT_EQ(ReadFile(work_ / "keep"), "keep me, please");
+      EXPECT_EQ(ReadFile(work_ / "keep"), keep);
       EXPECT_FALSE(fs::exists(data_ / "Trash" / "files" / "keep"));
     }
   }
@@ -313,7 +357,7 @@ TEST_F(ToolJobTest, ContainersShorterThanTheIvAreRefused) {
     EXPECT_EQ(Entries(work_), (std::vector<std::string>{"tiny.cs1"}));
   }
   // Exactly ten bytes is an IV and an empty plaintext.
-  WriteFile(work_ / "tiny.cs1", std::string(10, 'x'));
+  WriteFile(work_ / "tiny.cs1", UniformBytes(10, 5));
   ToolOutcome outcome = Decrypt(work_ / "tiny.cs1", Answer("pw"));
   EXPECT_TRUE(outcome.Alerts().empty()) << outcome.Describe();
   EXPECT_EQ(fs::file_size(work_ / "tiny"), 0u);
@@ -327,6 +371,7 @@ TEST_F(ToolJobTest, APassphraseTooLongForTheKeyIsRefused) {
   ToolOutcome fits = Encrypt(work_ / "file", Answer(std::string(245, 'k')));
   EXPECT_TRUE(fits.Alerts().empty()) << fits.Describe();
   ASSERT_TRUE(fs::exists(work_ / "file.cs1"));
+  fs::remove(work_ / "file");
   ToolOutcome back = Decrypt(work_ / "file.cs1", Answer(std::string(245, 'k')));
   EXPECT_TRUE(back.Alerts().empty()) << back.Describe();
   EXPECT_EQ(ReadFile(work_ / "file"), "content");
@@ -337,7 +382,7 @@ TEST_F(ToolJobTest, APassphraseTooLongForTheKeyIsRefused) {
   for (const char* tool : {ENCRYPT_TOOL, DECRYPT_TOOL}) {
     SCOPED_TRACE(tool);
     const bool encrypt = std::string(tool) == ENCRYPT_TOOL;
-    WriteFile(work_ / "file.cs1", "0123456789 some ciphertext");
+    WriteFile(work_ / "file.cs1", UniformBytes(40, 9));
     std::vector<std::string> script = Answer(std::string(246, 'k'), true);
     const std::string note = "expect-text note The passphrase is too long: it may have at most 245 bytes.";
     if (encrypt) script.insert(script.end(), {note, "click cancel"});

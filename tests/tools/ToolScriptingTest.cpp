@@ -100,12 +100,15 @@ TEST_F(ToolScriptingTest, ABadPassphraseSourceChangesNothing) {
   WritePassphraseFile("empty", "\nsecond line\n", 0600);
   WritePassphraseFile("long", std::string(246, 'x') + "\n", 0600);
   WritePassphraseFile("longest", std::string(245, 'x') + "\n", 0600);
+  WritePassphraseFile("zero", std::string("pass\0word\n", 10), 0600);
   fs::create_directory(root_ / "folder");
   struct Case {
     std::vector<std::string> source;
     std::string line;
   } cases[] = {
       {{"--passphrase-fd", "7"}, "descriptor 7: it is not open"},
+      {{"--passphrase-fd", "1"}, "descriptor 1: it is not open for reading"},  // the pipe to the test
+      {{"--passphrase-file", PassFile("zero")}, "holds a zero byte"},
       {{"--passphrase-file", PassFile("missing")}, "there is no such file"},
       {{"--passphrase-file", PassFile("folder")}, "it is a folder"},
       {{"--passphrase-file", PassFile("empty")}, "is empty"},
@@ -187,6 +190,83 @@ TEST_F(ToolScriptingTest, TheChosenOutputIsWrittenSafely) {
   }
 }
 
+TEST_F(ToolScriptingTest, StandardInputAndOutputAreStreams) {
+  const std::string pass = PassFile();
+  std::string stream;
+  for (int i = 0; i < 300000; ++i) stream += static_cast<char>(i * 31 + (i >> 9));  // spans chunk ends
+
+  // Standard input to standard output, and back.
+  ToolOutcome encrypted = Script(ENCRYPT_TOOL, {"--batch", "--passphrase-file", pass, "-"}, stream);
+  ASSERT_EQ(encrypted.run.exitCode, 0) << encrypted.Describe();
+  EXPECT_EQ(encrypted.run.err, "");
+  EXPECT_EQ(encrypted.run.out.size(), stream.size() + 10) << "the IV, then the ciphertext";
+  ToolOutcome decrypted =
+      Script(DECRYPT_TOOL, {"--batch", "--passphrase-file", pass, "-"}, encrypted.run.out);
+  ASSERT_EQ(decrypted.run.exitCode, 0) << decrypted.Describe();
+  EXPECT_TRUE(decrypted.run.out == stream) << "the stream came back changed";
+  EXPECT_EQ(Entries(work_), std::vector<std::string>{"notes.txt"}) << "a pipe leaves no file behind";
+
+  // A file to standard output: the input stays, whatever --batch says of the Trash.
+  ToolOutcome toPipe = Script(ENCRYPT_TOOL, {"--passphrase-file", pass, "-o", "-", "notes.txt"});
+  ASSERT_EQ(toPipe.run.exitCode, 0) << toPipe.Describe();
+  ToolOutcome fromPipe =
+      Script(DECRYPT_TOOL, {"--batch", "--passphrase-file", pass, "-o", "back.txt", "-"}, toPipe.run.out);
+  ASSERT_EQ(fromPipe.run.exitCode, 0) << fromPipe.Describe();
+  EXPECT_EQ(ReadFile(work_ / "back.txt"), kText);
+  EXPECT_TRUE(Entries(TrashFiles()).empty());
+
+  // An empty stream is a container of its IV alone.
+  ToolOutcome empty = Script(ENCRYPT_TOOL, {"--batch", "--passphrase-file", pass, "-"});
+  ASSERT_EQ(empty.run.exitCode, 0) << empty.Describe();
+  EXPECT_EQ(empty.run.out.size(), 10u);
+
+  // What cannot be: too short for a container, the passphrase and the data on one descriptor, --trash.
+  ToolOutcome tooShort = Script(DECRYPT_TOOL, {"--batch", "--passphrase-file", pass, "-"}, "short");
+  EXPECT_EQ(tooShort.run.exitCode, 1) << tooShort.Describe();
+  ExpectOneLine(tooShort, "shorter than the 10-byte IV");
+  EXPECT_EQ(tooShort.run.out, "");
+  ToolOutcome shared = Script(ENCRYPT_TOOL, {"--batch", "--passphrase-fd", "0", "-"}, "pw\ndata");
+  EXPECT_EQ(shared.run.exitCode, 2) << shared.Describe();
+  EXPECT_EQ(shared.run.out, "");
+  ToolOutcome trash =
+      Script(ENCRYPT_TOOL, {"--batch", "--trash", "--passphrase-file", pass, "-o", "-", "notes.txt"});
+  EXPECT_EQ(trash.run.exitCode, 2) << trash.Describe();
+  EXPECT_TRUE(fs::exists(work_ / "notes.txt"));
+}
+
+TEST_F(ToolScriptingTest, AWrongPassphraseInBatchEndsWithStatusFourAndWritesNothing) {
+  std::string letter;
+  for (int i = 0; i < 200; ++i) letter += "Line " + std::to_string(i) + " of a letter worth keeping.\n";
+  WriteFile(work_ / "letter.txt", letter);
+  ASSERT_EQ(Script(ENCRYPT_TOOL, {"--batch", "--passphrase-file", PassFile(), "letter.txt"}).run.exitCode, 0);
+  fs::remove(work_ / "letter.txt");
+  WritePassphraseFile("wrong", "battery staple\n", 0600);
+
+  // Without --batch too: a given passphrase cannot be asked for again.
+  for (const std::vector<std::string>& batch :
+       {std::vector<std::string>{"--batch"}, std::vector<std::string>{}}) {
+    std::vector<std::string> arguments = batch;
+    arguments.insert(arguments.end(), {"--passphrase-file", PassFile("wrong"), "letter.txt.cs1"});
+    ToolOutcome wrong = Script(DECRYPT_TOOL, arguments);
+    EXPECT_EQ(wrong.run.exitCode, 4) << wrong.Describe();
+    ExpectOneLine(wrong, "the passphrase seems to be wrong");
+    ExpectUntouched(wrong, {"letter.txt.cs1", "notes.txt"});
+  }
+
+  // --force writes what that passphrase gives, and keeps the container.
+  ToolOutcome forced =
+      Script(DECRYPT_TOOL, {"--batch", "--force", "--passphrase-file", PassFile("wrong"), "letter.txt.cs1"});
+  EXPECT_EQ(forced.run.exitCode, 0) << forced.Describe();
+  EXPECT_EQ(Entries(work_), (std::vector<std::string>{"letter.txt", "letter.txt.cs1", "notes.txt"}));
+  EXPECT_NE(ReadFile(work_ / "letter.txt"), letter);
+  fs::remove(work_ / "letter.txt");
+
+  // The right one still opens it.
+  ToolOutcome right = Script(DECRYPT_TOOL, {"--batch", "--passphrase-file", PassFile(), "letter.txt.cs1"});
+  EXPECT_EQ(right.run.exitCode, 0) << right.Describe();
+  EXPECT_EQ(ReadFile(work_ / "letter.txt"), letter);
+}
+
 // The remembered box of the window: its attribute on the settings file.
 std::string RememberedBox(const fs::path& settings) {
   char value[16];
@@ -249,12 +329,16 @@ TEST_F(ToolScriptingTest, BatchOpensNoWindowAndEachAlertIsALineOnAPipe) {
   EXPECT_TRUE(fs::exists(work_ / "notes.txt.cs1")) << "the other file is done";
   EXPECT_EQ(ReadFile(scriptLog), "");
 
-  // Without --batch and with nobody to ask, the failure's line reaches the pipe too.
+  // Without --batch and with nobody to ask, the failure's line reaches the pipe too;
+  // with the passphrase given, it is the only line.
   ToolOutcome nobody = Script(ENCRYPT_TOOL, {"missing.txt"});
   EXPECT_EQ(nobody.run.exitCode, 1) << nobody.Describe();
   EXPECT_NE(nobody.run.err.find("encrypt: Could not encrypt \"missing.txt\": it does not exist"),
             std::string::npos)
       << nobody.Describe();
+  ToolOutcome given = Script(ENCRYPT_TOOL, {"--passphrase-file", PassFile(), "missing.txt"});
+  EXPECT_EQ(given.run.exitCode, 1) << given.Describe();
+  ExpectOneLine(given, "encrypt: Could not encrypt \"missing.txt\": it does not exist");
 }
 
 }  // namespace

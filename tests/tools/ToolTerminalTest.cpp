@@ -164,4 +164,34 @@ TEST_F(ToolTerminalTest, AQuitSignalWhileThePassphraseIsAskedForCancelsIt) {
   }
 }
 
+// A terminal is there, but --batch asks nobody: no dialog, no passphrase
+// typed on it, and no container written onto it.
+TEST_F(ToolTerminalTest, BatchNeverUsesTheTerminal) {
+  WriteFile(work_ / "diary.txt", "Dear diary");
+  WriteFile(root_ / "pass", "correct horse\n");
+  fs::permissions(root_ / "pass", fs::perms::owner_read | fs::perms::owner_write);
+  const PseudoTerminal::Environment environment = {{"DISPLAY", ""}, {"TERM", "xterm"}};
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string said;
+  } cases[] = {
+      {{"--batch", "--passphrase-file", (root_ / "pass").string(), (work_ / "diary.txt").string()}, 0, ""},
+      {{"--batch", "--passphrase-fd", "0", (work_ / "diary.txt").string()}, 2, "descriptor 0 is a terminal"},
+      {{"--batch", "--passphrase-file", (root_ / "pass").string(), "-o", "-", (work_ / "diary.txt").string()},
+       2,
+       "standard output is a terminal"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv = {ENCRYPT_TOOL};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    auto run = PseudoTerminal::Spawn(argv, environment);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->WaitForExit(), c.status) << run->Output();
+    EXPECT_EQ(run->Output().find("Passphrase Entry"), std::string::npos) << run->Output();
+    EXPECT_NE(run->Output().find(c.said), std::string::npos) << run->Output();
+  }
+  EXPECT_EQ(Entries(work_), (std::vector<std::string>{"diary.txt", "diary.txt.cs1"}));
+}
+
 }  // namespace

@@ -119,7 +119,8 @@ namespace {
 
 TEST_F(ToolXTest, EachToolsWindowCarriesItsClass) {
   WriteFile(work_ / "note.txt", "note");
-  WriteFile(work_ / "note.txt.cs1", "0123456789 a container's IV and a few bytes");
+  // Not text: a container's bytes, so that decrypt opens its window at once.
+  WriteFile(work_ / "note.txt.cs1", "0123456789\x80\xff\xfe\x90\x01\x02 a container's IV and a few bytes");
   struct Case {
     std::vector<std::string> argv;
     const char* windowClass;

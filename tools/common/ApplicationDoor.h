@@ -17,3 +17,7 @@ void ReadLaunchOptions(BApplication& application, bool decrypt, JobOptions* opti
 // Every file of the message, each with its own folder for the output, or the
 // folder and name that -o gives.
 JobRequest RequestForRefs(const BMessage& message, const JobOptions& options);
+
+// The request of a launch whose input is "-": standard input, to standard
+// output unless -o names a file.
+JobRequest RequestForStandardInput(const JobOptions& options);

@@ -1,5 +1,7 @@
 #include "tools/common/CommandLine.h"
 
+#include "platform/support/Translation.h"
+
 #include <charconv>
 #include <climits>
 
@@ -21,18 +23,20 @@ bool Given(const LaunchRequest& launch, const char* name) { return OptionCount(l
 std::optional<std::string> ReadPassphraseSource(const LaunchRequest& launch, JobOptions* options) {
   auto fd = LastOptionValue(launch, "passphrase-fd");
   auto file = LastOptionValue(launch, "passphrase-file");
-  if (fd && file) return "--passphrase-fd and --passphrase-file: give one source of the passphrase";
+  if (fd && file) return _("--passphrase-fd and --passphrase-file: give one source of the passphrase");
   if (fd) {
     auto number = NumberIn(*fd, 0, INT_MAX);
-    if (!number) return "--passphrase-fd takes the number of an open descriptor, not '" + *fd + "'";
+    if (!number)
+      return Format(_("--passphrase-fd takes the number of an open descriptor, not '%s'"), fd->c_str());
     if (*number == 0 && launch.standardInput)
-      return "standard input cannot carry both the passphrase and the data: give the passphrase on "
-             "another descriptor or in a file";
+      return _(
+          "standard input cannot carry both the passphrase and the data: give the passphrase on "
+          "another descriptor or in a file");
     options->passphrase.kind = PassphraseSource::Kind::kDescriptor;
     options->passphrase.descriptor = static_cast<int>(*number);
   }
   if (file) {
-    if (file->empty()) return "--passphrase-file needs the name of a file";
+    if (file->empty()) return _("--passphrase-file needs the name of a file");
     options->passphrase.kind = PassphraseSource::Kind::kFile;
     options->passphrase.path = *file;
   }
@@ -46,31 +50,25 @@ std::vector<LaunchOption> CommandLineOptions(bool decrypt) {
       {.name = "passphrase-fd",
        .letter = 0,
        .value = "N",
-       .help = "read the passphrase from descriptor N, up to its first newline"},
+       .help = N_("read the passphrase from descriptor N")},
       {.name = "passphrase-file",
        .letter = 0,
        .value = "FILE",
-       .help = "read the passphrase from the first line of FILE"},
-      {.name = "batch",
-       .letter = 0,
-       .value = "",
-       .help = "never open a window or terminal dialog; needs a passphrase option"},
+       .help = N_("read the passphrase from the first line of FILE")},
+      {.name = "batch", .letter = 0, .value = "", .help = N_("ask nobody; needs a passphrase option")},
       {.name = "output",
        .letter = 'o',
        .value = "FILE",
-       .help = "write the output to FILE ('-': standard output)"},
-      {.name = "keep", .letter = 0, .value = "", .help = "keep the input, whatever the window's box says"},
-      {.name = "trash",
-       .letter = 0,
-       .value = "",
-       .help = "move the input to the Trash once the output is complete"},
-      {.name = "rounds", .letter = 0, .value = "N", .help = "run the key schedule N times (1 to 1000)"},
+       .help = N_("write the output to FILE ('-': standard output)")},
+      {.name = "keep", .letter = 0, .value = "", .help = N_("keep the input, whatever the box says")},
+      {.name = "trash", .letter = 0, .value = "", .help = N_("move the input to the Trash once done")},
+      {.name = "rounds", .letter = 0, .value = "N", .help = N_("run the key schedule N times (1 to 1000)")},
   };
   if (decrypt)
     options.push_back({.name = "force",
                        .letter = 0,
                        .value = "",
-                       .help = "write the output even when the passphrase looks wrong"});
+                       .help = N_("write even when the passphrase looks wrong")});
   return options;
 }
 
@@ -79,10 +77,10 @@ std::optional<std::string> ReadCommandLine(const LaunchRequest& launch, JobOptio
 
   options->batch = Given(launch, "batch");
   if (options->batch && options->passphrase.Asks())
-    return "--batch asks nobody: give the passphrase with --passphrase-fd or --passphrase-file";
+    return _("--batch asks nobody: give the passphrase with --passphrase-fd or --passphrase-file");
 
   const bool keep = Given(launch, "keep"), trash = Given(launch, "trash");
-  if (keep && trash) return "--keep and --trash: choose one";
+  if (keep && trash) return _("--keep and --trash: choose one");
   // A script moves nothing to the Trash unless it asks to.
   options->trash = trash                    ? TrashChoice::kTrash
                    : keep || options->batch ? TrashChoice::kKeep
@@ -90,25 +88,28 @@ std::optional<std::string> ReadCommandLine(const LaunchRequest& launch, JobOptio
 
   if (auto rounds = LastOptionValue(launch, "rounds")) {
     auto number = NumberIn(*rounds, 1, kMaxRounds);
-    if (!number) return "--rounds takes a number from 1 to 1000, not '" + *rounds + "'";
+    if (!number) return Format(_("--rounds takes a number from 1 to 1000, not '%s'"), rounds->c_str());
     options->rounds = static_cast<uint32_t>(*number);
   }
   options->force = Given(launch, "force");
 
   const size_t inputs = launch.refs.size() + (launch.standardInput ? 1 : 0);
   if (launch.standardInput && inputs > 1)
-    return "'-' (standard input) is one input of its own: it cannot be given with files";
+    return _("'-' (standard input) is one input of its own: it cannot be given with files");
   if (auto output = LastOptionValue(launch, "output")) {
-    if (output->empty()) return "-o needs the name of the output file, or '-' for standard output";
-    if (inputs > 1) return "-o names one output, but " + std::to_string(inputs) + " files were given";
+    if (output->empty()) return _("-o needs the name of the output file, or '-' for standard output");
+    if (inputs > 1)
+      return Format(P_("-o names one output, but %zu file was given",
+                       "-o names one output, but %zu files were given", inputs),
+                    inputs);
     std::string folder, name;
     if (*output != "-" && !SplitOutputPath(*output, "/", &folder, &name))
-      return "-o '" + *output + "' names a folder; name the output file in it";
+      return Format(_("-o '%s' names a folder; name the output file in it"), output->c_str());
     options->output = *output;
   }
   if (trash && WritesStandardOutput(launch, *options))
-    return "--trash: the output goes to standard output, where it cannot be checked; the input is kept";
-  if (trash && launch.standardInput) return "--trash: standard input cannot go to the Trash";
+    return _("--trash: the output goes to standard output, where it cannot be checked; the input is kept");
+  if (trash && launch.standardInput) return _("--trash: standard input cannot go to the Trash");
   return std::nullopt;
 }
 

@@ -1,10 +1,21 @@
-// The part of both tools' --help that lists their exit statuses (JobResult.h).
+// The parts of both tools' --help that they share: their exit statuses
+// (JobResult.h) and where the window opens. In English, translated where shown.
 #pragma once
 
+#include "platform/support/Translation.h"
+
 inline constexpr const char kExitStatusHelp[] =
-    "Exit status:\n"
-    "  0      done: the output is complete (also when it could not go to the Trash)\n"
-    "  1      failed: nothing was changed; the alert and a line on standard error say why\n"
-    "  2      usage error: no file, an unknown option, or options that do not fit\n"
-    "  3      cancelled: Cancel, the close box, Escape or an empty passphrase\n"
-    "  128+N  stopped by signal N; nothing was changed\n";
+    N_("Exit status:\n"
+       "  0      done: the output is complete (also when it could not go to the Trash)\n"
+       "  1      failed: nothing was changed; the alert and a line on standard error say why\n"
+       "  2      usage error: no file, an unknown option, or options that do not fit\n"
+       "  3      cancelled: Cancel, the close box, Escape or an empty passphrase\n"
+       "  128+N  stopped by signal N; nothing was changed\n");
+
+// The paragraph on the window and the passphrase, in the user's language.
+inline const char* WindowHelp() {
+  return _(
+      "The window opens on $DISPLAY, or in the terminal without one;\n"
+      "VAULTPAIR_WINDOW_SYSTEM=fltk|terminal|none chooses. A passphrase is never\n"
+      "taken from an argument or the environment: other users can read both.\n");
+}

@@ -9,6 +9,9 @@ struct Failure {
   enum class Kind {
     kFailed,   // something went wrong: the alert says what
     kStopped,  // the user or a quit signal stopped the job: nothing to say
+    // The deciphered start looks like what a wrong passphrase gives, and
+    // nothing was written: the caller asks again.
+    kWrongPassphrase,
   };
   Kind kind = Kind::kFailed;
   std::string what;        // "it cannot be opened for reading"
@@ -18,5 +21,10 @@ struct Failure {
     return {Kind::kFailed, std::move(what), status};
   }
   static Failure Stopped() { return {Kind::kStopped, "it was stopped", B_OK}; }
+  static Failure WrongPassphrase() {
+    return {Kind::kWrongPassphrase,
+            "the passphrase seems to be wrong: it deciphers to what looks like random bytes", B_OK};
+  }
   bool IsStop() const { return kind == Kind::kStopped; }
+  bool IsWrongPassphrase() const { return kind == Kind::kWrongPassphrase; }
 };

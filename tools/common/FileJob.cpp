@@ -1,6 +1,7 @@
 #include "tools/common/FileJob.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <fstream>
@@ -15,10 +16,14 @@
 #include "platform/storage/MoveToTrash.h"
 #include "platform/storage/StorageDefs.h"
 #include "platform/support/Errors.h"
+#include "platform/support/Translation.h"
 #include "progress/JobProgress.h"
 #include "progress/ProgressWindow.h"
 #include "tools/common/CipherStream.h"
+#include "tools/common/ContentJudgement.h"
 #include "tools/common/JobAlerts.h"
+#include "tools/common/KeyChoice.h"
+#include "tools/common/OutputNames.h"
 #include "tools/common/Passphrase.h"
 #include "tools/common/PausePoint.h"
 #include "tools/common/RandomLooking.h"
@@ -30,23 +35,30 @@ struct CipherKey {
   uint8 iv[kIvLength + 1] = {};
   uint8 key[kKeyBufferSize] = {};
   Rc4State rc4;
+  KeyTrialMemory trial = {};  // the keys tried on a container's start
 
   void Wipe() {
     SecureWipe(iv, sizeof iv);
     SecureWipe(key, sizeof key);
     rc4.Wipe();
+    SecureWipe(trial.key, sizeof trial.key);
+    trial.rc4.Wipe();
   }
 };
 
 namespace {
 
 constexpr const char* kContainerType = "application/x-CipherSaber-1";
+constexpr const char* kContainer2Type = "application/x-CipherSaber-2";
 constexpr const char* kTooShort =
-    "it is not a CipherSaber-1 file: it is shorter than the 10-byte IV every container starts with";
+    N_("it is not a CipherSaber-1 file: it is shorter than the 10-byte IV every container starts with");
+constexpr int kMaxPassphrase = kKeyBufferSize - 1 - kIvLength;
 // The read and write bits of user, group and other; the umask still applies.
 constexpr mode_t kReadWriteBits = 0666;
 
-FileIdentity IdentityOf(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_size, st.st_mtim}; }
+FileIdentity IdentityOf(const struct stat& st) {
+  return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
 
 // stat(2) (traverse) or lstat(2) of a path, through the storage kit.
 status_t StatOf(const std::string& path, bool traverse, struct stat* st) {
@@ -62,23 +74,25 @@ std::optional<Failure> OutputIsInput(const entry_ref& dir, const std::string& ou
   struct stat st;
   if (StatOf(dir.Path() + "/" + outputName, true, &st) != B_OK || !IdentityOf(st).SameNode(input))
     return std::nullopt;
-  return Failure::Of("its output " + Quoted(outputName) +
-                     " is the same file (a link), which would be destroyed");
+  return Failure::Of(Format(_("its output %s is the same file (a link), which would be destroyed"),
+                            Quoted(outputName).c_str()));
 }
 
 // The output's name for the input's entry (a link's output is named after the
 // link), unless the item names its output.
-std::optional<Failure> OutputNameFor(const JobKind& kind, const JobItem& item, std::string* outputName) {
+std::optional<Failure> OutputNameFor(const JobKind& kind, const JobItem& item, int32_t rounds,
+                                     std::string* outputName) {
   if (!item.outputName.empty()) {
     *outputName = item.outputName;
   } else {
     BEntry entry(&item.file, false);
     BPath path(&entry);
-    if (path.InitCheck() != B_OK) return Failure::Of("its name cannot be read", path.InitCheck());
-    *outputName = kind.outputName(path.Leaf());
+    if (path.InitCheck() != B_OK) return Failure::Of(_("its name cannot be read"), path.InitCheck());
+    *outputName = kind.outputName(path.Leaf(), rounds);
   }
   if (outputName->size() >= static_cast<size_t>(B_FILE_NAME_LENGTH))
-    return Failure::Of("the output name " + Quoted(*outputName) + " is too long", B_NAME_TOO_LONG);
+    return Failure::Of(Format(_("the output name %s is too long"), Quoted(*outputName).c_str()),
+                       B_NAME_TOO_LONG);
   return std::nullopt;
 }
 
@@ -93,15 +107,25 @@ mode_t CurrentUmask() {
 
 bool Stopped() { return quit_signal_received() != 0; }
 
+int32_t RoundsFor(const JobKind& kind, const JobItem& item, const JobOptions& options) {
+  if (options.rounds > 0) return static_cast<int32_t>(options.rounds);
+  return kind.ivSource == IvSource::kTakenFromContainer ? DefaultRounds(item.file.name) : 1;
+}
+
 }  // namespace
 
 bool FileIdentity::Unchanged(const FileIdentity& other) const {
   return SameNode(other) && size == other.size && modified.tv_sec == other.modified.tv_sec &&
-         modified.tv_nsec == other.modified.tv_nsec;
+         modified.tv_nsec == other.modified.tv_nsec && changed.tv_sec == other.changed.tv_sec &&
+         changed.tv_nsec == other.changed.tv_nsec;
 }
 
-FileJob::FileJob(const JobKind& kind, const JobItem& item)
-    : fKind(kind), fItem(item), fKeyPages(sizeof(CipherKey)), fKey(new (fKeyPages.Data()) CipherKey()) {}
+FileJob::FileJob(const JobKind& kind, const JobItem& item, const JobOptions& options)
+    : fKind(kind),
+      fItem(item),
+      fRounds(RoundsFor(kind, item, options)),
+      fKeyPages(sizeof(CipherKey)),
+      fKey(new (fKeyPages.Data()) CipherKey()) {}
 
 FileJob::~FileJob() {
   fKey->Wipe();
@@ -109,37 +133,65 @@ FileJob::~FileJob() {
 }
 
 std::optional<Failure> FileJob::CheckBeforeAsking() const {
+  if (fItem.standardInput) return CheckOutputFolder();
   struct stat st;
   const std::string path = fItem.file.Path();
   if (status_t status = StatOf(path, true, &st); status != B_OK) {
     struct stat link;
     if (StatOf(path, false, &link) == B_OK && S_ISLNK(link.st_mode))
-      return Failure::Of("it is a link to a file that does not exist");
-    return Failure::Of(status == B_ENTRY_NOT_FOUND ? "it does not exist" : "it cannot be examined", status);
+      return Failure::Of(_("it is a link to a file that does not exist"));
+    return Failure::Of(status == B_ENTRY_NOT_FOUND ? _("it does not exist") : _("it cannot be examined"),
+                       status);
   }
-  if (!S_ISREG(st.st_mode)) return Failure::Of("it is not a regular file");
+  if (!S_ISREG(st.st_mode)) return Failure::Of(_("it is not a regular file"));
   if (fKind.ivSource == IvSource::kTakenFromContainer && st.st_size < static_cast<off_t>(kIvLength))
-    return Failure::Of(kTooShort);
+    return Failure::Of(_(kTooShort));
+  if (std::optional<Failure> failure = CheckOutputFolder()) return failure;
+  if (fItem.standardOutput) return std::nullopt;
   std::string outputName;
-  if (std::optional<Failure> failure = OutputNameFor(fKind, fItem, &outputName)) return failure;
-  struct stat folder;
-  if (StatOf(fItem.dir.Path(), true, &folder) != B_OK)
-    return Failure::Of("the folder " + Quoted(fItem.dir.Path()) + " for its output does not exist");
-  if (!S_ISDIR(folder.st_mode)) return Failure::Of(Quoted(fItem.dir.Path()) + " is not a folder");
-  if (is_in_trash(fItem.dir.Path().c_str()))
-    return Failure::Of("the folder " + Quoted(fItem.dir.Path()) +
-                       " is in the Trash; restore the file from the Trash first, or copy it elsewhere");
+  if (std::optional<Failure> failure = OutputNameFor(fKind, fItem, fRounds, &outputName)) return failure;
   return OutputIsInput(fItem.dir, outputName, IdentityOf(st));
 }
 
-std::optional<Failure> FileJob::Transform(char* passphrase) {
+std::optional<Failure> FileJob::CheckOutputFolder() const {
+  if (fItem.standardOutput) return std::nullopt;
+  struct stat folder;
+  if (StatOf(fItem.dir.Path(), true, &folder) != B_OK)
+    return Failure::Of(
+        Format(_("the folder %s for its output does not exist"), Quoted(fItem.dir.Path()).c_str()));
+  if (!S_ISDIR(folder.st_mode))
+    return Failure::Of(Format(_("%s is not a folder"), Quoted(fItem.dir.Path()).c_str()));
+  if (is_in_trash(fItem.dir.Path().c_str()))
+    return Failure::Of(Format(
+        _("the folder %s is in the Trash; restore the file from the Trash first, or copy it elsewhere"),
+        Quoted(fItem.dir.Path()).c_str()));
+  return std::nullopt;
+}
+
+bool FileJob::LooksLikeContainer() const {
+  if (fItem.standardInput) return true;  // a pipe can be read only once, by the job
+  BFile input(&fItem.file, B_READ_ONLY);
+  struct stat st;
+  if (input.InitCheck() != B_OK || input.GetStat(&st) != B_OK || !S_ISREG(st.st_mode)) return true;
+  // The file's start is not secret, but it may be the plaintext of a file
+  // given by mistake: it is wiped all the same.
+  SecretBuffer start(kRandomLookingSample);
+  start.Resize(kRandomLookingSample);
+  const ssize_t got = input.ReadAt(0, start.Data(), start.Size());
+  if (got < 0) return true;
+  const auto size = static_cast<size_t>(got);
+  return ::LooksLikeContainer(reinterpret_cast<const uint8_t*>(start.Data()), size,
+                              static_cast<off_t>(size) < st.st_size, has_recognised_content_type);
+}
+
+std::optional<Failure> FileJob::Transform(char* passphrase, DoubtfulStart doubtful) {
   std::optional<Failure> failure = Open();
   if (!failure) failure = MakeKey(passphrase);
   ReleasePassphrase(passphrase);  // whatever happened, the copy goes now
+  if (!failure) failure = Judge(doubtful);
   if (!failure) failure = NameOutput();
   if (!failure) failure = CreateOutput();
   if (!failure) failure = Encipher();
-  if (!failure) Judge();
   if (!failure) failure = Seal();
   if (!failure) failure = Publish();
   fKey->Wipe();
@@ -147,18 +199,20 @@ std::optional<Failure> FileJob::Transform(char* passphrase) {
 }
 
 std::optional<Failure> FileJob::Open() {
+  if (fItem.standardInput) return OpenStandardInput();
   // Read-only: a file we may not change can still be enciphered.
   status_t status = fInput.SetTo(&fItem.file, B_READ_ONLY);
-  if (status != B_OK) return Failure::Of("it cannot be opened for reading", status);
+  if (status != B_OK) return Failure::Of(_("it cannot be opened for reading"), status);
   // Only regular files, judged by what was opened: a name swapped for a pipe
   // or a device after the first look is caught here.
   struct stat st;
   status = fInput.GetStat(&st);
-  if (status != B_OK) return Failure::Of("it cannot be examined", status);
-  if (!S_ISREG(st.st_mode)) return Failure::Of("it is not a regular file");
+  if (status != B_OK) return Failure::Of(_("it cannot be examined"), status);
+  if (!S_ISREG(st.st_mode)) return Failure::Of(_("it is not a regular file"));
   fInputIdentity = IdentityOf(st);
+  fInputGroup = st.st_gid;
   if (fKind.ivSource == IvSource::kTakenFromContainer && st.st_size < static_cast<off_t>(kIvLength))
-    return Failure::Of(kTooShort);
+    return Failure::Of(_(kTooShort));
   return std::nullopt;
 }
 
@@ -166,29 +220,102 @@ std::optional<Failure> FileJob::MakeKey(const char* passphrase) {
   if (fKind.ivSource == IvSource::kMadeFresh) {
     errno = 0;
     if (!MakeIv(fKey->iv))
-      return Failure::Of("no random bytes could be had for its IV", StatusFromErrno(errno));
+      return Failure::Of(_("no random bytes could be had for its IV"), StatusFromErrno(errno));
   } else {
     ssize_t n = fInput.Read(fKey->iv, kIvLength);  // carries on over short reads
-    if (n < 0) return Failure::Of("reading it failed", static_cast<status_t>(n));
-    if (n != kIvLength) return Failure::Of(kTooShort);
+    if (n < 0) return Failure::Of(_("reading it failed"), static_cast<status_t>(n));
+    if (n != kIvLength) return Failure::Of(_(kTooShort));
     fKey->iv[kIvLength] = 0;
   }
+  // The standard key decides the limit: the passphrase and all ten IV bytes.
   int32 keyLength = ::MakeKey(passphrase, fKey->iv, fKey->key);
   if (keyLength == kKeyTooLong)
-    return Failure::Of("the passphrase is too long: it may have at most " +
-                       std::to_string(kKeyBufferSize - 1 - kIvLength) + " bytes");
-  if (keyLength <= 0) return Failure::Of("the passphrase and the IV give no key");
-  fKey->rc4.SetKey(fKey->key, keyLength);
+    return Failure::Of(Format(P_("the passphrase is too long: it may have at most %d byte",
+                                 "the passphrase is too long: it may have at most %d bytes", kMaxPassphrase),
+                              kMaxPassphrase));
+  if (keyLength <= 0) return Failure::Of(_("the passphrase and the IV give no key"));
+  if (fKind.ivSource == IvSource::kTakenFromContainer) {
+    if (std::optional<Failure> failure = ChooseContainerKey(passphrase)) return failure;
+  } else {
+    fKey->rc4.SetKey(fKey->key, keyLength, fRounds);
+  }
   SecureWipe(fKey->key, sizeof fKey->key);
   return std::nullopt;
 }
 
-std::optional<Failure> FileJob::NameOutput() { return OutputNameFor(fKind, fItem, &fOutputName); }
+std::optional<Failure> FileJob::ChooseContainerKey(const char* passphrase) {
+  if (fItem.standardInput) {
+    // A pipe cannot be read twice: the standard key, and no judgement.
+    fKey->rc4.SetKey(fKey->key, ::MakeKey(passphrase, fKey->iv, fKey->key), fRounds);
+    return std::nullopt;
+  }
+  // The start of the ciphertext, deciphered into memory under each key the
+  // IV allows: what decides the key, and whether the passphrase looks right,
+  // before anything is written. Both copies are wiped after.
+  const off_t body = fInputIdentity.size - static_cast<off_t>(kIvLength);
+  const size_t size = static_cast<size_t>(std::min<off_t>(body, static_cast<off_t>(kRandomLookingSample)));
+  SecretBuffer cipherStart(size);
+  cipherStart.Resize(size);
+  SecretBuffer plainStart(size);
+  plainStart.Resize(size);
+  const ssize_t got = fInput.ReadAt(kIvLength, cipherStart.Data(), size);
+  if (got < 0) return Failure::Of(_("reading it failed"), static_cast<status_t>(got));
+  const auto read = static_cast<size_t>(got);
+  const KeyTrialInput trial{passphrase, fKey->iv,
+                            fRounds,    reinterpret_cast<const uint8_t*>(cipherStart.Data()),
+                            read,       static_cast<off_t>(read) < body};
+  const KeyChoice choice = ChooseKey(trial, fKey->trial, reinterpret_cast<uint8_t*>(plainStart.Data()),
+                                     has_recognised_content_type);
+  fStartPlausible = choice.plausible;
+  const int32 keyLength = ::MakeKey(passphrase, fKey->iv, fKey->key, choice.rule);
+  if (keyLength <= 0) return Failure::Of(_("the passphrase and the IV give no key"));
+  fKey->rc4.SetKey(fKey->key, keyLength, fRounds);
+  SecureWipe(fKey->trial.key, sizeof fKey->trial.key);
+  fKey->trial.rc4.Wipe();
+  return std::nullopt;
+}
+
+std::optional<Failure> FileJob::Judge(DoubtfulStart doubtful) {
+  if (fStartPlausible) return std::nullopt;
+  if (doubtful == DoubtfulStart::kHoldBack) return Failure::WrongPassphrase();
+  // Written as the user insists; the container stays, and a warning says why.
+  fLooksRandom = true;
+  return std::nullopt;
+}
+
+// The pipe variant of Open: any length, read as it comes; its size is known
+// only when the shell redirected a file.
+std::optional<Failure> FileJob::OpenStandardInput() {
+  status_t status = fInput.SetToDescriptor(STDIN_FILENO, B_READ_ONLY);
+  if (status != B_OK) return Failure::Of(_("standard input cannot be read"), status);
+  struct stat st;
+  if (fInput.GetStat(&st) == B_OK && S_ISREG(st.st_mode)) fInputIdentity.size = st.st_size;
+  return std::nullopt;
+}
+
+std::optional<Failure> FileJob::NameOutput() {
+  if (fItem.standardOutput) {
+    fOutputName = _("standard output");
+    return std::nullopt;
+  }
+  return OutputNameFor(fKind, fItem, fRounds, &fOutputName);
+}
+
+// The pipe variant of CreateOutput: the bytes go out as they are enciphered;
+// there is nothing to seal or publish.
+std::optional<Failure> FileJob::OpenStandardOutput() {
+  status_t status = fStandardOutput.SetToDescriptor(STDOUT_FILENO, B_WRITE_ONLY);
+  if (status != B_OK) return Failure::Of(_("standard output cannot be written"), status);
+  return std::nullopt;
+}
+
+BFile& FileJob::OutputFile() { return fItem.standardOutput ? fStandardOutput : fOutput.File(); }
 
 std::optional<Failure> FileJob::CreateOutput() {
+  if (fItem.standardOutput) return OpenStandardOutput();
   status_t status = fFolder.SetTo(&fItem.dir);
   if (status != B_OK)
-    return Failure::Of("the folder " + Quoted(fItem.dir.Path()) + " cannot be opened", status);
+    return Failure::Of(Format(_("the folder %s cannot be opened"), Quoted(fItem.dir.Path()).c_str()), status);
 
   // Again on what was opened: a link may have been made meanwhile.
   if (std::optional<Failure> failure = OutputIsInput(fItem.dir, fOutputName, fInputIdentity)) return failure;
@@ -202,15 +329,18 @@ std::optional<Failure> FileJob::CreateOutput() {
   // A new file under a name no one else uses, so that an existing output is
   // only ever replaced by a complete one, and nothing of a failed run stays.
   status = fOutput.SetTo(&fFolder, mode);
+  // Nor readable by another group than the input's (a setgid folder's).
+  if (status == B_OK) status = fOutput.KeepGroup(fInputGroup);
   if (status != B_OK)
-    return Failure::Of("no new file can be made in the folder " + Quoted(fItem.dir.Path()), status);
+    return Failure::Of(
+        Format(_("no new file can be made in the folder %s"), Quoted(fItem.dir.Path()).c_str()), status);
   return std::nullopt;
 }
 
 std::optional<Failure> FileJob::Encipher() {
-  const std::string writing = "writing " + Quoted(fOutputName) + " failed";
+  const std::string writing = Format(_("writing %s failed"), Quoted(fOutputName).c_str());
   if (fKind.ivSource == IvSource::kMadeFresh) {
-    ssize_t n = fOutput.File().Write(fKey->iv, kIvLength);
+    ssize_t n = OutputFile().Write(fKey->iv, kIvLength);
     if (n < 0) return Failure::Of(writing, static_cast<status_t>(n));
   }
   JobProgress progress;
@@ -218,15 +348,17 @@ std::optional<Failure> FileJob::Encipher() {
   StreamResult stream{StreamEnd::kNotStarted, B_OK};
   {
     // Shown only when the stream runs longer than about half a second.
-    ProgressWindow window(fKind.progressVerb, fItem.file.name.c_str(), progress);
-    stream = RunCipherStream(fInput, fOutput.File(), fKey->rc4, progress);
+    // The title is whole already, in the user's language: no name to add.
+    const std::string title = Format(_(fKind.progressTitle), fItem.file.name.c_str());
+    ProgressWindow window(title.c_str(), nullptr, progress);
+    stream = RunCipherStream(fInput, OutputFile(), fKey->rc4, progress);
     progress.Finish();
   }
   switch (stream.end) {
     case StreamEnd::kComplete:
       return std::nullopt;
     case StreamEnd::kReadFailed:
-      return Failure::Of("reading it failed", stream.status);
+      return Failure::Of(_("reading it failed"), stream.status);
     case StreamEnd::kWriteFailed:
       return Failure::Of(writing, stream.status);
     case StreamEnd::kStopped:
@@ -234,33 +366,22 @@ std::optional<Failure> FileJob::Encipher() {
     case StreamEnd::kNotStarted:
       break;
   }
-  return Failure::Of("the system could not start the work", stream.status);
-}
-
-void FileJob::Judge() {
-  if (fKind.outputType != OutputType::kDeterminedBySystem) return;
-  // The first deciphered bytes, read back, tell whether the passphrase was
-  // probably wrong. They are plaintext: wiped after.
-  SecretBuffer sample(kRandomLookingSample);
-  sample.Resize(kRandomLookingSample);
-  ssize_t got = fOutput.File().ReadAt(0, sample.Data(), sample.Size());
-  if (got <= 0) return;
-  const auto* bytes = reinterpret_cast<const uint8*>(sample.Data());
-  const auto size = static_cast<size_t>(got);
-  fLooksRandom = LooksRandom(bytes, size) && !has_recognised_content_type(bytes, size);
+  return Failure::Of(_("the system could not start the work"), stream.status);
 }
 
 std::optional<Failure> FileJob::Seal() {
+  if (fItem.standardOutput) return std::nullopt;
   status_t status = fOutput.File().Sync();
-  if (status != B_OK) return Failure::Of("saving " + Quoted(fOutputName) + " to disk failed", status);
+  if (status != B_OK)
+    return Failure::Of(Format(_("saving %s to disk failed"), Quoted(fOutputName).c_str()), status);
 
   if (fKind.outputType == OutputType::kContainerType) {
     BNodeInfo info(&fOutput.File());
-    status = info.SetType(kContainerType);
+    status = info.SetType(fRounds > 1 ? kContainer2Type : kContainerType);
     // A file system without extended attributes keeps no types at all; the
     // ".cs1" name still tells what the file is.
     if (status != B_OK && status != B_NOT_SUPPORTED)
-      return Failure::Of("the type of " + Quoted(fOutputName) + " cannot be set", status);
+      return Failure::Of(Format(_("the type of %s cannot be set"), Quoted(fOutputName).c_str()), status);
   } else {
     // The type comes from the final name as well as the content, and goes on
     // the file itself, not on whatever its name may name by then. A type the
@@ -273,25 +394,30 @@ std::optional<Failure> FileJob::Seal() {
 std::optional<Failure> FileJob::Publish() {
   PauseAt("enciphered");
   if (Stopped()) return Failure::Stopped();
+  if (fItem.standardOutput) return std::nullopt;
   // A file already of that name goes to the Trash, restorable, as the new
   // one takes its name.
   BPath displaced;
   status_t status = fOutput.Publish(fOutputName.c_str(), &displaced);
   if (!fOutput.IsPublished()) {
     if (status == B_IS_A_DIRECTORY)
-      return Failure::Of(Quoted(fOutputName) + " cannot be put in place: a folder has that name");
-    return Failure::Of(Quoted(fOutputName) + " cannot be put in place", status);
+      return Failure::Of(
+          Format(_("%s cannot be put in place: a folder has that name"), Quoted(fOutputName).c_str()));
+    return Failure::Of(Format(_("%s cannot be put in place"), Quoted(fOutputName).c_str()), status);
   }
   // In place, but its name may not be on the disk yet: the input stays.
   fUnflushed = status;
+  if (displaced.InitCheck() == B_OK && displaced.Path() != nullptr) fDisplaced = displaced.Path();
   return std::nullopt;
 }
 
 std::string FileJob::Done() const {
-  return Quoted(fItem.file.name) + " was " + fKind.pastParticiple + " into " + Quoted(fOutputName);
+  return Format(_(fKind.doneFormat), Quoted(fItem.file.name).c_str(), Quoted(fOutputName).c_str());
 }
 
 void FileJob::Trash(bool wanted) {
+  // A pipe at either end: nothing named to check against, or to move.
+  if (fItem.standardInput || fItem.standardOutput) return;
   // The output is complete and in place. The job is done; what follows only
   // decides whether the input may go to the Trash.
   bool keepInput = false;
@@ -301,30 +427,51 @@ void FileJob::Trash(bool wanted) {
   status_t status = StatOf(fItem.file.Path(), true, &st);
   if (status != B_OK && status != B_ENTRY_NOT_FOUND) {
     keepInput = true;
-    ShowAlert(Done() + ", but " + Quoted(fItem.file.name) + " can no longer be examined (" +
-                  StatusText(status) + "). It was left where it is.",
+    // TRANSLATORS: the first %s says what was done ("... was encrypted into ...").
+    ShowAlert(Format(_("%s, but %s can no longer be examined (%s). It was left where it is."), Done().c_str(),
+                     Quoted(fItem.file.name).c_str(), StatusText(status).c_str()),
               B_WARNING_ALERT);
   } else if (status != B_OK || !IdentityOf(st).Unchanged(fInputIdentity)) {
     keepInput = true;
     ShowAlert(
-        Done() + ", but " + Quoted(fItem.file.name) +
-            " changed while it was being read, so the output may not match it. It was left where it is.",
+        Format(_("%s, but %s changed while it was being read, so the output may not match it. It was left "
+                 "where it is."),
+               Done().c_str(), Quoted(fItem.file.name).c_str()),
         B_WARNING_ALERT);
   }
   if (fLooksRandom) {
     keepInput = true;
-    ShowAlert(Done() + ", but the result looks like random bytes: the passphrase may be wrong. " +
-                  Quoted(fItem.file.name) + " was kept.",
-              B_WARNING_ALERT);
+    ShowAlert(
+        Format(_("%s, but the result looks like random bytes: the passphrase may be wrong. %s was kept."),
+               Done().c_str(), Quoted(fItem.file.name).c_str()),
+        B_WARNING_ALERT);
   }
-  if (!wanted || keepInput) return;
-  // The output's name must be on the disk before the input leaves: after a
-  // crash there is then always one of the two in the folder.
-  status = fUnflushed;
-  BEntry input(&fItem.file, false);  // a link goes to the Trash itself, not its target
-  if (status == B_OK) status = move_to_trash(&input);
-  if (status != B_OK)
-    ShowAlert(Done() + ", but it could not be moved to the Trash (" + StatusText(status) +
-                  ") and is still in its folder.",
-              B_WARNING_ALERT);
+  if (wanted && !keepInput) {
+    // The output's name must be on the disk before the input leaves: after a
+    // crash there is then always one of the two in the folder.
+    status = fUnflushed;
+    BEntry input(&fItem.file, false);  // a link goes to the Trash itself, not its target
+    // Only the file that was read: checked again on its folder right before
+    // the move, and what moved checked after (put back when it is another).
+    const FileIdentity& read = fInputIdentity;
+    if (status == B_OK)
+      status = move_to_trash(&input,
+                             node_identity{read.device, read.inode, read.size, read.modified, read.changed});
+    if (status == B_ENTRY_CHANGED)
+      ShowAlert(
+          Format(_("%s, but %s changed while it was being read, so the output may not match it. It was left "
+                   "where it is."),
+                 Done().c_str(), Quoted(fItem.file.name).c_str()),
+          B_WARNING_ALERT);
+    else if (status != B_OK)
+      ShowAlert(Format(_("%s, but it could not be moved to the Trash (%s) and is still in its folder."),
+                       Done().c_str(), StatusText(status).c_str()),
+                B_WARNING_ALERT);
+  }
+  // Nothing was lost, but a file the user did not name moved: say where.
+  if (!fDisplaced.empty())
+    ShowAlert(Format(_("The older %s was moved to the Trash to make room for the new one; it can be restored "
+                       "from there."),
+                     Quoted(fOutputName).c_str()),
+              B_INFO_ALERT);
 }

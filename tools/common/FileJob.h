@@ -1,6 +1,7 @@
-// The job on one file, as its steps: open the input, make the key, name the
-// output, create it, encipher into it, judge what came out, seal it, publish
-// it under its name, and finally move the input to the Trash.
+// The job on one file, as its steps: open the input, make the key, judge the
+// deciphered start, name the output, create it, encipher into it, seal it,
+// publish it under its name, and finally move the input to the Trash and say
+// what moved.
 //
 // The output is written to a new unnamed file in its folder, flushed to disk
 // and given its name only once complete. On any failure nothing of it stays,
@@ -26,20 +27,28 @@
 struct CipherKey;
 
 // The file a name stands for (through links), as far as the job needs to know
-// it again: the same node, neither grown, shrunk nor written since.
+// it again: the same node, neither grown, shrunk nor written since (its
+// change time too, which no user can set back).
 struct FileIdentity {
   dev_t device = 0;
   ino_t inode = 0;
   off_t size = 0;
   struct timespec modified = {};
+  struct timespec changed = {};
 
   bool SameNode(const FileIdentity& other) const { return device == other.device && inode == other.inode; }
   bool Unchanged(const FileIdentity& other) const;
 };
 
+// What a decrypt does with a start that looks like a wrong passphrase.
+enum class DoubtfulStart {
+  kHoldBack,    // write nothing: Transform fails with Failure::WrongPassphrase()
+  kWriteAnyway  // the user insists: write it, keep the container and warn
+};
+
 class FileJob {
  public:
-  FileJob(const JobKind& kind, const JobItem& item);
+  FileJob(const JobKind& kind, const JobItem& item, const JobOptions& options);
   ~FileJob();
   FileJob(const FileJob&) = delete;
   FileJob& operator=(const FileJob&) = delete;
@@ -49,13 +58,20 @@ class FileJob {
   // open: the file may change meanwhile.
   [[nodiscard]] std::optional<Failure> CheckBeforeAsking() const;
 
+  // Whether the input's bytes could be a container: not a recognised type,
+  // not text, not far from random (ContentJudgement.h). An input that cannot
+  // be read passes: the steps then say why.
+  bool LooksLikeContainer() const;
+
   // Every step up to a complete output under its name. Takes over the
   // passphrase copy and releases it, blanked, once the key is made; whatever
   // the ending, the key material is wiped when it returns.
-  [[nodiscard]] std::optional<Failure> Transform(char* passphrase);
+  [[nodiscard]] std::optional<Failure> Transform(char* passphrase,
+                                                 DoubtfulStart doubtful = DoubtfulStart::kHoldBack);
 
   // The last step, once the output is in place: moves the input to the Trash
-  // when wanted and it is safe to, and warns when it is not.
+  // when wanted and it is safe to, and warns when it is not; then says where
+  // an older file of the output's name went.
   void Trash(bool wanted);
 
   const std::string& OutputName() const { return fOutputName; }
@@ -63,28 +79,42 @@ class FileJob {
  private:
   // The steps, in order.
   [[nodiscard]] std::optional<Failure> Open();
+  [[nodiscard]] std::optional<Failure> OpenStandardInput();
   [[nodiscard]] std::optional<Failure> MakeKey(const char* passphrase);
+  [[nodiscard]] std::optional<Failure> Judge(DoubtfulStart doubtful);
   [[nodiscard]] std::optional<Failure> NameOutput();
   [[nodiscard]] std::optional<Failure> CreateOutput();
+  [[nodiscard]] std::optional<Failure> OpenStandardOutput();
   [[nodiscard]] std::optional<Failure> Encipher();
-  void Judge();
   [[nodiscard]] std::optional<Failure> Seal();
   [[nodiscard]] std::optional<Failure> Publish();
 
   std::string Done() const;
+  [[nodiscard]] std::optional<Failure> CheckOutputFolder() const;
+  // Where Encipher writes: the new file, or standard output.
+  BFile& OutputFile();
+  // The key's make and the judgement of the start, for a container.
+  [[nodiscard]] std::optional<Failure> ChooseContainerKey(const char* passphrase);
 
   const JobKind& fKind;
   const JobItem& fItem;
+  // Passes of the key schedule: as asked, or what the input's name implies.
+  const int32_t fRounds;
   BFile fInput;
   FileIdentity fInputIdentity;
+  gid_t fInputGroup = 0;
   SecretBuffer fKeyPages;  // holds fKey: locked, left out of core dumps
   CipherKey* fKey;
   std::string fOutputName;
   BDirectory fFolder;
   TemporaryFile fOutput;
-  // The first deciphered bytes pass for random ones and carry no type the
-  // system knows: what a wrong passphrase gives.
+  BFile fStandardOutput;
+  // The deciphered start is plausible plaintext under the key taken.
+  bool fStartPlausible = true;
+  // Written although the start looked like a wrong passphrase.
   bool fLooksRandom = false;
+  // Where an older file of the output's name went in the Trash; empty: none.
+  std::string fDisplaced;
   // The output has its name, but the folder could not be flushed: why, or B_OK.
   status_t fUnflushed = B_OK;
 };

@@ -2,20 +2,27 @@
 
 #include "platform/interface/BAlert.h"
 #include "platform/support/Errors.h"
+#include "platform/support/Translation.h"
 #include "tools/common/PausePoint.h"
 #include "tools/common/StandardErrorLine.h"
 
-std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
+std::string Quoted(const std::string& name) {
+  // TRANSLATORS: a file or folder name as the alerts quote it; use your language's quotation marks.
+  return Format(_("\"%s\""), name.c_str());
+}
 
 void ShowAlert(const std::string& text, alert_type type) {
   PauseAt("alert");
   ReportOnStandardError(text);
   // The alert frees itself when Go() returns.
-  (new BAlert("", text.c_str(), "Okay", nullptr, nullptr, B_WIDTH_AS_USUAL, type))->Go();
+  (new BAlert("", text.c_str(), _("Okay"), nullptr, nullptr, B_WIDTH_AS_USUAL, type))->Go();
 }
 
 std::string FailureText(const JobKind& kind, const std::string& inputName, const Failure& failure) {
-  std::string text = std::string("Could not ") + kind.verb + " " + Quoted(inputName) + ": " + failure.what;
-  if (failure.status != B_OK) text += " (" + StatusText(failure.status) + ")";
-  return text + ". Nothing was changed.";
+  std::string what = failure.what;
+  // TRANSLATORS: what failed, then the system's reason, e.g. "reading it failed (No space left on device)".
+  if (failure.status != B_OK) what = Format(_("%s (%s)"), what.c_str(), StatusText(failure.status).c_str());
+  const std::string text = Format(_(kind.failedFormat), Quoted(inputName).c_str(), what.c_str());
+  // TRANSLATORS: ends every failure alert; the sentence before it says what failed.
+  return Format(_("%s. Nothing was changed."), text.c_str());
 }

@@ -2,6 +2,7 @@
 // rest the same way for both.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,18 +16,19 @@ enum class IvSource {
 
 // How the output gets its file type.
 enum class OutputType {
-  kContainerType,       // "application/x-CipherSaber-1", set on the file
+  kContainerType,       // "application/x-CipherSaber-1" (or -2), set on the file
   kDeterminedBySystem,  // guessed from the output's name and content
 };
 
 struct JobKind {
-  const char* verb;            // "encrypt": "Could not encrypt ..."
-  const char* pastParticiple;  // "encrypted": "... was encrypted, but ..."
-  const char* progressVerb;    // "Encrypting": the progress window's title
+  // The texts, marked with N_() and translated where they are used.
+  const char* failedFormat;    // "Could not encrypt %s: %s": the quoted input, what failed
+  const char* doneFormat;      // "%s was encrypted into %s": the quoted input and output
+  const char* progressTitle;   // "Encrypting %s": the progress window's title, with the file's name
   const char* directoryAlert;  // shown, word for word, for a folder
   const char* settingsKey;     // the tool's own Trash flag in the shared settings
   IvSource ivSource;
-  std::string (*outputName)(std::string_view leaf);
+  std::string (*outputName)(std::string_view leaf, int32_t rounds);
   OutputType outputType;
   PasswordTexts passwordTexts;  // the passphrase window's words
 };

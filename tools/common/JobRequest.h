@@ -13,6 +13,11 @@ struct JobItem {
   entry_ref file;
   // The output's name in dir; empty: named after the file by the tool's rule.
   std::string outputName = {};
+  // The ends that are pipes rather than named files: the input is read from
+  // standard input (file then only names it in messages), the output written
+  // to standard output. Neither end then has a Trash step.
+  bool standardInput = false;
+  bool standardOutput = false;
 };
 
 struct JobRequest {

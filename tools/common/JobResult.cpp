@@ -10,6 +10,8 @@ int ExitStatusFor(JobResult result, int signal) {
       return kExitFailed;
     case JobResult::kCancelled:
       return kExitCancelled;
+    case JobResult::kWrongPassphrase:
+      return kExitWrongPassphrase;
     case JobResult::kInterrupted:
       return 128 + (signal > 0 ? signal : SIGTERM);
   }

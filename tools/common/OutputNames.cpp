@@ -16,6 +16,8 @@ std::string DecryptedName(std::string_view leaf) {
   return std::string(leaf) + ".decrypted";
 }
 
+std::string DecryptedName(std::string_view leaf, int32_t /*rounds*/) { return DecryptedName(leaf); }
+
 int32_t DefaultRounds(std::string_view containerLeaf) {
   constexpr std::string_view kExtension = ".cs2";
   if (containerLeaf.size() <= kExtension.size()) return 1;

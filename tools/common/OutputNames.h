@@ -17,6 +17,8 @@ std::string EncryptedName(std::string_view leaf, int32_t rounds);
 // first byte; otherwise (no '.', or a hidden file's leading one only) the leaf
 // with ".decrypted" appended. Any last extension is cut, not only ".cs1".
 std::string DecryptedName(std::string_view leaf);
+// The same: the rounds the container was read with play no part.
+std::string DecryptedName(std::string_view leaf, int32_t rounds);
 
 // The rounds a container is read with when the user names none: the
 // CipherSaber-2 count for a name ending in ".cs2" (in any case, as the file

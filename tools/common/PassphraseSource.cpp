@@ -1,5 +1,7 @@
 #include "tools/common/PassphraseSource.h"
 
+#include "platform/support/Translation.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -14,13 +16,13 @@ namespace {
 std::string Reason(int error) {
   switch (error) {
     case ENOENT:
-      return "there is no such file";
+      return _("there is no such file");
     case EACCES:
-      return "permission denied";
+      return _("permission denied");
     case EISDIR:
-      return "it is a folder";
+      return _("it is a folder");
     case EBADF:
-      return "it is not open for reading";
+      return _("it is not open for reading");
     default:
       return std::strerror(error);
   }
@@ -39,6 +41,10 @@ ssize_t ReadByte(int fd, char* byte) {
   }
 }
 
+std::string CannotRead(const std::string& from, const std::string& why) {
+  return Format(_("cannot read the passphrase from %s: %s"), from.c_str(), why.c_str());
+}
+
 PassphraseReading ReadLine(int fd, const std::string& from, SecretBuffer* passphrase) {
   passphrase->Clear();
   passphrase->Reserve(kMaxPassphraseLength + 1);
@@ -48,56 +54,59 @@ PassphraseReading ReadLine(int fd, const std::string& from, SecretBuffer* passph
     if (n < 0) {
       int error = errno;
       passphrase->Clear();
-      return {"cannot read the passphrase from " + from + ": " + Reason(error), ""};
+      return {CannotRead(from, Reason(error)), ""};
     }
     if (n == 0 || byte == '\n') break;
     if (byte == '\0') {
       passphrase->Clear();
-      return {"the passphrase from " + from + " holds a zero byte, which no passphrase can", ""};
+      return {Format(_("the passphrase from %s holds a zero byte, which no passphrase can"), from.c_str()),
+              ""};
     }
     if (passphrase->Size() == kMaxPassphraseLength) {
       passphrase->Clear();
-      return {"the passphrase from " + from + " is too long: it may have at most " +
-                  std::to_string(kMaxPassphraseLength) + " bytes",
+      return {Format(P_("the passphrase from %s is too long: it may have at most %zu byte",
+                        "the passphrase from %s is too long: it may have at most %zu bytes",
+                        kMaxPassphraseLength),
+                     from.c_str(), static_cast<size_t>(kMaxPassphraseLength)),
               ""};
     }
     passphrase->Insert(passphrase->Size(), std::string_view(&byte, 1));
     SecureWipe(&byte, 1);
   }
-  if (passphrase->Size() == 0) return {"the passphrase from " + from + " is empty", ""};
+  if (passphrase->Size() == 0) return {Format(_("the passphrase from %s is empty"), from.c_str()), ""};
   return {};
 }
 
 PassphraseReading ReadDescriptor(const PassphraseSource& source, SecretBuffer* passphrase) {
   const std::string from = source.Describe();
   int flags = ::fcntl(source.descriptor, F_GETFL);
-  if (flags < 0) return {"cannot read the passphrase from " + from + ": it is not open", ""};
-  if ((flags & O_ACCMODE) == O_WRONLY)
-    return {"cannot read the passphrase from " + from + ": " + Reason(EBADF), ""};
+  if (flags < 0) return {CannotRead(from, _("it is not open")), ""};
+  if ((flags & O_ACCMODE) == O_WRONLY) return {CannotRead(from, Reason(EBADF)), ""};
   struct stat st;
   if (::fstat(source.descriptor, &st) == 0 && S_ISDIR(st.st_mode))
-    return {"cannot read the passphrase from " + from + ": " + Reason(EISDIR), ""};
+    return {CannotRead(from, Reason(EISDIR)), ""};
   return ReadLine(source.descriptor, from, passphrase);
 }
 
 PassphraseReading ReadFromFile(const PassphraseSource& source, SecretBuffer* passphrase) {
   const std::string from = source.Describe();
   int fd = ::open(source.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return {"cannot read the passphrase from " + from + ": " + Reason(errno), ""};
+  if (fd < 0) return {CannotRead(from, Reason(errno)), ""};
   struct stat st;
   PassphraseReading reading;
   if (::fstat(fd, &st) != 0) {
-    reading.problem = "cannot read the passphrase from " + from + ": " + Reason(errno);
+    reading.problem = CannotRead(from, Reason(errno));
   } else if (S_ISDIR(st.st_mode)) {
-    reading.problem = "cannot read the passphrase from " + from + ": " + Reason(EISDIR);
+    reading.problem = CannotRead(from, Reason(EISDIR));
   } else {
     reading = ReadLine(fd, from, passphrase);
     // As ssh does for a key: a secret others may read is worth a word.
     if (reading.problem.empty() && S_ISREG(st.st_mode) && (st.st_mode & (S_IRGRP | S_IROTH)) != 0) {
       char mode[8];
       std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-      reading.warning = "warning: the passphrase file " + from + " may be read by others (mode " + mode +
-                        "); 'chmod 600' it";
+      reading.warning =
+          Format(_("warning: the passphrase file %s may be read by others (mode %s); 'chmod 600' it"),
+                 from.c_str(), mode);
     }
   }
   ::close(fd);
@@ -109,13 +118,13 @@ PassphraseReading ReadFromFile(const PassphraseSource& source, SecretBuffer* pas
 std::string PassphraseSource::Describe() const {
   switch (kind) {
     case Kind::kDescriptor:
-      return "descriptor " + std::to_string(descriptor);
+      return Format(_("descriptor %d"), descriptor);
     case Kind::kFile:
-      return "'" + path + "'";
+      return Format(_("'%s'"), path.c_str());
     case Kind::kAsk:
       break;
   }
-  return "the window";
+  return _("the window");
 }
 
 PassphraseReading ReadPassphrase(const PassphraseSource& source, SecretBuffer* passphrase) {
@@ -127,7 +136,7 @@ PassphraseReading ReadPassphrase(const PassphraseSource& source, SecretBuffer* p
     case PassphraseSource::Kind::kAsk:
       break;
   }
-  return {"nobody can be asked for the passphrase here", ""};
+  return {_("nobody can be asked for the passphrase here"), ""};
 }
 
 char* PassphraseCopy(const SecretBuffer& passphrase) {

@@ -3,12 +3,16 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "passphrase/PassphraseRequest.h"
 #include "passphrase/PasswordWindow.h"
 #include "platform/app/QuitSignal.h"
+#include "platform/interface/BAlert.h"
 #include "platform/interface/WindowSystem.h"
 #include "platform/storage/BDirectory.h"
+#include "platform/support/Translation.h"
 #include "settings/PrefsClass.h"
 #include "tools/common/FileJob.h"
 #include "tools/common/JobAlerts.h"
@@ -20,6 +24,8 @@
 namespace {
 
 constexpr const char* kSettingsFile = "VaultPair";
+// Above the entry when the window asks again.
+constexpr const char* kWrongPassphraseText = N_("The passphrase seems to be wrong.");
 
 // The Trash decision of this run: the remembered box, or what the run was told.
 class TrashDecision {
@@ -59,7 +65,8 @@ JobResult FailedAfterAlert() {
 JobResult Ended(const JobKind& kind, const JobItem& item, const Failure& failure) {
   if (failure.IsStop()) return quit_signal_received() != 0 ? JobResult::kInterrupted : JobResult::kCancelled;
   ShowAlert(FailureText(kind, item.file.name, failure), B_STOP_ALERT);
-  return FailedAfterAlert();
+  if (quit_signal_received() != 0) return JobResult::kInterrupted;  // the signal closed the alert
+  return failure.IsWrongPassphrase() ? JobResult::kWrongPassphrase : JobResult::kFailed;
 }
 
 // The answer that says nobody gave a passphrase: a quit signal, nobody to ask
@@ -78,7 +85,8 @@ class GivenPassphrase {
   bool Read(const PassphraseSource& source) {
     PassphraseReading reading = ReadPassphrase(source, &fPassphrase);
     if (!reading.warning.empty()) ReportOnStandardError(reading.warning);
-    if (!reading.problem.empty()) ReportOnStandardError(reading.problem + ". Nothing was changed.");
+    if (!reading.problem.empty())
+      ReportOnStandardError(Format(_("%s. Nothing was changed."), reading.problem.c_str()));
     return reading.problem.empty();
   }
   // The answer the window would give, the box as preset.
@@ -88,31 +96,96 @@ class GivenPassphrase {
   SecretBuffer fPassphrase;
 };
 
+// A file that does not look like a container is questioned before anyone
+// types a passphrase for it: decrypting text gives only noise. Says how the
+// run ends when it does not go on.
+std::optional<JobResult> QuestionUnlikelyContainer(const JobKind& kind, const JobItem& item,
+                                                   const JobOptions& options, const FileJob& job) {
+  if (kind.ivSource != IvSource::kTakenFromContainer || options.force || job.LooksLikeContainer())
+    return std::nullopt;
+  if (options.batch)
+    return Ended(kind, item,
+                 Failure::Of(_("it does not look like an encrypted file (its bytes are not random)")));
+  const std::string text = Format(
+      _("%s does not look like an encrypted file: decrypting it would most likely give only random bytes."),
+      Quoted(item.file.name).c_str());
+  PauseAt("alert");
+  ReportOnStandardError(text);
+  // The last button is the default one, and closing the alert chooses it.
+  auto* alert = new BAlert("", text.c_str(), _("Decrypt Anyway"), _("Cancel"), nullptr, B_WIDTH_AS_USUAL,
+                           B_WARNING_ALERT);
+  if (alert->Go() == 0 && quit_signal_received() == 0) return std::nullopt;
+  if (quit_signal_received() != 0) return JobResult::kInterrupted;
+  // Nobody could answer (no display, no terminal): the job was not done.
+  return CurrentWindowSystem().Name() == "none" ? JobResult::kFailed : JobResult::kCancelled;
+}
+
+// The passphrases a run has already heard and judged wrong for this file.
+class RejectedPassphrases {
+ public:
+  bool Holds(const char* passphrase) const {
+    for (const SecretBuffer& rejected : fRejected)
+      if (rejected.View() == passphrase) return true;
+    return false;
+  }
+  void Add(const char* passphrase) {
+    SecretBuffer copy;
+    copy.Assign(passphrase);
+    fRejected.push_back(std::move(copy));
+  }
+
+ private:
+  std::vector<SecretBuffer> fRejected;
+};
+
+// Asks (or takes the given passphrase), and runs the file's job with the
+// answer. When the deciphered start looks like a wrong passphrase nothing is
+// written and the window asks again with a line that says so; the same
+// passphrase a second time means the user insists, and the output is written
+// (the container is kept). A run that cannot ask again fails instead.
+JobResult AskAndTransform(const JobKind& kind, const JobItem& item, const JobOptions& options,
+                          const GivenPassphrase* given) {
+  TrashDecision trash(kind, options.trash);
+  PassphraseRequest request{kind.passwordTexts, {item.file.name}, {}, trash.Preset(), kMaxPassphraseLength};
+  RejectedPassphrases rejected;
+  for (;;) {
+    PassphraseAnswer answer = given != nullptr ? given->Answer(request.trash) : AskPassphrase(request);
+    if (answer.passphrase == nullptr || quit_signal_received() != 0) {
+      ReleasePassphrase(answer.passphrase);
+      return NoPassphrase();
+    }
+    PauseAt("asked");
+    const bool insists = options.force || rejected.Holds(answer.passphrase);
+    const bool canAskAgain = given == nullptr && !options.batch;
+    if (!insists && canAskAgain) rejected.Add(answer.passphrase);
+    FileJob job(kind, item, options);
+    std::optional<Failure> failure =
+        job.Transform(answer.passphrase, insists ? DoubtfulStart::kWriteAnyway : DoubtfulStart::kHoldBack);
+    if (failure && failure->IsWrongPassphrase() && canAskAgain) {
+      request.message = _(kWrongPassphraseText);
+      request.trash = answer.trash;
+      continue;
+    }
+    if (failure) return Ended(kind, item, *failure);
+    PauseAt("published");
+    job.Trash(trash.Wanted(answer.trash));
+    trash.Remember(answer.trash);
+    return JobResult::kDone;
+  }
+}
+
 JobResult RunFile(const JobKind& kind, const JobItem& item, const JobOptions& options,
                   const GivenPassphrase* given) {
   // Nothing selected: there is no file to read, create or write.
   if (!item.file.IsSet()) return JobResult::kFailed;
-  if (BDirectory(&item.file).InitCheck() == B_OK) {
+  if (!item.standardInput && BDirectory(&item.file).InitCheck() == B_OK) {
     ShowAlert(kind.directoryAlert, B_INFO_ALERT);
     return FailedAfterAlert();
   }
-  FileJob job(kind, item);
+  const FileJob job(kind, item, options);
   if (std::optional<Failure> failure = job.CheckBeforeAsking()) return Ended(kind, item, *failure);
-
-  TrashDecision trash(kind, options.trash);
-  PassphraseRequest request{kind.passwordTexts, {item.file.name}, {}, trash.Preset(), kMaxPassphraseLength};
-  PassphraseAnswer answer = given != nullptr ? given->Answer(request.trash) : AskPassphrase(request);
-  if (answer.passphrase == nullptr || quit_signal_received() != 0) {
-    ReleasePassphrase(answer.passphrase);
-    return NoPassphrase();
-  }
-  PauseAt("asked");
-
-  if (std::optional<Failure> failure = job.Transform(answer.passphrase)) return Ended(kind, item, *failure);
-  PauseAt("published");
-  job.Trash(trash.Wanted(answer.trash));
-  trash.Remember(answer.trash);
-  return JobResult::kDone;
+  if (std::optional<JobResult> ended = QuestionUnlikelyContainer(kind, item, options, job)) return *ended;
+  return AskAndTransform(kind, item, options, given);
 }
 
 // Whatever throws (a thread that cannot be started, memory, the random
@@ -127,13 +200,13 @@ JobResult GuardedRunFile(const JobKind& kind, const JobItem& item, const JobOpti
   } catch (const std::exception& error) {
     reason = error.what();
   } catch (...) {
-    reason = "an unexpected error";
+    reason = _("an unexpected error");
   }
   try {
-    ShowAlert(FailureText(kind, item.file.name, Failure::Of("it stopped on " + reason)), B_STOP_ALERT);
+    ShowAlert(FailureText(kind, item.file.name, Failure::Of(Format(_("it stopped on %s"), reason.c_str()))),
+              B_STOP_ALERT);
   } catch (...) {
-    ReportOnStandardError(std::string("Could not ") + kind.verb + " " + Quoted(item.file.name) + ": " +
-                          reason);
+    ReportOnStandardError(Format(_(kind.failedFormat), Quoted(item.file.name).c_str(), reason.c_str()));
   }
   return FailedAfterAlert();
 }
@@ -151,7 +224,9 @@ JobResult RunJob(const JobKind& kind, const JobRequest& request) {
   for (const JobItem& item : request.items) {
     JobResult one = GuardedRunFile(kind, item, request.options, isGiven ? &given : nullptr);
     if (one == JobResult::kCancelled || one == JobResult::kInterrupted) return one;
-    if (one == JobResult::kFailed) result = one;
+    // A failure says more than a passphrase judged wrong.
+    if (one == JobResult::kFailed || (one == JobResult::kWrongPassphrase && result == JobResult::kDone))
+      result = one;
   }
   return result;
 }

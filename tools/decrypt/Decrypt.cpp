@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "passphrase/PasswordTexts.h"
+#include "platform/support/Translation.h"
 #include "tools/common/JobKind.h"
 #include "tools/common/OutputNames.h"
 #include "tools/common/RunJob.h"
@@ -10,10 +11,10 @@
 namespace {
 
 const JobKind kDecryptJob = {
-    .verb = "decrypt",
-    .pastParticiple = "decrypted",
-    .progressVerb = "Decrypting",
-    .directoryAlert = "Only files can be decrypted!",
+    .failedFormat = N_("Could not decrypt %s: %s"),
+    .doneFormat = N_("%s was decrypted into %s"),
+    .progressTitle = N_("Decrypting %s"),
+    .directoryAlert = N_("Only files can be decrypted!"),
     .settingsKey = "DeTrashOriginal",
     .ivSource = IvSource::kTakenFromContainer,
     .outputName = DecryptedName,

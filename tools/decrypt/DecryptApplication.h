@@ -10,6 +10,7 @@ class DecryptApplication : public BApplication {
  public:
   DecryptApplication();
   void RefsReceived(BMessage* message) override;
+  void ReadyToRun() override;
 
   // The exit status of the process: how the launch ended before the loop
   // (--help, --version, a usage error), else the job's ending, else a usage

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/support/Translation.h"
 #include "tools/common/ApplicationVersion.h"
 #include "tools/common/CommandLine.h"
 #include "tools/common/ExitStatusHelp.h"
@@ -12,26 +13,32 @@ LaunchHelp DecryptLaunchHelp() {
   help.usage = "[OPTION]... FILE...";
   help.needsFile = true;
   help.options = CommandLineOptions(/*decrypt=*/true);
+  // TRANSLATORS: keep the lines under 80 columns; FILE, the options and the names stay as they are.
   help.text =
-      "Asks for the passphrase and turns the CipherSaber-1 container FILE back into the\n"
-      "original next to it: FILE without its last extension (letter.txt.cs1 gives\n"
-      "letter.txt), or FILE.decrypted when it has none. FILE is a path or a file:// URI.\n"
-      "The window's check box moves FILE to the Trash once the output is complete.\n"
-      "With --passphrase-fd or --passphrase-file nothing is asked, and FILE stays unless\n"
-      "--trash says otherwise. A wrong passphrase gives the wrong bytes; when they look\n"
-      "random, FILE is kept and a warning says the passphrase was probably wrong.\n"
-      "Warning: CipherSaber-1 is RC4, a broken cipher, without an integrity check.\n"
-      "\n"
-      "The window opens on $DISPLAY, or in the terminal without one;\n"
-      "VAULTPAIR_WINDOW_SYSTEM=fltk|terminal|none chooses. A passphrase is never\n"
-      "taken from an argument or the environment: other users can read both.\n";
-  help.epilogue = std::string(kExitStatusHelp) +
+      std::string(_("Asks for the passphrase and turns the CipherSaber-1 container FILE back into the\n"
+                    "original next to it: FILE without its last extension (letter.txt.cs1 gives\n"
+                    "letter.txt), or FILE.decrypted when it has none. FILE is a path or a file:// URI.\n"
+                    "The window's check box moves FILE to the Trash once the output is complete.\n"
+                    "With --passphrase-fd or --passphrase-file nothing is asked, and FILE stays unless\n"
+                    "--trash says otherwise. A wrong passphrase gives the wrong bytes; when they look\n"
+                    "random, FILE is kept and a warning says the passphrase was probably wrong.\n"
+                    "Warning: CipherSaber-1 is RC4, a broken cipher, without an integrity check.\n")) +
+      "\n" + WindowHelp();
+  std::string statuses = _(kExitStatusHelp);
+  size_t at = statuses.find("  128+N");
+  statuses.insert(at == std::string::npos ? statuses.size() : at,
+                  _("  4      nobody could be asked again, and the passphrase looked wrong:\n"
+                    "         nothing was changed (--force writes the output anyway)\n"));
+  help.epilogue = statuses + "\n" + _("Examples:") +
                   "\n"
-                  "Examples:\n"
-                  "  decrypt report.txt.cs1                  ask, write report.txt\n"
+                  "  decrypt report.txt.cs1                  " +
+                  _("ask, write report.txt") +
+                  "\n"
                   "  decrypt --batch --passphrase-file ~/.vault-pass -o /tmp/db.dump /backup/db.cs1\n"
                   "  for f in /backup/*.cs1; do\n"
-                  "    decrypt --batch --passphrase-file ~/.vault-pass \"$f\" || break\n"
-                  "  done\n";
+                  "    decrypt --batch --passphrase-file ~/.vault-pass \"$f\" || echo \"failed: $f\"\n"
+                  "  done\n"
+                  "  ssh backup 'cat papers.tar.gz.cs1' |\n"
+                  "    decrypt --batch --passphrase-fd 3 - 3<~/.vault-pass | tar xz\n";
   return help;
 }

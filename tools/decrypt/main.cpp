@@ -1,10 +1,12 @@
 // The two doors of the decrypt tool file: main() when it runs as a program,
 // process_refs() when a file manager loads it as an add-on.
+#include "platform/support/Translation.h"
 #include "tools/common/AddonEntry.h"
 #include "tools/decrypt/Decrypt.h"
 #include "tools/decrypt/DecryptApplication.h"
 
 int main() {
+  UseUserLocale();  // a file manager that loads the add-on has done this for itself
   DecryptApplication application;
   application.Run();
   return application.ExitStatus();

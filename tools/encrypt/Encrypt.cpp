@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "passphrase/PasswordTexts.h"
+#include "platform/support/Translation.h"
 #include "tools/common/JobKind.h"
 #include "tools/common/OutputNames.h"
 #include "tools/common/RunJob.h"
@@ -10,12 +11,12 @@
 namespace {
 
 const JobKind kEncryptJob = {
-    .verb = "encrypt",
-    .pastParticiple = "encrypted",
-    .progressVerb = "Encrypting",
+    .failedFormat = N_("Could not encrypt %s: %s"),
+    .doneFormat = N_("%s was encrypted into %s"),
+    .progressTitle = N_("Encrypting %s"),
     .directoryAlert =
-        "Only files can be encrypted. To encrypt a folder, compress it into one archive first "
-        "(in the file manager: right-click the folder, then Compress...), then encrypt that file.",
+        N_("Only files can be encrypted. To encrypt a folder, compress it into one archive first "
+           "(in the file manager: right-click the folder, then Compress...), then encrypt that file."),
     .settingsKey = "EnTrashOriginal",
     .ivSource = IvSource::kMadeFresh,
     .outputName = EncryptedName,

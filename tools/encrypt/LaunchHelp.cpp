@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/support/Translation.h"
 #include "tools/common/ApplicationVersion.h"
 #include "tools/common/CommandLine.h"
 #include "tools/common/ExitStatusHelp.h"
@@ -12,23 +13,24 @@ LaunchHelp EncryptLaunchHelp() {
   help.usage = "[OPTION]... FILE...";
   help.needsFile = true;
   help.options = CommandLineOptions(/*decrypt=*/false);
+  // TRANSLATORS: keep the lines under 80 columns; FILE, the options and the names stay as they are.
   help.text =
-      "Asks for a passphrase and writes FILE.cs1, a CipherSaber-1 container, next to FILE.\n"
-      "FILE is a path or a file:// URI. The window's check box moves FILE to the Trash\n"
-      "once FILE.cs1 is complete. With --passphrase-fd or --passphrase-file nothing is\n"
-      "asked, and FILE stays unless --trash says otherwise.\n"
-      "Warning: CipherSaber-1 is RC4, a broken cipher, without an integrity check.\n"
-      "\n"
-      "The window opens on $DISPLAY, or in the terminal without one;\n"
-      "VAULTPAIR_WINDOW_SYSTEM=fltk|terminal|none chooses. A passphrase is never\n"
-      "taken from an argument or the environment: other users can read both.\n";
-  help.epilogue = std::string(kExitStatusHelp) +
+      std::string(_("Asks for a passphrase and writes FILE.cs1, a CipherSaber-1 container, next to FILE.\n"
+                    "FILE is a path or a file:// URI. The window's check box moves FILE to the Trash\n"
+                    "once FILE.cs1 is complete. With --passphrase-fd or --passphrase-file nothing is\n"
+                    "asked, and FILE stays unless --trash says otherwise.\n"
+                    "Warning: CipherSaber-1 is RC4, a broken cipher, without an integrity check.\n")) +
+      "\n" + WindowHelp();
+  help.epilogue = std::string(_(kExitStatusHelp)) + "\n" + _("Examples:") +
                   "\n"
-                  "Examples:\n"
-                  "  encrypt report.txt                      ask, write report.txt.cs1\n"
+                  "  encrypt report.txt                      " +
+                  _("ask, write report.txt.cs1") +
+                  "\n"
                   "  encrypt --batch --passphrase-file ~/.vault-pass -o /backup/db.cs1 db.dump\n"
                   "  for f in ~/notes/*.txt; do\n"
-                  "    encrypt --batch --passphrase-file ~/.vault-pass \"$f\" || break\n"
-                  "  done\n";
+                  "    encrypt --batch --passphrase-file ~/.vault-pass \"$f\" || echo \"failed: $f\"\n"
+                  "  done\n"
+                  "  tar cz ~/papers | encrypt --batch --passphrase-fd 3 - 3<~/.vault-pass |\n"
+                  "    ssh backup 'cat > papers.tar.gz.cs1'\n";
   return help;
 }

@@ -18,6 +18,7 @@
 #include "platform/interface/TextFit.h"
 #include "platform/interface/fltk/FltkUiThread.h"
 #include "platform/interface/fltk/FltkWindowSystem.h"
+#include "platform/support/Translation.h"
 
 namespace {
 
@@ -209,7 +210,7 @@ class AlertWindow : public Fl_Window {
 
 int32 RunFltkAlert(FltkUiThread& ui, const FltkAlertContent& content) {
   FltkAlertContent shown = content;
-  if (shown.buttons.empty()) shown.buttons.push_back("Okay");
+  if (shown.buttons.empty()) shown.buttons.push_back(_("Okay"));
   auto answer = std::make_shared<AlertAnswer>();
   ui.Post([shown, answer] {
     answer->window = new AlertWindow(shown, answer);

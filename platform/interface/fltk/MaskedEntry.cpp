@@ -9,12 +9,14 @@
 
 #include "platform/interface/BTextControl.h"
 #include "platform/support/SecretBuffer.h"
+#include "platform/support/Translation.h"
 
 namespace {
 
 constexpr const char* kMask = "\xE2\x80\xA2";  // U+2022 BULLET
 constexpr int kPadding = 3;                    // between the frame and the first mask
-constexpr const char* kCapsLockWarning = "Caps Lock";
+// Shown inside the entry, translated where it is drawn.
+constexpr const char* kCapsLockWarning = N_("Caps Lock");
 
 // Whether Caps Lock is on now, asked of the keyboard itself: the state of
 // the last event may be older than the key that was just pressed.
@@ -182,7 +184,7 @@ void MaskedEntry::draw() {
   fl_font(FL_HELVETICA, labelsize());
   // While Caps Lock is on, the field's right end says so and the masks stop short of it.
   const bool warn = fCapsLock && Fl::focus() == this;
-  const int warningWidth = warn ? static_cast<int>(fl_width(kCapsLockWarning)) + 2 * kPadding : 0;
+  const int warningWidth = warn ? static_cast<int>(fl_width(_(kCapsLockWarning))) + 2 * kPadding : 0;
   const int maskArea = std::max(1, innerWidth - warningWidth);
   const int maskWidth = std::max(1, static_cast<int>(fl_width(kMask)));
   const size_t fitting = static_cast<size_t>(std::max(1, maskArea / maskWidth));
@@ -210,7 +212,7 @@ void MaskedEntry::draw() {
   }
   if (warn) {
     fl_color(fl_rgb_color(176, 32, 32));
-    fl_draw(kCapsLockWarning, left + innerWidth - warningWidth + kPadding, baseline);
+    fl_draw(_(kCapsLockWarning), left + innerWidth - warningWidth + kPadding, baseline);
   }
   fl_pop_clip();
 }

@@ -480,6 +480,22 @@ void ScriptedWindowSystem::RunScript() {
         current->scriptTouched = true;
       continue;
     }
+    if (line == "next-window") {
+      // The window the commands before ran on may still be open for a moment
+      // after its answer: wait for one they have not touched.
+      ++fNext;
+      const auto deadline = Clock::now() + kScriptWait;
+      for (;;) {
+        Peer* current = CurrentLocked();
+        if (fStopping || (current != nullptr && !current->scriptTouched)) break;
+        if (Clock::now() >= deadline) {
+          Complain("line " + std::to_string(lineNumber) + ": no new window was shown");
+          break;
+        }
+        fChanged.wait_for(lock, std::chrono::milliseconds(50));
+      }
+      continue;
+    }
     if (!WaitForCurrent(lock, kScriptWait)) {
       if (!fStopping) Complain("line " + std::to_string(lineNumber) + ": no window was shown");
       ++fNext;

@@ -33,6 +33,9 @@
 //   alert <button index>        answers the next alert with that button
 //   wait-window <title>         waits (up to 30 s) until the window with that
 //                               title is the current one (a progress window)
+//   next-window                 waits (up to 30 s) until the current window is
+//                               one no command has run on yet (the window that
+//                               asks again after the one answered before)
 //   expect-text <name> <text>   logs the text of the named string view once it
 //                               shows <text> (waiting up to 10 s, as the window
 //                               may still be handling the line before); on a

@@ -1,4 +1,5 @@
 #include "platform/interface/terminal/TerminalDialog.h"
+#include "platform/support/Translation.h"
 
 #include <algorithm>
 #include <string>
@@ -319,27 +320,27 @@ class BoxRenderer {
                           ? focus
                           : fDialog.DefaultButton();
     if (!fDialog.fEnterHint.empty()) {
-      hints.push_back("Enter: " + EscapeForTerminal(fDialog.fEnterHint));
+      hints.push_back(Format(_("Enter: %s"), EscapeForTerminal(fDialog.fEnterHint).c_str()));
     } else if (enter >= 0) {
-      hints.push_back("Enter: " + LabelOf(fItems[static_cast<size_t>(enter)]));
+      hints.push_back(Format(_("Enter: %s"), LabelOf(fItems[static_cast<size_t>(enter)]).c_str()));
     }
     if (fAlert) {
       for (auto item = fItems.rbegin(); item != fItems.rend(); ++item) {
         if (item->kind == Kind::Button) {
-          hints.push_back("Esc: " + LabelOf(*item));
+          hints.push_back(Format(_("Esc: %s"), LabelOf(*item).c_str()));
           break;
         }
       }
     } else {
-      hints.push_back("Esc: cancel");
+      hints.push_back(_("Esc: cancel"));
     }
     if (std::count_if(fItems.begin(), fItems.end(),
                       [](auto& item) { return TerminalDialog::Focusable(item); }) > 1) {
-      hints.push_back("Tab: next");
+      hints.push_back(_("Tab: next"));
     }
     if (!fAlert &&
         std::any_of(fItems.begin(), fItems.end(), [](auto& item) { return item.kind == Kind::CheckBox; })) {
-      hints.push_back("Space: tick");
+      hints.push_back(_("Space: tick"));
     }
     return hints;
   }
@@ -530,7 +531,7 @@ std::string TerminalDialog::RenderProgress(int columns, bool) const {
     if (!item.text.empty()) pieces.push_back(EscapeForTerminal(item.text));
     break;
   }
-  const std::string keys = "Esc: cancel";
+  const std::string keys = _("Esc: cancel");
   const std::string title = EscapeForTerminal(fTitle);
   auto tailCells = [&] {
     size_t cells = CellsOf(keys);

@@ -23,6 +23,7 @@
 #include "platform/interface/terminal/TerminalKeyDecoder.h"
 #include "platform/interface/terminal/TerminalMetrics.h"
 #include "platform/support/SecretBuffer.h"
+#include "platform/support/Translation.h"
 
 namespace {
 
@@ -108,13 +109,13 @@ bool Read(const ViewSnapshot& view, TerminalItem& item) {
 const char* AlertKindWord(alert_type type) {
   switch (type) {
     case B_INFO_ALERT:
-      return "Note";
+      return _("Note");
     case B_IDEA_ALERT:
-      return "Tip";
+      return _("Tip");
     case B_WARNING_ALERT:
-      return "Warning";
+      return _("Warning");
     case B_STOP_ALERT:
-      return "Error";
+      return _("Error");
     case B_EMPTY_ALERT:
       break;
   }
@@ -439,7 +440,7 @@ void TerminalWindowSystem::Draw(Screen& screen) {
     const auto [item, click] = EnterTarget(screen);
     screen.dialog.SetEnterHint(item < 0 ? std::string()
                                : click  ? screen.dialog.Items()[static_cast<size_t>(item)].label
-                                        : std::string("next"));
+                                        : std::string(_("next")));
   }
   if (fDevice->Dumb()) {
     DrawDumb(screen);
@@ -532,7 +533,7 @@ int32 TerminalWindowSystem::RunAlert(const BAlert& alert) {
   text.label = alert.Text();
   items.push_back(std::move(text));
   std::vector<std::string> labels = alert.Buttons();
-  if (labels.empty()) labels.push_back("Okay");
+  if (labels.empty()) labels.push_back(_("Okay"));
   for (auto& label : labels) {
     TerminalItem button;
     button.kind = TerminalItem::Kind::Button;
