@@ -13,7 +13,9 @@ struct PassphraseRequest {
   PasswordTexts texts = kDecryptPasswordTexts;
   // The leaf names (no folder) of the files the passphrase is for, in order.
   // One file is shown above the entry and in the title,
-  // "Passphrase Entry - <leaf>"; none: no file line and the title alone.
+  // "Passphrase Entry - <leaf>"; several are counted there,
+  // "Passphrase Entry - 12 files", with the first names above the entry
+  // (SelectionText.h); none: no file line and the title alone.
   std::vector<std::string> files;
   // A line above the entry, such as "The passphrase seems to be wrong.";
   // empty: none.
