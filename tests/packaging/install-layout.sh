@@ -40,6 +40,7 @@ expected_files() {  # expected_files PREFIX: the files an install must hold
         echo "$p/bin/decrypt"
     fi
     if [ "$HAVE_HOST" = ON ]; then echo "$p/libexec/vaultpair/vaultpair-addon-host"; fi
+    echo "$p/$PKGLIBDIR/vaultpair-gtk.so"
 }
 
 executables="bin/encrypt bin/decrypt bin/vaultpair-install-actions libexec/vaultpair/vaultpair-action
