@@ -43,7 +43,8 @@ void FindCuts(const BView& view, float line, std::vector<std::string>* cuts) {
       if (be_plain_font->StringWidth(entry->Label()) > entry->Divider())
         cuts->push_back(std::string("label \"") + entry->Label() + "\"");
       // Room to see what is typed: eight masks, as the terminal dialog keeps eight cells.
-      if (width - entry->Divider() < be_plain_font->StringWidth("\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022"))
+      if (width - entry->Divider() <
+          be_plain_font->StringWidth("\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022"))
         cuts->push_back(std::string("the field after \"") + entry->Label() + "\"");
     } else if (const auto* box = dynamic_cast<const BCheckBox*>(child)) {
       // The box itself takes about a line's height before the label.
@@ -115,7 +116,8 @@ TEST_P(WindowFitTest, EveryTextFitsTheWindow) {
     AwaitOrDie(job, "CreatePasswordWindow");
     // Gone from the screen before the next window of the same title comes.
     for (std::string shown = window; shown.find(window) != std::string::npos; usleep(20000))
-      if (TestDisplay().Xdotool({"search", "--onlyvisible", "--name", " - bericht\\.txt$"}, &shown) != 0) break;
+      if (TestDisplay().Xdotool({"search", "--onlyvisible", "--name", " - bericht\\.txt$"}, &shown) != 0)
+        break;
   }
 }
 
