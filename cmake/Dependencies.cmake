@@ -46,6 +46,11 @@ set_target_properties(VaultPair::Fltk PROPERTIES
   INTERFACE_INCLUDE_DIRECTORIES "${fltk_includedir}"
   INTERFACE_LINK_LIBRARIES "${fltk_ldflags}")
 
+# GTK 3: the desktop window system's module (the tools themselves do not
+# link it; see platform/interface/gtk).
+pkg_check_modules(GTK3 QUIET IMPORTED_TARGET GLOBAL gtk+-3.0)
+vaultpair_require(GTK3_FOUND "GTK 3 (gtk+-3.0)" "libgtk-3-dev")
+
 # PNG: the icon pictures of the resource compiler.
 find_package(PNG)
 vaultpair_require(PNG_FOUND "libpng" "libpng-dev")

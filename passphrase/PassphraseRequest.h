@@ -2,6 +2,7 @@
 // comes from here, so nothing reaches it through globals.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -12,13 +13,18 @@ struct PassphraseRequest {
   PasswordTexts texts = kDecryptPasswordTexts;
   // The leaf names (no folder) of the files the passphrase is for, in order.
   // One file is shown above the entry and in the title,
-  // "Passphrase Entry - <leaf>"; none: no file line and the title alone.
+  // "Passphrase Entry - <leaf>"; several are counted there,
+  // "Passphrase Entry - 12 files", with the first names above the entry
+  // (SelectionText.h); none: no file line and the title alone.
   std::vector<std::string> files;
   // A line above the entry, such as "The passphrase seems to be wrong.";
   // empty: none.
   std::string message;
   // The check box's preset.
   bool trash = false;
+  // The most bytes a passphrase may have (what the key leaves room for); a
+  // longer one keeps the window open with a line saying so. 0: any length.
+  size_t longest = 0;
 };
 
 // The answer: the passphrase as a copy in a new char[] (the caller blanks and

@@ -9,6 +9,7 @@
 #include "passphrase/PasswordLayout.h"
 #include "passphrase/PasswordResult.h"
 #include "passphrase/PasswordTexts.h"
+#include "passphrase/SelectionText.h"
 #include "platform/app/BApplication.h"
 #include "platform/app/BMessage.h"
 #include "platform/app/QuitSignal.h"
@@ -53,10 +54,6 @@ bool SameSecret(const char* a, const char* b) {
   }
   return differ == 0;
 }
-
-std::string TitleFor(const std::string& leaf) {
-  return leaf.empty() ? _(kTitle) : std::string(_(kTitle)) + " - " + leaf;
-}
 }  // namespace
 
 PasswordWindow::PasswordWindow(const PassphraseRequest& request)
@@ -67,8 +64,7 @@ PasswordWindow::PasswordWindow(const PassphraseRequest& request)
   // The words of the request, in the user's language.
   const PasswordTexts texts{_(request.texts.prompt), _(request.texts.trashLabel),
                             _(request.texts.repeatPrompt)};
-  const std::string leaf = request.files.empty() ? std::string() : request.files.front();
-  SetTitle(TitleFor(leaf).c_str());
+  SetTitle(SelectionTitle(_(kTitle), request.files).c_str());
 
   PasswordLayout::Metrics metrics;
   metrics.trashLabelWidth = be_plain_font->StringWidth(texts.trashLabel);
@@ -77,7 +73,7 @@ PasswordWindow::PasswordWindow(const PassphraseRequest& request)
   be_plain_font->GetHeight(&height);
   metrics.ascent = height.ascent;
   metrics.descent = height.descent;
-  metrics.fileLine = !leaf.empty();
+  metrics.fileLine = !request.files.empty() && !request.files.front().empty();
   metrics.messageLine = !request.message.empty();
   metrics.repeat = texts.repeatPrompt != nullptr;
   if (metrics.repeat) metrics.repeatPromptWidth = be_plain_font->StringWidth(texts.repeatPrompt);
@@ -92,15 +88,19 @@ PasswordWindow::PasswordWindow(const PassphraseRequest& request)
 
   if (metrics.fileLine) {
     const BRect frame = PasswordLayout::FileLineFrame(content, line);
-    // A long name keeps its start and its extension.
-    const std::string shown = ElideMiddle(leaf, frame.Width(), [](std::string_view text) {
+    // A long name keeps its start and its extension; a selection says how
+    // many files and names the first ones.
+    const std::string shown = SelectionLine(request.files, frame.Width(), [](std::string_view text) {
       return be_plain_font->StringWidth(std::string(text).c_str());
     });
     box->AddChild(new BStringView(frame, "file", shown.c_str(), B_FOLLOW_LEFT_RIGHT));
   }
-  if (metrics.messageLine)
-    box->AddChild(new BStringView(PasswordLayout::MessageFrame(metrics, content), "message",
-                                  request.message.c_str(), B_FOLLOW_LEFT_RIGHT));
+  BStringView* messageLine = nullptr;
+  if (metrics.messageLine) {
+    messageLine = new BStringView(PasswordLayout::MessageFrame(metrics, content), "message",
+                                  request.message.c_str(), B_FOLLOW_LEFT_RIGHT);
+    box->AddChild(messageLine);
+  }
 
   fPasswordControl = new BTextControl(
       PasswordLayout::EntryFrame(content, line, PasswordLayout::EntryTop(metrics)), "fPasswordControl",
@@ -120,8 +120,12 @@ PasswordWindow::PasswordWindow(const PassphraseRequest& request)
     above = fRepeatControl->Frame().top + fRepeatControl->Bounds().bottom;
     fNote = new BStringView(PasswordLayout::RowBelow(content, above, line), "note", "", B_FOLLOW_LEFT_RIGHT);
     box->AddChild(fNote);
+    fNote->SetEmphasis(TextEmphasis::kWarning);  // it only ever says something went wrong
     above = fNote->Frame().bottom;
+  } else {
+    fNote = messageLine;  // one entry: what is wrong with it goes on the message line
   }
+  fLongest = request.longest;
 
   fTrashCheckBox = new BCheckBox(PasswordLayout::RowBelow(content, above, line), "trash", texts.trashLabel,
                                  nullptr, B_FOLLOW_LEFT_RIGHT, B_WILL_DRAW | B_NAVIGABLE);
@@ -153,7 +157,7 @@ PasswordWindow::PasswordWindow(const PassphraseRequest& request)
 void PasswordWindow::MessageReceived(BMessage* message) {
   switch (message->what) {
     case kOkayMessage:
-      if (RejectMismatch()) break;
+      if (RejectTooLong() || RejectMismatch()) break;
       fAccepted = true;
       fDone = 1;
       SignalAnswered();
@@ -172,11 +176,23 @@ bool PasswordWindow::RejectMismatch() {
   if (fRepeatControl == nullptr) return false;
   // Both snapshots are secret memory of their own controls.
   if (SameSecret(fPasswordControl->Text(), fRepeatControl->Text())) return false;
-  fPasswordControl->SetText("");
-  fRepeatControl->SetText("");
-  fNote->SetText(_(kPassphrasesDifferText));
-  fPasswordControl->TextView()->MakeFocus(true);
+  AskAgain(_(kPassphrasesDifferText));
   return true;
+}
+
+bool PasswordWindow::RejectTooLong() {
+  // The length alone: the text is not copied to be measured.
+  if (fLongest == 0 || fNote == nullptr || fPasswordControl->LengthFromUser() <= fLongest) return false;
+  AskAgain(Format(_(kPassphraseTooLongText), static_cast<int>(fLongest)));
+  return true;
+}
+
+void PasswordWindow::AskAgain(const std::string& why) {
+  if (fRepeatControl) fRepeatControl->SetText("");
+  fPasswordControl->SelectAll();
+  fNote->SetText(why.c_str());
+  fNote->SetEmphasis(TextEmphasis::kWarning);
+  fPasswordControl->TextView()->MakeFocus(true);
 }
 
 void PasswordWindow::Quit() {

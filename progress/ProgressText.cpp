@@ -42,3 +42,15 @@ std::string FormatRate(uint64_t bytes, double seconds) {
   if (rate < 1024) return Format(_("%s bytes/s"), std::to_string(static_cast<uint64_t>(rate)).c_str());
   return Scaled(rate) + "/s";
 }
+
+std::string FormatSelectionStep(size_t index, size_t count, const std::string& name) {
+  return std::to_string(index) + " of " + std::to_string(count) + ": " + name;
+}
+
+std::string FormatProgressTitle(const std::string& verb, const std::vector<std::string>& files) {
+  std::string what;
+  if (files.size() == 1) what = files.front();
+  if (files.size() > 1) what = std::to_string(files.size()) + " files";
+  if (what.empty()) return verb;
+  return verb.empty() ? what : verb + " " + what;
+}

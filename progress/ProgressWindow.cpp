@@ -7,6 +7,7 @@
 #include "platform/interface/BButton.h"
 #include "platform/interface/BFont.h"
 #include "platform/interface/BStatusBar.h"
+#include "platform/interface/BStringView.h"
 #include "platform/interface/BWindow.h"
 #include "platform/interface/WindowSystem.h"
 #include "platform/support/Translation.h"
@@ -19,10 +20,12 @@ constexpr uint32 kCancelProgress = 2;  // the Cancel button's command
 // The window itself; its Cancel, Escape and close box all stop the job.
 class ProgressPanel : public BWindow {
  public:
-  ProgressPanel(const std::string& title, JobProgress& progress)
+  // With a caption, a line above the bar says which file of a selection runs.
+  ProgressPanel(const std::string& title, JobProgress& progress, const ProgressWindow::Caption& caption)
       : BWindow(BRect(100, 100, 400, 200), title.c_str(), B_TITLED_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL,
                 B_NOT_ZOOMABLE | B_NOT_V_RESIZABLE),
-        fProgress(progress) {
+        fProgress(progress),
+        fCaption(caption) {
     font_height height;
     be_plain_font->GetHeight(&height);
     const float line = height.ascent + height.descent;
@@ -37,7 +40,13 @@ class ProgressPanel : public BWindow {
     AddChild(box);
     box->SetViewColor(rgb_color{216, 216, 216, 255});
 
-    fBar = new BStatusBar(BRect(10, 10, width - 10, 10 + 2 * line), "progress");
+    float top = 10;
+    if (fCaption) {
+      fFile = new BStringView(BRect(10, top, width - 10, top + line), "file", "", B_FOLLOW_LEFT_RIGHT);
+      box->AddChild(fFile);
+      top += line + 5;
+    }
+    fBar = new BStatusBar(BRect(10, top, width - 10, top + 2 * line), "progress");
     box->AddChild(fBar);
     fBar->ResizeToPreferred();
     fBar->ResizeTo(width - 20, fBar->Frame().Height());
@@ -62,6 +71,10 @@ class ProgressPanel : public BWindow {
     fBar->SetMaxValue(static_cast<float>(total));
     fBar->SetTo(static_cast<float>(done), FormatProgress(done, total).c_str(),
                 FormatRate(done, seconds).c_str());
+    if (fFile != nullptr) {
+      const std::string caption = fCaption();
+      if (caption != fFile->Text()) fFile->SetText(caption.c_str());
+    }
   }
 
   void MessageReceived(BMessage* message) override {
@@ -75,19 +88,24 @@ class ProgressPanel : public BWindow {
 
  private:
   JobProgress& fProgress;
+  const ProgressWindow::Caption& fCaption;
   BStatusBar* fBar = nullptr;
+  BStringView* fFile = nullptr;  // with a caption only
 };
 
 std::string TitleFor(const char* verb, const char* leaf) {
-  std::string title = verb ? verb : "";
-  if (leaf && *leaf) title += (title.empty() ? "" : " ") + std::string(leaf);
-  return title;
+  return FormatProgressTitle(verb ? verb : "", {leaf ? leaf : ""});
 }
 
 }  // namespace
 
 ProgressWindow::ProgressWindow(const char* verb, const char* fileLeafName, JobProgress& progress)
     : fTitle(TitleFor(verb, fileLeafName)), fProgress(progress) {
+  fWatcher = std::thread([this] { Watch(); });
+}
+
+ProgressWindow::ProgressWindow(std::string title, JobProgress& progress, Caption caption)
+    : fTitle(std::move(title)), fProgress(progress), fCaption(std::move(caption)) {
   fWatcher = std::thread([this] { Watch(); });
 }
 
@@ -108,7 +126,7 @@ void ProgressWindow::Watch() {
   if (CurrentWindowSystem().Name() == "none") return;  // nobody to show it to
 
   lock.unlock();
-  auto* panel = new ProgressPanel(fTitle, fProgress);
+  auto* panel = new ProgressPanel(fTitle, fProgress, fCaption);
   panel->Show();
   lock.lock();
   while (!fWake.wait_for(lock, kRefresh, [this] { return fStop || fProgress.Finished(); })) {

@@ -11,10 +11,15 @@
 // the window. Destroying the object takes the window down (or keeps it from
 // ever appearing); it waits only for that thread, never for the job. With no
 // window system to show it on ("none"), nothing is shown at all.
+//
+// Over a selection, one window serves every file: its title counts them
+// ("Encrypting 12 files"), the counts are those of the whole selection, and a
+// line above the bar shows what the caption gives ("3 of 12: report.txt").
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -26,6 +31,10 @@ class ProgressWindow {
   // verb: what the job does, capitalised ("Encrypting", "Decrypting");
   // fileLeafName: the input's name without its folder (null or empty: none).
   ProgressWindow(const char* verb, const char* fileLeafName, JobProgress& progress);
+  // Called on the window's thread at every redraw; it must be safe to call
+  // from there while the job runs.
+  using Caption = std::function<std::string()>;
+  ProgressWindow(std::string title, JobProgress& progress, Caption caption);
   ~ProgressWindow();
   ProgressWindow(const ProgressWindow&) = delete;
   ProgressWindow& operator=(const ProgressWindow&) = delete;
@@ -39,6 +48,7 @@ class ProgressWindow {
 
   const std::string fTitle;
   JobProgress& fProgress;
+  const Caption fCaption;  // empty: one file, no line above the bar
   std::mutex fLock;
   std::condition_variable fWake;
   bool fStop = false;  // guarded by fLock

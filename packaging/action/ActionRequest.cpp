@@ -27,7 +27,7 @@ bool NamedAsContainer(const std::string& path) {
   if (leaf.size() <= 4) return false;
   std::string suffix = leaf.substr(leaf.size() - 4);
   for (auto& c : suffix) c = static_cast<char>(g_ascii_tolower(c));
-  return suffix == ".cs1";
+  return suffix == ".cs1" || suffix == ".cs2";
 }
 
 // A path as given (made absolute) or the local path of a file:// URI,

@@ -18,7 +18,7 @@
 // that itself holds a newline cannot survive the one-path-a-line form).
 // --folder (the window's folder, which older action files pass) is accepted
 // and not used: the output belongs next to the file the user picked.
-// For decrypt, a selected file whose name does not end in ".cs1" (any case)
+// For decrypt, a selected file whose name does not end in ".cs1" or ".cs2" (any case)
 // is not a container: it goes to `skipped`, as the script-running file
 // managers offer a script for every selection.
 class ActionRequest {

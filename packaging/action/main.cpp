@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   for (const auto& file : request->skipped)
-    std::cerr << "vaultpair-action: skipped " << file << ": not a .cs1 container\n";
+    std::cerr << "vaultpair-action: skipped " << file << ": not a .cs1 or .cs2 container\n";
   // Nothing selected (or a folder that is not local): nothing to do.
   if (request->files.empty()) return kExitDone;
 

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "platform/app/BMessage.h"
@@ -158,6 +159,21 @@ void BApplication::PostLaunchRefs() {
 
 // Quit signals reach the loop as B_QUIT_REQUESTED through a self-pipe and a
 // small thread, so that no work happens inside the signal handler.
+namespace {
+
+// False, with nothing started, where the system gives no more threads.
+template <typename Body>
+bool StartThread(std::thread* thread, Body body) {
+  try {
+    *thread = std::thread(std::move(body));
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  }
+}
+
+}  // namespace
+
 void BApplication::InstallQuitSignals() {
   if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
   if (::pipe2(fApp->stopPipe, O_CLOEXEC) != 0) {
@@ -177,7 +193,7 @@ void BApplication::InstallQuitSignals() {
   sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGPIPE, &ignore, &fApp->previousPipe);
   int signalFd = gSignalPipe[0], stopFd = fApp->stopPipe[0];
-  fApp->signalThread = std::thread([this, signalFd, stopFd] {
+  const bool started = StartThread(&fApp->signalThread, [this, signalFd, stopFd] {
     pollfd fds[2] = {{signalFd, POLLIN, 0}, {stopFd, POLLIN, 0}};
     for (;;) {
       if (::poll(fds, 2, -1) < 0) {
@@ -193,6 +209,9 @@ void BApplication::InstallQuitSignals() {
       }
     }
   });
+  // No thread to be had (a process limit): quit signals keep their default
+  // action, which ends the process with 128 + N all the same.
+  if (!started) RemoveQuitSignals();
 }
 
 void BApplication::RemoveQuitSignals() {
@@ -201,7 +220,7 @@ void BApplication::RemoveQuitSignals() {
   ::sigaction(SIGPIPE, &fApp->previousPipe, nullptr);
   char byte = 1;
   [[maybe_unused]] ssize_t n = ::write(fApp->stopPipe[1], &byte, 1);
-  fApp->signalThread.join();
+  if (fApp->signalThread.joinable()) fApp->signalThread.join();
   for (int fd : {gSignalPipe[0], gSignalPipe[1], fApp->stopPipe[0], fApp->stopPipe[1]}) ::close(fd);
   gSignalPipe[0] = gSignalPipe[1] = -1;
   fApp->ownsSignals = false;

@@ -3,6 +3,7 @@
 #include "platform/interface/WindowSystem.h"
 
 #include <mutex>
+#include <system_error>
 
 namespace {
 
@@ -14,7 +15,14 @@ WindowSystemChooser gChooser = nullptr;
 
 WindowSystem& CurrentWindowSystem() {
   std::lock_guard lock(gSystemLock);
-  if (!gSystem && gChooser) gSystem = gChooser();
+  // A window system that cannot start its thread (a process limit) leaves
+  // the headless one, which says on standard error what it cannot show.
+  if (!gSystem && gChooser) {
+    try {
+      gSystem = gChooser();
+    } catch (const std::system_error&) {
+    }
+  }
   if (!gSystem) gSystem = CreateHeadlessWindowSystem();
   return *gSystem;
 }

@@ -8,6 +8,10 @@
 
 #include "platform/interface/WindowSystem.h"
 
+// GTK 3 on Wayland or X11 (platform_interface_gtk, which loads the GTK
+// module); null when the module does not load or no display answers.
+std::unique_ptr<WindowSystem> CreateGtkWindowSystem();
+
 // FLTK under X11 (platform_interface_fltk); null when no X display answers.
 std::unique_ptr<WindowSystem> CreateFltkWindowSystem();
 

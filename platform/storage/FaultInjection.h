@@ -29,6 +29,7 @@
 // fsync.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 #include "platform/storage/SystemCalls.h"
@@ -36,6 +37,11 @@
 class FaultInjection {
  public:
   static void FailNext(SystemCallKind kind, int error, int skip = 0);
+  // Runs action (in the calling thread, once) just before the call of that
+  // kind that comes after `skip` others, which then goes ahead: for a test
+  // that changes the files at a precise moment. The action must not make
+  // storage calls of its own through the kit.
+  static void RunBefore(SystemCallKind kind, std::function<void()> action, int skip = 0);
   static void Reset();
   // The number of armed faults that have not fired yet.
   static int Pending();

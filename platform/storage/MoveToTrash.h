@@ -13,6 +13,11 @@
 // half-written info file.
 #pragma once
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <ctime>
+
 #include "platform/support/SupportDefs.h"
 
 class BEntry;
@@ -25,6 +30,32 @@ class BPath;
 // after the move. On failure the entry stays where it was and no info file is
 // left. *trashedAs (optional) is where the entry went.
 [[nodiscard]] status_t move_to_trash(const BEntry* entry, BPath* trashedAs = nullptr);
+
+// What a name must still stand for, through links, for the file to be the
+// one that was read: the same node, its size, and both its modification time
+// (which a user can set back) and its change time (which no user can).
+struct node_identity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  struct timespec modified = {};
+  struct timespec changed = {};
+
+  static node_identity Of(const struct stat& st);
+  bool SameNode(const struct stat& st) const { return st.st_dev == device && st.st_ino == inode; }
+  bool Matches(const struct stat& st) const;
+};
+
+// The entry named another file than the one expected (or none).
+constexpr status_t B_ENTRY_CHANGED = static_cast<status_t>(0x80000200u);
+
+// move_to_trash, but only of the file that was read: the entry, through
+// links, must still be `expected`, checked on its folder's descriptor right
+// before the move; the moved entry is checked afterwards to be the node that
+// was checked. Either way it is not, B_ENTRY_CHANGED, and whatever was moved
+// is put back where it was.
+[[nodiscard]] status_t move_to_trash(const BEntry* entry, const node_identity& expected,
+                                     BPath* trashedAs = nullptr);
 
 // True when path is a Trash files/ folder (the home Trash's or any volume's)
 // or lies inside one. The path need not exist; its existing part is resolved.

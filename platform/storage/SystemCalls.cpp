@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@ struct ArmedFault {
   SystemCallKind kind;
   int error;
   int skip;
+  std::function<void()> action;  // run instead of failing, when set
 };
 
 // An "errno" that kills the process at the call instead of failing it.
@@ -38,25 +40,33 @@ std::vector<ArmedFault>& Faults() {
 }
 
 bool FaultFires(SystemCallKind kind) {
-  std::lock_guard lock(gFaultsMutex);
-  auto& faults = Faults();
+  std::function<void()> action;
   bool fired = false;
   int error = 0;
-  for (auto it = faults.begin(); it != faults.end();) {
-    if (it->kind != kind) {
-      ++it;
-    } else if (it->skip > 0) {
-      --it->skip;
-      ++it;
-    } else if (!fired) {
-      fired = true;
-      error = it->error;
-      it = faults.erase(it);
-    } else {
-      ++it;  // a second fault due on the same call waits for the next one
+  {
+    std::lock_guard lock(gFaultsMutex);
+    auto& faults = Faults();
+    for (auto it = faults.begin(); it != faults.end();) {
+      if (it->kind != kind) {
+        ++it;
+      } else if (it->skip > 0) {
+        --it->skip;
+        ++it;
+      } else if (!fired) {
+        fired = true;
+        error = it->error;
+        action = std::move(it->action);
+        it = faults.erase(it);
+      } else {
+        ++it;  // a second fault due on the same call waits for the next one
+      }
     }
+    gArmedCount.store(static_cast<int>(faults.size()), std::memory_order_relaxed);
   }
-  gArmedCount.store(static_cast<int>(faults.size()), std::memory_order_relaxed);
+  if (action) {
+    action();
+    return false;
+  }
   if (fired && error == kKillProcess) ::kill(::getpid(), SIGKILL);
   if (fired) errno = error;
   return fired;
@@ -161,7 +171,13 @@ const bool gEnvironmentRead = [] {
 
 void FaultInjection::FailNext(SystemCallKind kind, int error, int skip) {
   std::lock_guard lock(gFaultsMutex);
-  Faults().push_back({kind, error, skip < 0 ? 0 : skip});
+  Faults().push_back({kind, error, skip < 0 ? 0 : skip, nullptr});
+  gArmedCount.store(static_cast<int>(Faults().size()), std::memory_order_relaxed);
+}
+
+void FaultInjection::RunBefore(SystemCallKind kind, std::function<void()> action, int skip) {
+  std::lock_guard lock(gFaultsMutex);
+  Faults().push_back({kind, 0, skip < 0 ? 0 : skip, std::move(action)});
   gArmedCount.store(static_cast<int>(Faults().size()), std::memory_order_relaxed);
 }
 
@@ -252,6 +268,11 @@ int Ftruncate(int fd, off_t size) {
 int Fchmod(int fd, mode_t mode) {
   VP_INJECT(Fchmod);
   return ::fchmod(fd, mode);
+}
+
+int Fchown(int fd, uid_t owner, gid_t group) {
+  VP_INJECT(Fchmod);
+  return ::fchown(fd, owner, group);
 }
 
 int RenameAt(int fromDirectoryFd, const char* from, int toDirectoryFd, const char* to, unsigned int flags) {

@@ -52,6 +52,7 @@ ssize_t WriteAt(int fd, const void* buffer, size_t size, off_t offset);
 int Fsync(int fd);
 int Ftruncate(int fd, off_t size);
 int Fchmod(int fd, mode_t mode);
+int Fchown(int fd, uid_t owner, gid_t group);  // counted as Fchmod
 // renameat2(2); flags 0 replaces a namesake, RENAME_NOREPLACE refuses it.
 int RenameAt(int fromDirectoryFd, const char* from, int toDirectoryFd, const char* to, unsigned int flags);
 int Unlink(const char* path);

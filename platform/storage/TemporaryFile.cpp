@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -33,8 +34,26 @@ void TemporaryFile::Discard() {
   fStatus = B_NO_INIT;
 }
 
+namespace {
+
+// A file-size limit (ulimit -f) then makes the write that passes it fail
+// with EFBIG, reported like any failed write, instead of killing the
+// process. A handler someone else installed is left alone.
+void IgnoreFileSizeSignal() {
+  struct sigaction current;
+  if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGXFSZ, &ignore, nullptr);
+  }
+}
+
+}  // namespace
+
 status_t TemporaryFile::SetTo(const BDirectory* folder, mode_t mode) {
   Discard();
+  IgnoreFileSizeSignal();
   if (!folder) return fStatus = B_BAD_VALUE;
   if (folder->InitCheck() != B_OK) return fStatus = folder->InitCheck();
   BEntry folderEntry;
@@ -56,6 +75,18 @@ status_t TemporaryFile::SetTo(const BDirectory* folder, mode_t mode) {
   }
   fUnnamed = fHiddenName.empty();
   return fStatus = B_OK;
+}
+
+status_t TemporaryFile::KeepGroup(gid_t group) {
+  if (fStatus != B_OK) return fStatus;
+  struct stat st;
+  if (sys::Fstat(fFile.Descriptor(), &st) != 0) return LastError();
+  if (st.st_gid == group || (st.st_mode & 070) == 0) return B_OK;
+  if (sys::Fchown(fFile.Descriptor(), static_cast<uid_t>(-1), group) == 0) {
+    // A change of group may clear bits; the mode asked for stays.
+    return sys::Fchmod(fFile.Descriptor(), st.st_mode & 07777) == 0 ? B_OK : LastError();
+  }
+  return sys::Fchmod(fFile.Descriptor(), st.st_mode & 07707) == 0 ? B_OK : LastError();
 }
 
 void TemporaryFile::RecoverLeftovers(int folderFd, const std::string& folderPath) {
@@ -133,8 +164,9 @@ status_t TemporaryFile::Displace(const char* name, std::string* trashed) {
   const char* hidden = fHiddenName.c_str();
 
   struct stat linked;
+  int claim = -1;  // the info file's claim, held until the exchange is done
   status = storage_internal::TrashEntry(finalPath, finalPath, "", trashed, storage_internal::TrashMove::kLink,
-                                        &linked);
+                                        &linked, &claim);
   if (status == B_NOT_SUPPORTED) {
     // No second name possible: the older file goes into the Trash first.
     status = storage_internal::TrashEntry(finalPath, finalPath, "", trashed);
@@ -157,12 +189,14 @@ status_t TemporaryFile::Displace(const char* name, std::string* trashed) {
     if ((error == EINVAL || error == ENOSYS) && unchanged) {
       if (sys::RenameAt(fFolderFd, hidden, fFolderFd, name, 0) == 0) {
         fHiddenName.clear();  // replaced; the older file lives on in the Trash
+        storage_internal::SettleTrashClaim(&claim);
         return B_OK;
       }
       error = errno;
     }
     // Nothing changed in the folder: the Trash gives its second name back.
     storage_internal::RemoveTrashLink(*trashed);
+    storage_internal::SettleTrashClaim(&claim);
     trashed->clear();
     errno = error;
     return LastError();
@@ -178,6 +212,7 @@ status_t TemporaryFile::Displace(const char* name, std::string* trashed) {
       RecoverLeftovers(fFolderFd, fFolderPath);
   }
   fHiddenName.clear();
+  storage_internal::SettleTrashClaim(&claim);
   return B_OK;
 }
 

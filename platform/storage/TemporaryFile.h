@@ -36,8 +36,15 @@ class TemporaryFile {
   TemporaryFile& operator=(const TemporaryFile&) = delete;
 
   // Creates the file in the folder, open read-write, with exactly `mode`'s
-  // permission bits (the umask neither widens nor narrows them).
+  // permission bits (the umask neither widens nor narrows them). From then
+  // on SIGXFSZ is ignored where nothing handles it, so that a write past a
+  // file-size limit fails with B_FILE_TOO_LARGE instead of killing.
   [[nodiscard]] status_t SetTo(const BDirectory* folder, mode_t mode);
+  // Gives the file the group `group` (the input's, say), so that its group
+  // bits mean what they meant there and not what the folder's group would
+  // make them (a setgid folder). Where the user may not give it that group,
+  // the group bits are dropped instead. Fails only when neither works.
+  [[nodiscard]] status_t KeepGroup(gid_t group);
   // B_NO_INIT before SetTo; else what SetTo returned.
   status_t InitCheck() const { return fStatus; }
 

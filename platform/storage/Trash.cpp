@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -315,6 +316,10 @@ class InfoFile {
 
   void Release(const std::string& name) { sys::UnlinkAt(fInfoFd, name.c_str(), 0); }
 
+  // A descriptor of the info file that keeps its lock, for a caller that
+  // settles it later (SettleTrashClaim); -1 when it carries no claim.
+  int HoldClaim() { return fMarked ? sys::Dup(fFd) : -1; }
+
   // The entry is in files/: the info file is an ordinary one from now on.
   void Settle() {
     if (fMarked) sys::FRemoveXattr(fFd, kClaimAttribute);
@@ -339,8 +344,42 @@ class InfoFile {
   bool fMarked = false;
 };
 
+// An info file of ours still claiming its name, that no live move holds.
+bool IsOurUnheldClaim(int fd) {
+  char mark;
+  struct stat st;
+  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+         ::fgetxattr(fd, kClaimAttribute, &mark, sizeof mark) >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+}
+
+// The original path an info file of ours gives, as EscapeTrashPath wrote it.
+bool ReadInfoPath(int fd, std::string* path) {
+  char buffer[8192];
+  ssize_t n = ::pread(fd, buffer, sizeof buffer, 0);
+  if (n <= 0) return false;
+  const std::string_view text(buffer, static_cast<size_t>(n));
+  size_t at = text.find("\nPath=");
+  if (at == std::string_view::npos) return false;
+  at += 6;
+  const size_t end = text.find('\n', at);
+  if (end == std::string_view::npos) return false;
+  path->clear();
+  for (size_t i = at; i < end; ++i) {
+    if (text[i] == '%' && i + 2 < end) {
+      const char hex[3] = {text[i + 1], text[i + 2], '\0'};
+      *path += static_cast<char>(std::strtol(hex, nullptr, 16));
+      i += 2;
+    } else {
+      *path += text[i];
+    }
+  }
+  return !path->empty() && (*path)[0] == '/';
+}
+
 // Removes the info files that killed moves of ours left without their entry,
-// and the hidden info files they had not yet linked.
+// and the hidden info files they had not yet linked; and undoes or settles
+// a displacement that a kill cut short between its Trash link and the
+// exchange of names (SettleTrashClaim never came).
 void SweepOrphans(const TrashFolders& trash) {
   SweepLeftovers(trash.info.fd, [](const std::string&) {});  // only what is provably ours
   int listFd = ::openat(trash.info.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -351,30 +390,49 @@ void SweepOrphans(const TrashFolders& trash) {
     return;
   }
   const size_t suffixLength = sizeof kInfoSuffix - 1;
-  std::vector<std::string> orphans;
+  std::vector<std::string> orphans, displacing;
   while (struct dirent* child = ::readdir(directory)) {
     std::string_view name = child->d_name;
     if (name.size() <= suffixLength || name.substr(name.size() - suffixLength) != kInfoSuffix) continue;
     const std::string entry(name.substr(0, name.size() - suffixLength));
     struct stat st;
-    if (::fstatat(trash.files.fd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) continue;
-    orphans.emplace_back(name);
+    if (::fstatat(trash.files.fd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      // A second name: perhaps a displacement that a kill cut short.
+      if (S_ISREG(st.st_mode) && st.st_nlink > 1) displacing.emplace_back(name);
+    } else if (errno == ENOENT) {
+      orphans.emplace_back(name);
+    }
   }
   ::closedir(directory);
   for (const std::string& name : orphans) {
     int fd = ::openat(trash.info.fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
-    char mark;
-    struct stat st;
-    bool ours = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                ::fgetxattr(fd, kClaimAttribute, &mark, sizeof mark) >= 0 &&
-                ::flock(fd, LOCK_EX | LOCK_NB) == 0;
     // Its entry may have arrived since the listing.
     const std::string entry = name.substr(0, name.size() - suffixLength);
     struct stat present;
-    if (ours && ::fstatat(trash.files.fd, entry.c_str(), &present, AT_SYMLINK_NOFOLLOW) != 0 &&
-        errno == ENOENT)
+    if (IsOurUnheldClaim(fd) &&
+        ::fstatat(trash.files.fd, entry.c_str(), &present, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
       sys::UnlinkAt(trash.info.fd, name.c_str(), 0);
+    ::close(fd);
+  }
+  for (const std::string& name : displacing) {
+    int fd = ::openat(trash.info.fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    const std::string entry = name.substr(0, name.size() - suffixLength);
+    struct stat inTrash, atName;
+    std::string original;
+    if (IsOurUnheldClaim(fd) && ReadInfoPath(fd, &original) &&
+        ::fstatat(trash.files.fd, entry.c_str(), &inTrash, AT_SYMLINK_NOFOLLOW) == 0) {
+      if (::lstat(original.c_str(), &atName) == 0 && atName.st_dev == inTrash.st_dev &&
+          atName.st_ino == inTrash.st_ino && inTrash.st_nlink > 1) {
+        // The new file never took the name: the older one is still there,
+        // and its second name in the Trash goes back.
+        if (sys::UnlinkAt(trash.files.fd, entry.c_str(), 0) == 0)
+          sys::UnlinkAt(trash.info.fd, name.c_str(), 0);
+      } else {
+        sys::FRemoveXattr(fd, kClaimAttribute);  // the name was taken: the entry stays
+      }
+    }
     ::close(fd);
   }
 }
@@ -408,7 +466,7 @@ bool NoSecondName(int error) {
 // it lies on another file system or mount, with nothing left behind;
 // B_NOT_SUPPORTED when a link was asked for and the file system gives none.
 status_t TrashInto(const TrashFolders& trash, const std::string& sourcePath, const std::string& originalPath,
-                   TrashMove how, std::string* trashedAs, struct stat* moved) {
+                   TrashMove how, std::string* trashedAs, struct stat* moved, int* heldClaim) {
   SweepOrphans(trash);
   InfoFile infoFile(trash.info.fd);
   status_t status = infoFile.Write("[Trash Info]\nPath=" + EscapeTrashPath(originalPath) +
@@ -449,7 +507,10 @@ status_t TrashInto(const TrashFolders& trash, const std::string& sourcePath, con
     }
     // It cannot go back: it is in the Trash, restorable, which is where it was sent.
   }
-  infoFile.Settle();
+  if (heldClaim)
+    *heldClaim = infoFile.HoldClaim();
+  else
+    infoFile.Settle();
   if (moved && ::fstatat(trash.files.fd, name.c_str(), moved, AT_SYMLINK_NOFOLLOW) != 0)
     std::memset(moved, 0, sizeof *moved);
   *trashedAs = JoinPath(JoinPath(trash.root, "files"), name);
@@ -458,11 +519,11 @@ status_t TrashInto(const TrashFolders& trash, const std::string& sourcePath, con
 
 status_t TrashIntoRoot(const std::string& root, const std::string& sourcePath,
                        const std::string& originalPath, TrashMove how, std::string* trashedAs,
-                       struct stat* moved) {
+                       struct stat* moved, int* heldClaim) {
   TrashFolders trash;
   status_t status = OpenTrashAt(root, &trash);
   if (status != B_OK) return status;
-  return TrashInto(trash, sourcePath, originalPath, how, trashedAs, moved);
+  return TrashInto(trash, sourcePath, originalPath, how, trashedAs, moved, heldClaim);
 }
 
 std::string InfoPathFor(const std::string& trashedAs) {
@@ -471,6 +532,13 @@ std::string InfoPathFor(const std::string& trashedAs) {
 }
 
 }  // namespace
+
+void SettleTrashClaim(int* heldClaim) {
+  if (*heldClaim < 0) return;
+  sys::FRemoveXattr(*heldClaim, kClaimAttribute);
+  sys::Close(*heldClaim);
+  *heldClaim = -1;
+}
 
 void RemoveTrashInfo(const std::string& trashedAs) { sys::Unlink(InfoPathFor(trashedAs).c_str()); }
 
@@ -481,18 +549,19 @@ void RemoveTrashLink(const std::string& trashedAs) {
 }
 
 status_t TrashEntry(const std::string& sourcePath, const std::string& originalPath, const std::string& root,
-                    std::string* trashedAs, TrashMove how, struct stat* moved) {
+                    std::string* trashedAs, TrashMove how, struct stat* moved, int* heldClaim) {
+  if (heldClaim) *heldClaim = -1;
   const std::string leaf = LeafPart(originalPath);
   if (leaf.empty() || leaf == "." || leaf == "..") return B_BAD_VALUE;
   struct stat source;
   if (sys::Lstat(sourcePath.c_str(), &source) != 0) return LastError();
   if (how == TrashMove::kLink && S_ISDIR(source.st_mode)) return B_NOT_SUPPORTED;
-  if (!root.empty()) return TrashIntoRoot(root, sourcePath, originalPath, how, trashedAs, moved);
+  if (!root.empty()) return TrashIntoRoot(root, sourcePath, originalPath, how, trashedAs, moved, heldClaim);
 
   // The home Trash takes whatever can be renamed into it: the rename itself
   // tells, since devices alone do not (overlays, bind mounts).
   const std::string home = HomeTrashRoot();
-  status_t status = TrashIntoRoot(home, sourcePath, originalPath, how, trashedAs, moved);
+  status_t status = TrashIntoRoot(home, sourcePath, originalPath, how, trashedAs, moved, heldClaim);
   if (status != B_CROSS_DEVICE_LINK) return status;
   // The home's file system reached through another mount (a bind mount): the
   // same entry by the home Trash's own mount.
@@ -506,7 +575,7 @@ status_t TrashEntry(const std::string& sourcePath, const std::string& originalPa
   if (PathThroughMountOf(sourcePath, source.st_dev, home, &alternative) &&
       sys::Lstat(alternative.c_str(), &other) == 0 && other.st_dev == source.st_dev &&
       other.st_ino == source.st_ino) {
-    status = TrashIntoRoot(home, alternative, originalPath, how, trashedAs, moved);
+    status = TrashIntoRoot(home, alternative, originalPath, how, trashedAs, moved, heldClaim);
     if (status != B_CROSS_DEVICE_LINK) return status;
   }
   // A volume's own Trash only for another mount than the home Trash's: on
@@ -519,7 +588,7 @@ status_t TrashEntry(const std::string& sourcePath, const std::string& originalPa
   TrashFolders volume;
   status = OpenVolumeTrash(mountPoint, &volume);
   if (status != B_OK) return status;
-  return TrashInto(volume, sourcePath, originalPath, how, trashedAs, moved);
+  return TrashInto(volume, sourcePath, originalPath, how, trashedAs, moved, heldClaim);
 }
 
 }  // namespace storage_internal
@@ -539,6 +608,52 @@ status_t move_to_trash(const BEntry* entry, BPath* trashedAs) {
       trashedAs->Unset();
   }
   return status;
+}
+
+node_identity node_identity::Of(const struct stat& st) {
+  return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+bool node_identity::Matches(const struct stat& st) const {
+  return SameNode(st) && st.st_size == size && st.st_mtim.tv_sec == modified.tv_sec &&
+         st.st_mtim.tv_nsec == modified.tv_nsec && st.st_ctim.tv_sec == changed.tv_sec &&
+         st.st_ctim.tv_nsec == changed.tv_nsec;
+}
+
+status_t move_to_trash(const BEntry* entry, const node_identity& expected, BPath* trashedAs) {
+  using namespace storage_internal;
+  if (trashedAs) trashedAs->Unset();
+  if (!entry) return B_BAD_VALUE;
+  BPath path;
+  status_t status = entry->GetPath(&path);
+  if (status != B_OK) return status;
+  if (std::string_view(path.Path()) == "/") return B_BAD_VALUE;
+  const std::string leaf = path.Leaf();
+  Descriptor folder;
+  folder.Reset(sys::Open(DirectoryPart(path.Path()).c_str(), O_RDONLY | O_DIRECTORY));
+  if (folder.fd < 0) return LastError();
+  // The last look, on the folder that holds the entry: what the name stands
+  // for, and the entry's own node (a link's, for a link).
+  struct stat named, node;
+  if (sys::FstatAt(folder.fd, leaf.c_str(), &named, 0) != 0)
+    return errno == ENOENT ? B_ENTRY_CHANGED : LastError();
+  if (!expected.Matches(named)) return B_ENTRY_CHANGED;
+  if (sys::FstatAt(folder.fd, leaf.c_str(), &node, AT_SYMLINK_NOFOLLOW) != 0) return LastError();
+
+  std::string trashed;
+  struct stat moved;
+  status = TrashEntry(path.Path(), path.Path(), "", &trashed, TrashMove::kMove, &moved);
+  if (status != B_OK) return status;
+  if (moved.st_dev != node.st_dev || moved.st_ino != node.st_ino) {
+    // Another file took the name between the look and the move: it goes back.
+    bool back = sys::RenameAt(AT_FDCWD, trashed.c_str(), folder.fd, leaf.c_str(), RENAME_NOREPLACE) == 0;
+    if (!back && errno == EINVAL && sys::LinkAt(AT_FDCWD, trashed.c_str(), folder.fd, leaf.c_str(), 0) == 0)
+      back = sys::Unlink(trashed.c_str()) == 0;
+    if (back) RemoveTrashInfo(trashed);
+    return B_ENTRY_CHANGED;
+  }
+  if (trashedAs) trashedAs->SetTo(trashed.c_str());
+  return B_OK;
 }
 
 bool is_in_trash(const char* path) {

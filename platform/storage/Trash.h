@@ -43,8 +43,15 @@ enum class TrashMove { kMove, kLink };
 // kLink gives B_NOT_SUPPORTED, with nothing done, where there are no hard
 // links. Info files that killed moves of ours left without an entry are
 // removed from that Trash first.
+// With heldClaim, the info file keeps its claim (and a descriptor holding
+// its lock, set in *heldClaim) until SettleTrashClaim: a kLink whose
+// displacement a kill cuts short is then undone or settled by the next move
+// into that Trash.
 status_t TrashEntry(const std::string& sourcePath, const std::string& originalPath, const std::string& root,
-                    std::string* trashedAs, TrashMove how = TrashMove::kMove, struct stat* moved = nullptr);
+                    std::string* trashedAs, TrashMove how = TrashMove::kMove, struct stat* moved = nullptr,
+                    int* heldClaim = nullptr);
+// Ends the claim TrashEntry held (the displacement is done); clears *heldClaim.
+void SettleTrashClaim(int* heldClaim);
 // Removes the info file of an entry that was taken back out of the Trash.
 void RemoveTrashInfo(const std::string& trashedAs);
 // Gives back the second name kLink made, with its info file, as long as the

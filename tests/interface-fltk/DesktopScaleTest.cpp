@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <string>
+
 namespace {
 
 TEST(DesktopScaleTest, FromResourcesAndVariables) {
@@ -34,6 +37,17 @@ TEST(DesktopScaleTest, FromResourcesAndVariables) {
   for (const auto& c : cases)
     EXPECT_DOUBLE_EQ(DesktopScale(c.dpi, c.gdk, c.qt), c.expected)
         << c.dpi.value_or(0) << " " << (c.gdk ? c.gdk : "-") << " " << (c.qt ? c.qt : "-");
+}
+
+// The tools run in the user's locale, whose decimal separator may be a comma:
+// the numbers of X resources and scale variables keep their point.
+TEST(DesktopScaleTest, NumbersKeepTheirPointInAnyLocale) {
+  const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+  ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr)
+      << "de_DE.UTF-8 is not generated here; scripts/install-deps test generates it";
+  EXPECT_DOUBLE_EQ(DesktopScale(std::nullopt, nullptr, "1.5"), 1.5);
+  EXPECT_EQ(XftDpi("Xft.dpi:\t144.5\n"), 144.5);
+  std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
 }  // namespace

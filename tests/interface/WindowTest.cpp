@@ -315,9 +315,15 @@ TEST(WindowSystemChoiceDeathTest, EnvironmentForcesTheChoice) {
   };
   EXPECT_EXIT(pick("none"), ::testing::ExitedWithCode(0), "chose none");
   EXPECT_EXIT(pick("scripted"), ::testing::ExitedWithCode(0), "chose scripted");
-  EXPECT_EXIT(pick("gtk"), ::testing::ExitedWithCode(0),
+  EXPECT_EXIT(pick("qt"), ::testing::ExitedWithCode(0),
               "^" + std::string(program_invocation_short_name) +
-                  ": VAULTPAIR_WINDOW_SYSTEM: unknown window system 'gtk'.*\nchose ");
+                  ": VAULTPAIR_WINDOW_SYSTEM: unknown window system 'qt'.*\nchose ");
+  // GTK forced where no display answers: it says why, and nobody is asked.
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
+  EXPECT_EXIT(
+      pick("gtk"), ::testing::ExitedWithCode(0),
+      "^" + std::string(program_invocation_short_name) + ": VAULTPAIR_WINDOW_SYSTEM=gtk: .+\nchose none");
 }
 
 }  // namespace

@@ -69,10 +69,11 @@ TEST_F(ActionRequestTest, PathsOrUrisWithTheFolderOlderActionFilesPass) {
 TEST_F(ActionRequestTest, DecryptSkipsWhatIsNotNamedAsAContainer) {
   const std::string folder = root + "/window folder";
   auto request = Parse({"decrypt", "--", folder + "/a.cs1", folder + "/plain.txt", folder + "/B.CS1",
-                        folder + "/.cs1", folder + "/c.cs1.txt"},
+                        folder + "/.cs1", folder + "/c.cs1.txt", folder + "/d.cs2", folder + "/E.Cs2"},
                        "/");
   ASSERT_TRUE(request) << error;
-  EXPECT_EQ(request->files, (std::vector<std::string>{folder + "/a.cs1", folder + "/B.CS1"}));
+  EXPECT_EQ(request->files, (std::vector<std::string>{folder + "/a.cs1", folder + "/B.CS1", folder + "/d.cs2",
+                                                      folder + "/E.Cs2"}));
   EXPECT_EQ(request->skipped,
             (std::vector<std::string>{folder + "/plain.txt", folder + "/.cs1", folder + "/c.cs1.txt"}));
   // Encrypt takes everything, containers included.

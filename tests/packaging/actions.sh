@@ -104,7 +104,7 @@ if [ "$HAVE_RESOURCE_FILES" = ON ]; then
         launch "$manager" decrypt "$window/one.txt.cs1" "$window/one.txt" "$window/two.txt.cs1" 2>"$scratch/err" ||
             fail "$manager Decrypt with a file that is not a container"
         expect decrypt "$manager Decrypt skips what is not a container" "$window/one.txt.cs1" "$window/two.txt.cs1"
-        grep -q "skipped $window/one.txt: not a .cs1 container" "$scratch/err" || fail "$manager: the skip was not reported"
+        grep -q "skipped $window/one.txt: not a .cs1 or .cs2 container" "$scratch/err" || fail "$manager: the skip was not reported"
     done
 fi
 

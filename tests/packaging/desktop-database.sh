@@ -1,8 +1,8 @@
 #!/bin/sh
 # With the installed share folder on XDG_DATA_DIRS and its caches built the
-# way the desktop packages' triggers build them: .cs1 files have our type and
-# icon and open with decrypt, encrypt claims no type, and the icons decode at
-# every size with transparent corners.
+# way the desktop packages' triggers build them: .cs1 and .cs2 files have our
+# types and icons and open with decrypt, encrypt claims no type, and the icons
+# decode at every size with transparent corners.
 . "$(dirname "$0")/lib.sh"
 [ "$HAVE_RESOURCE_FILES" = ON ] || skip "the tools' resources are not readable in this build"
 private_session
@@ -16,34 +16,37 @@ update-desktop-database "$share/applications" || fail "update-desktop-database"
 export XDG_DATA_DIRS="$share:/usr/share"
 
 lower() { tr 'A-Z' 'a-z'; }
-for name in x.cs1 "upper case.CS1"; do
-    head -c 64 /dev/urandom >"$scratch/$name"
-    type=$(xdg-mime query filetype "$scratch/$name" | lower)
-    [ "$type" = application/x-ciphersaber-1 ] || fail "xdg-mime says '$name' is '$type'"
-    type=$(gio info -a standard::content-type "$scratch/$name" | sed -n 's/^ *standard::content-type: //p' | lower)
-    [ "$type" = application/x-ciphersaber-1 ] || fail "GIO says '$name' is '$type'"
-done
-gio info -a standard::icon "$scratch/x.cs1" | grep -q 'application-x-ciphersaber-1' ||
-    fail "GIO gives .cs1 files no application-x-ciphersaber-1 icon"
+for edition in 1 2; do
+    for name in x.cs$edition "upper case.CS$edition"; do
+        head -c 64 /dev/urandom >"$scratch/$name"
+        type=$(xdg-mime query filetype "$scratch/$name" | lower)
+        [ "$type" = application/x-ciphersaber-$edition ] || fail "xdg-mime says '$name' is '$type'"
+        type=$(gio info -a standard::content-type "$scratch/$name" | sed -n 's/^ *standard::content-type: //p' | lower)
+        [ "$type" = application/x-ciphersaber-$edition ] || fail "GIO says '$name' is '$type'"
+    done
+    gio info -a standard::icon "$scratch/x.cs$edition" | grep -q "application-x-ciphersaber-$edition" ||
+        fail "GIO gives .cs$edition files no application-x-ciphersaber-$edition icon"
 
-# Both spellings of the type find decrypt, through xdg-mime and through GIO,
-# which looks handlers up by the exact type it reports for the file.
-detected=$(gio info -a standard::content-type "$scratch/x.cs1" | sed -n 's/^ *standard::content-type: //p')
-for type in application/x-ciphersaber-1 application/x-CipherSaber-1 "$detected"; do
-    default=$(xdg-mime query default "$type")
-    [ "$default" = vaultpair-decrypt.desktop ] || fail "xdg-mime: the default for $type is '$default'"
-    gio mime "$type" | head -1 | grep -q 'vaultpair-decrypt.desktop' || fail "GIO: decrypt is not the default for $type"
+    # Both spellings of the type find decrypt, through xdg-mime and through GIO,
+    # which looks handlers up by the exact type it reports for the file.
+    detected=$(gio info -a standard::content-type "$scratch/x.cs$edition" | sed -n 's/^ *standard::content-type: //p')
+    for type in application/x-ciphersaber-$edition application/x-CipherSaber-$edition "$detected"; do
+        default=$(xdg-mime query default "$type")
+        [ "$default" = vaultpair-decrypt.desktop ] || fail "xdg-mime: the default for $type is '$default'"
+        gio mime "$type" | head -1 | grep -q 'vaultpair-decrypt.desktop' || fail "GIO: decrypt is not the default for $type"
+    done
 done
 for type in application/octet-stream application/x-zerosize text/plain; do
     ! gio mime "$type" | grep -q vaultpair-encrypt || fail "encrypt was registered for $type"
 done
 
 # Icons: every size decodes at its size with transparent corners and the
-# picture opaque in the middle; the three pictures differ; the SVG is the
+# picture opaque in the middle; the four pictures differ; the SVG is the
 # source the PNGs were rendered from.
 alpha() { convert "$1" -format "%[fx:p{$2,$3}.a]" info:; }
 hicolor=$share/icons/hicolor
-for name in apps/vaultpair-encrypt apps/vaultpair-decrypt mimetypes/application-x-ciphersaber-1; do
+for name in apps/vaultpair-encrypt apps/vaultpair-decrypt mimetypes/application-x-ciphersaber-1 \
+            mimetypes/application-x-ciphersaber-2; do
     xmllint --noout "$hicolor/scalable/$name.svg" || fail "$name.svg does not parse"
     for size in 16 24 32 48 64 128 256; do
         png=$hicolor/${size}x$size/$name.png
@@ -62,7 +65,8 @@ for name in apps/vaultpair-encrypt apps/vaultpair-decrypt mimetypes/application-
 done
 for size in 16 256; do
     for pair in "apps/vaultpair-encrypt apps/vaultpair-decrypt" "apps/vaultpair-encrypt mimetypes/application-x-ciphersaber-1" \
-                "apps/vaultpair-decrypt mimetypes/application-x-ciphersaber-1"; do
+                "apps/vaultpair-decrypt mimetypes/application-x-ciphersaber-1" \
+                "mimetypes/application-x-ciphersaber-1 mimetypes/application-x-ciphersaber-2"; do
         set -- $pair
         differing=$(compare -metric AE -fuzz 5% "$hicolor/${size}x$size/$1.png" "$hicolor/${size}x$size/$2.png" null: 2>&1 || true)
         [ "$differing" -gt $((size * size / 20)) ] || fail "$1 and $2 look alike at $size pixels"

@@ -10,6 +10,7 @@ expected_files() {  # expected_files PREFIX: the files an install must hold
     echo "$p/share/mime/packages/vaultpair.xml"
     for language in $LANGUAGES; do echo "$p/share/locale/$language/LC_MESSAGES/vaultpair.mo"; done
     for page in encrypt decrypt vaultpair-install-actions; do echo "$p/share/man/man1/$page.1.gz"; done
+    for page in encrypt decrypt; do echo "$p/share/man/de/man1/$page.1.gz"; done
     for tool in encrypt decrypt; do echo "$p/share/bash-completion/completions/$tool"; done
     echo "$p/share/doc/vaultpair/copyright"
     echo "$p/share/doc/vaultpair/changelog.gz"
@@ -23,7 +24,8 @@ expected_files() {  # expected_files PREFIX: the files an install must hold
         tools_with_actions="encrypt decrypt"
         for tool in encrypt decrypt; do echo "$p/share/applications/vaultpair-$tool.desktop"; done
     fi
-    for picture in apps/vaultpair-encrypt apps/vaultpair-decrypt mimetypes/application-x-ciphersaber-1; do
+    for picture in apps/vaultpair-encrypt apps/vaultpair-decrypt mimetypes/application-x-ciphersaber-1 \
+                   mimetypes/application-x-ciphersaber-2; do
         echo "$p/share/icons/hicolor/scalable/$picture.svg"
         for size in 16 24 32 48 64 128 256; do echo "$p/share/icons/hicolor/${size}x$size/$picture.png"; done
     done
@@ -38,6 +40,7 @@ expected_files() {  # expected_files PREFIX: the files an install must hold
         echo "$p/bin/decrypt"
     fi
     if [ "$HAVE_HOST" = ON ]; then echo "$p/libexec/vaultpair/vaultpair-addon-host"; fi
+    echo "$p/$PKGLIBDIR/vaultpair-gtk.so"
 }
 
 executables="bin/encrypt bin/decrypt bin/vaultpair-install-actions libexec/vaultpair/vaultpair-action
@@ -81,7 +84,7 @@ share=$scratch/stage/usr/share
 xmllint --noout "$share/mime/packages/vaultpair.xml" || fail "the MIME package does not parse"
 { echo '<actions>'; cat "$share/vaultpair/actions/thunar-uca.xml"; echo '</actions>'; } >"$scratch/uca.xml"
 xmllint --noout "$scratch/uca.xml" || fail "the Thunar actions do not parse"
-for page in "$share"/man/man1/*.1.gz; do
+for page in "$share"/man/man1/*.1.gz "$share"/man/*/man1/*.1.gz; do
     warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null) || fail "man $page"
     [ -z "$warnings" ] || fail "man page $page: $warnings"
 done
@@ -101,7 +104,20 @@ for language in $LANGUAGES; do
     for entry in "$share"/kio/servicemenus/*.desktop; do
         grep -q "^Name\[$language\]=." "$entry" || fail "$entry has no Name[$language]"
     done
-    [ "$(xmllint --xpath "count(//*[local-name()='comment'][@xml:lang='$language'])" \
-        "$share/mime/packages/vaultpair.xml")" = 1 ] || fail "the MIME type has no comment in $language"
+    # As many comments in the language as English ones: one per type.
+    mime=$share/mime/packages/vaultpair.xml
+    [ "$(xmllint --xpath "count(//*[local-name()='comment'][@xml:lang='$language'])" "$mime")" = \
+        "$(xmllint --xpath "count(//*[local-name()='comment'][not(@xml:lang)])" "$mime")" ] ||
+        fail "a MIME type has no comment in $language"
+done
+# An installed tool finds its catalogues beside itself, whatever the prefix.
+locale -a | grep -qx de_DE.utf8 || fail "the locale de_DE.UTF-8 is not generated (scripts/install-deps test does it)"
+for tool in "$scratch/home/.local/bin/decrypt" "$scratch/stage/usr/bin/decrypt"; do
+    said=$(env -u LANGUAGE -u LC_ALL -u LC_MESSAGES -u VAULTPAIR_LOCALEDIR LANG=de_DE.UTF-8 \
+        VAULTPAIR_WINDOW_SYSTEM=none "$tool" "$scratch/no-such.cs1" 2>&1) && fail "$tool succeeded on a missing file"
+    case $said in
+        *"konnte nicht entschlüsselt werden"*) ;;
+        *) fail "$tool does not speak German: $said" ;;
+    esac
 done
 echo "install layout ok"

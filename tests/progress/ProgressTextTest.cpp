@@ -30,4 +30,11 @@ TEST(ProgressTextTest, BytesAndRates) {
   EXPECT_EQ(FormatRate(100, -1), "");
 }
 
+TEST(ProgressTextTest, TitleNamesOneFileAndCountsASelection) {
+  EXPECT_EQ(FormatProgressTitle("Encrypting", {"report.txt"}), "Encrypting report.txt");
+  EXPECT_EQ(FormatProgressTitle("Decrypting", {"a.cs1", "b.cs1", "c.cs1"}), "Decrypting 3 files");
+  EXPECT_EQ(FormatProgressTitle("Encrypting", {}), "Encrypting");
+  EXPECT_EQ(FormatProgressTitle("Encrypting", {""}), "Encrypting");
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -41,8 +42,8 @@ const ToolCase kEncrypt{ENCRYPT_TOOL, "encrypt", "doc", "doc.cs1", "next"};
 const ToolCase kDecrypt{DECRYPT_TOOL, "decrypt", "doc.cs1", "doc", "next.cs1"};
 
 // The kinds of call between a written output and the input in the Trash.
-constexpr const char* kKinds[] = {"open", "write", "fsync", "rename", "link", "unlink", "stat", "mkdir",
-                                  "setxattr", "removexattr"};
+constexpr const char* kKinds[] = {"open",   "write", "fsync", "rename",   "link",
+                                  "unlink", "stat",  "mkdir", "setxattr", "removexattr"};
 // A hang guard for a kind whose calls never run out; the tools make far fewer.
 constexpr int kMostCalls = 80;
 
@@ -54,6 +55,7 @@ struct Tally {
   int hiddenFiles = 0;
   int orphanInfos = 0;
   int entriesWithoutInfo = 0;
+  int stillAtName = 0;  // a Trash entry that is also the file at its name
 };
 
 class KillCampaignTest : public ToolFixture {
@@ -150,7 +152,8 @@ class KillCampaignTest : public ToolFixture {
     }
     for (const std::string& name : Entries(trash / "info")) {
       const std::string suffix = ".trashinfo";
-      if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+      if (name.size() > suffix.size() &&
+          name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0 &&
           !fs::exists(fs::symlink_status(trash / "files" / name.substr(0, name.size() - suffix.size())))) {
         ++tally->orphanInfos;
         ADD_FAILURE() << name << " has no entry after the next run";
@@ -160,6 +163,13 @@ class KillCampaignTest : public ToolFixture {
       if (original.empty()) {
         ++tally->entriesWithoutInfo;
         ADD_FAILURE() << name << " is in the Trash without its info";
+      }
+      struct stat entry, atName;
+      if (!original.empty() && ::lstat((trash / "files" / name).c_str(), &entry) == 0 &&
+          ::lstat(original.c_str(), &atName) == 0 && entry.st_ino == atName.st_ino &&
+          entry.st_dev == atName.st_dev) {
+        ++tally->stillAtName;
+        ADD_FAILURE() << name << " is in the Trash and still at its name after the next run";
       }
     }
     return true;
@@ -181,7 +191,8 @@ class KillCampaignTest : public ToolFixture {
       std::cout << where << " " << tool->verb << ": " << tally.kills << " kills, " << tally.lostInputs
                 << " lost inputs, " << tally.lostOlder << " lost older outputs, " << tally.tornOutputs
                 << " torn outputs, " << tally.hiddenFiles << " hidden files, " << tally.orphanInfos
-                << " orphan info files, " << tally.entriesWithoutInfo << " entries without info\n";
+                << " orphan info files, " << tally.entriesWithoutInfo << " entries without info, "
+                << tally.stillAtName << " entries still at their name\n";
     }
   }
 
@@ -197,7 +208,8 @@ TEST_F(KillCampaignTest, OnThisFileSystem) { Campaign("ext4", work_, data_ / "Tr
 // Trash at the mount's top takes what is trashed.
 TEST_F(KillCampaignTest, OnAFuseFileSystemWithoutUnnamedFiles) {
   if (::geteuid() != 0) GTEST_SKIP() << "mounting bindfs needs root here";
-  if (::access("/usr/bin/bindfs", X_OK) != 0) GTEST_SKIP() << "bindfs is not installed (scripts/install-deps test)";
+  if (::access("/usr/bin/bindfs", X_OK) != 0)
+    GTEST_SKIP() << "bindfs is not installed (scripts/install-deps test)";
   if (::access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/fuse";
   const fs::path backing = root_ / "backing";
   const fs::path mounted = root_ / "fuse";

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
+#include <vector>
 
 #include "platform/app/BMessage.h"
 #include "platform/resources/BResources.h"
@@ -60,7 +62,8 @@ TEST_P(ToolResources, HoldExactlyTheRowsOfTheTable) {
   EXPECT_EQ(Content(resources, {"MIMS", 2, "BEOS:TYPE"}),
             std::string("application/x-vnd.Be-elfexecutable\0", 35));
 
-  // The supported type, as a flattened message with command 0 and one string field.
+  // The supported types, as a flattened message with command 0 and one string
+  // field: decrypt reads both editions of the container.
   const std::string fileTypes = Content(resources, {"MSGG", 1, "BEOS:FILE_TYPES"});
   BMessage message(12345);
   ASSERT_EQ(message.Unflatten(fileTypes.data(), static_cast<ssize_t>(fileTypes.size())), B_OK);
@@ -70,10 +73,15 @@ TEST_P(ToolResources, HoldExactlyTheRowsOfTheTable) {
   int32 count = 0;
   ASSERT_EQ(message.GetInfo("types", &fieldType, &count), B_OK);
   EXPECT_EQ(fieldType, B_STRING_TYPE);
-  EXPECT_EQ(count, 1);
-  const char* supported = nullptr;
-  ASSERT_EQ(message.FindString("types", &supported), B_OK);
-  EXPECT_STREQ(supported, decrypt ? "application/x-CipherSaber-1" : "application/octet-stream");
+  const std::vector<std::string> expectedTypes =
+      decrypt ? std::vector<std::string>{"application/x-CipherSaber-1", "application/x-CipherSaber-2"}
+              : std::vector<std::string>{"application/octet-stream"};
+  ASSERT_EQ(count, static_cast<int32>(expectedTypes.size()));
+  for (int32 k = 0; k < count; ++k) {
+    const char* supported = nullptr;
+    ASSERT_EQ(message.FindString("types", k, &supported), B_OK);
+    EXPECT_EQ(supported, expectedTypes[static_cast<size_t>(k)]);
+  }
 
   EXPECT_EQ(Content(resources, {"APPF", 1, "BEOS:APP_FLAGS"}), resources_test::Bytes({1, 0, 0, 0}));
   const std::string version = Content(resources, {"APPV", 1, "BEOS:APP_VERSION"});
@@ -83,22 +91,26 @@ TEST_P(ToolResources, HoldExactlyTheRowsOfTheTable) {
 
   EXPECT_EQ(Content(resources, {"ICON", 101, "BEOS:L:STD_ICON"}).size(), 1024u);
   EXPECT_EQ(Content(resources, {"MICN", 101, "BEOS:M:STD_ICON"}).size(), 256u);
-  const Row documentLarge{"ICON", 0, "BEOS:L:application/x-ciphersaber-1"};
-  const Row documentMini{"MICN", 0, "BEOS:M:application/x-ciphersaber-1"};
   if (decrypt) {
-    EXPECT_EQ(Content(resources, documentLarge), Content(resources, {"ICON", 101, "BEOS:L:STD_ICON"}));
-    EXPECT_EQ(Content(resources, documentMini), Content(resources, {"MICN", 101, "BEOS:M:STD_ICON"}));
+    for (int32 edition : {1, 2}) {
+      const std::string type = "application/x-ciphersaber-" + std::to_string(edition);
+      const std::string largeName = "BEOS:L:" + type, miniName = "BEOS:M:" + type;
+      const Row documentLarge{"ICON", edition - 1, largeName.c_str()};
+      const Row documentMini{"MICN", edition - 1, miniName.c_str()};
+      EXPECT_EQ(Content(resources, documentLarge), Content(resources, {"ICON", 101, "BEOS:L:STD_ICON"}));
+      EXPECT_EQ(Content(resources, documentMini), Content(resources, {"MICN", 101, "BEOS:M:STD_ICON"}));
+    }
   } else {
     EXPECT_FALSE(resources.HasResource(Code("ICON"), 0));
     EXPECT_FALSE(resources.HasResource(Code("MICN"), 0));
   }
-  EXPECT_EQ(resources.CountResources(), decrypt ? 9 : 7) << "no resources beyond the table";
+  EXPECT_EQ(resources.CountResources(), decrypt ? 11 : 7) << "no resources beyond the table";
 }
 
 TEST_P(ToolResources, IconsHaveTheirTransparency) {
   BResources resources(GetParam().path.c_str());
   ASSERT_EQ(resources.InitCheck(), B_OK);
-  for (int32 id : {101, 0}) {
+  for (int32 id : {101, 0, 1}) {
     if (!resources.HasResource(Code("ICON"), id)) continue;
     size_t size = 0;
     const auto* large = static_cast<const uint8*>(resources.LoadResource(Code("ICON"), id, &size));

@@ -1,11 +1,13 @@
 #include "platform/storage/TemporaryFile.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -259,6 +261,53 @@ TEST_F(TemporaryFileTest, AFailingFolderFlushIsReportedAfterPublishing) {
   EXPECT_EQ(output.Publish("doc", nullptr), B_IO_ERROR);
   EXPECT_TRUE(output.IsPublished());
   EXPECT_EQ(ReadAll(In("doc")), "x");
+}
+
+// A 0640 file of group "finance" written into a setgid folder of group
+// "staff": the output must not become readable by staff.
+TEST_F(TemporaryFileTest, TheOutputKeepsItsInputsGroupOrDropsTheGroupBits) {
+  if (::geteuid() != 0) GTEST_SKIP() << "groups of other users need root to set up";
+  constexpr gid_t kStaff = 4100, kFinance = 4200;
+  constexpr uid_t kUser = 4300;
+  const std::string setgid = home.Path() + "/shared";
+  fs::create_directory(setgid);
+  ASSERT_EQ(::chown(home.Path().c_str(), 0, 0), 0);
+  ASSERT_EQ(::chmod(home.Path().c_str(), 0755), 0);
+  ASSERT_EQ(::chown(setgid.c_str(), kUser, kStaff), 0);
+  ASSERT_EQ(::chmod(setgid.c_str(), 02770), 0);
+
+  // Made by a user in both groups (here: root, who may give any group), the
+  // output takes the input's group; by one outside finance, it keeps staff
+  // but loses the group bits.
+  struct Case {
+    const char* who;
+    bool asUser;
+    gid_t group;
+    mode_t mode;
+  };
+  for (const Case& c : {Case{"a member", false, kFinance, 0640}, Case{"not a member", true, kStaff, 0600}}) {
+    SCOPED_TRACE(c.who);
+    const std::string name = std::string("out-") + (c.asUser ? "user" : "root");
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (c.asUser) {
+        const gid_t groups[] = {kStaff};
+        if (::setgroups(1, groups) != 0 || ::setgid(kStaff) != 0 || ::setuid(kUser) != 0) ::_exit(2);
+      }
+      BDirectory shared(setgid.c_str());
+      TemporaryFile output;
+      if (output.SetTo(&shared, 0640) != B_OK || output.KeepGroup(kFinance) != B_OK) ::_exit(3);
+      ::_exit(output.Publish(name.c_str(), nullptr) == B_OK ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    struct stat st;
+    ASSERT_EQ(::stat((setgid + "/" + name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_gid, c.group);
+    EXPECT_EQ(st.st_mode & 07777, c.mode);
+  }
 }
 
 }  // namespace

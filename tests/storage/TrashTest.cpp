@@ -1,17 +1,21 @@
 #include <fcntl.h>
 #include <glib.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -356,6 +360,66 @@ TEST_F(MoveToTrashTest, BindMountOfTheHomeFileSystemUsesTheHomeTrash) {
 }
 
 // Needs a second file system: a tmpfs mounted inside the home (root only).
+TEST_F(MoveToTrashTest, OnlyTheFileThatWasReadGoesToTheTrash) {
+  const std::string path = At("a/read.txt");
+  struct Case {
+    const char* what;
+    std::function<void()> change;  // after the file was read
+    bool duringTheMove;            // at the very moment of the move instead
+    bool moved;
+  };
+  auto swap = [&] {
+    fs::rename(path, path + ".away");
+    WriteAll(path, "a file put in its place");
+  };
+  const Case cases[] = {
+      {"unchanged", [] {}, false, true},
+      {"rewritten to the same size, its modification time put back",
+       [&] {
+         struct stat before;
+         ASSERT_EQ(::stat(path.c_str(), &before), 0);
+         WriteAll(path, "the words I reaD");
+         const struct timespec times[2] = {before.st_atim, before.st_mtim};
+         ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+       },
+       false, false},
+      {"swapped for another file", swap, false, false},
+      {"removed", [&] { fs::remove(path); }, false, false},
+      {"swapped for another file as it moves", swap, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(At("a"));
+    fs::remove_all(home.DataHome() + "/Trash");
+    fs::create_directories(At("a"));
+    WriteAll(path, "the words I read");
+    struct stat read;
+    ASSERT_EQ(::stat(path.c_str(), &read), 0);
+    const node_identity expected = node_identity::Of(read);
+    if (c.duringTheMove)
+      FaultInjection::RunBefore(SystemCallKind::Rename, c.change);  // the move is the first rename
+    else
+      c.change();
+    BEntry entry(path.c_str(), false);
+    BPath trashedAs;
+    status_t status = move_to_trash(&entry, expected, &trashedAs);
+    EXPECT_EQ(FaultInjection::Pending(), 0);
+    if (c.moved) {
+      EXPECT_EQ(status, B_OK);
+      EXPECT_EQ(ReadAll(TrashFiles() + "/read.txt"), "the words I read");
+      EXPECT_FALSE(fs::exists(path));
+      continue;
+    }
+    EXPECT_EQ(status, B_ENTRY_CHANGED);
+    EXPECT_TRUE(Names(TrashFiles()).empty());
+    EXPECT_TRUE(Names(TrashInfo()).empty());
+    if (fs::exists(path + ".away")) {
+      EXPECT_EQ(ReadAll(path), "a file put in its place");
+      EXPECT_EQ(ReadAll(path + ".away"), "the words I read");
+    }
+  }
+}
+
 class OtherVolumeTrashTest : public TrashTest {
  protected:
   void SetUp() override {
@@ -471,6 +535,117 @@ TEST_F(OtherVolumeTrashTest, AnOutputOnAnotherVolumeDisplacesIntoThatVolumesTras
   EXPECT_EQ(ReadAll(root + "/files/doc"), "older");
   EXPECT_EQ(ParseInfo(root + "/info/doc.trashinfo")["Path"], mountPoint + "/doc");
   EXPECT_EQ(Names(mountPoint), (std::set<std::string>{"doc", ".Trash-" + std::to_string(::getuid())}));
+}
+
+// Another user owns the volume's shared .Trash (she may, on a volume whose
+// top anyone can write) and swaps our folder in it for a link to hers at the
+// moment of the move: the move goes by the folders opened and checked
+// before, so nothing reaches her.
+TEST_F(OtherVolumeTrashTest, AnotherUserCannotRedirectTheVolumeTrash) {
+  constexpr uid_t kMallory = 4001;
+  const std::string uid = std::to_string(::getuid());
+  ASSERT_EQ(::chmod(mountPoint.c_str(), 01777), 0);
+  const std::string shared = mountPoint + "/.Trash";
+  fs::create_directories(shared + "/" + uid + "/files");
+  fs::create_directories(shared + "/" + uid + "/info");
+  fs::create_directories(mountPoint + "/hers/files");
+  fs::create_directories(mountPoint + "/hers/info");
+  ASSERT_EQ(::chown(shared.c_str(), kMallory, kMallory), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  for (const char* folder : {"/hers", "/hers/files", "/hers/info"})
+    ASSERT_EQ(::chown((mountPoint + folder).c_str(), kMallory, kMallory), 0);
+  const std::string path = mountPoint + "/secret.txt";
+  WriteAll(path, "the plaintext");
+
+  int sharedFd = ::open(shared.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(sharedFd, 0);
+  const std::string target = mountPoint + "/hers";
+  bool swapped = false;
+  // The renames: into the home Trash (another device), then into this one.
+  FaultInjection::RunBefore(
+      SystemCallKind::Rename,
+      [&] {
+        // She runs as herself, with nothing of ours but the folder she owns.
+        pid_t child = ::fork();
+        if (child == 0) {
+          if (::setgroups(0, nullptr) != 0 || ::setgid(kMallory) != 0 || ::setuid(kMallory) != 0) ::_exit(2);
+          if (::renameat(sharedFd, uid.c_str(), sharedFd, (uid + ".old").c_str()) != 0) ::_exit(3);
+          ::_exit(::symlinkat(target.c_str(), sharedFd, uid.c_str()) == 0 ? 0 : 4);
+        }
+        int status = 0;
+        swapped = ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+      },
+      1);
+  BEntry entry(path.c_str());
+  BPath trashedAs;
+  status_t status = move_to_trash(&entry, &trashedAs);
+  ::close(sharedFd);
+  ASSERT_TRUE(swapped) << "the other user could not make the swap";
+  EXPECT_TRUE(Names(target + "/files").empty()) << "the plaintext reached her folder";
+  EXPECT_TRUE(Names(target + "/info").empty());
+  if (status == B_OK) {
+    EXPECT_EQ(ReadAll(shared + "/" + uid + ".old/files/secret.txt"), "the plaintext");
+  } else {
+    EXPECT_EQ(ReadAll(path), "the plaintext");
+  }
+
+  // And a link already in place is passed over for our own .Trash-$uid.
+  WriteAll(path, "the plaintext");
+  ASSERT_EQ(move_to_trash(&entry, &trashedAs), B_OK);
+  EXPECT_EQ(std::string(trashedAs.Path()), mountPoint + "/.Trash-" + uid + "/files/secret.txt");
+  EXPECT_TRUE(Names(target + "/files").empty());
+}
+
+// A btrfs subvolume that is not mounted on its own has a device of its own:
+// its Trash is at its own top, found by walking up while the device stays.
+TEST(BtrfsSubvolumeTest, AFileInASubvolumeGoesToTheSubvolumesTrash) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a loop device and a mount need root";
+  if (::access("/usr/sbin/mkfs.btrfs", X_OK) != 0 || ::access("/usr/bin/btrfs", X_OK) != 0)
+    GTEST_SKIP() << "btrfs-progs is not installed";
+  TempHome home;
+  const std::string image = home.Path() + "/btrfs.img";
+  const std::string mountPoint = home.Path() + "/btrfs";
+  fs::create_directory(mountPoint);
+  {
+    std::ofstream(image).close();
+    fs::resize_file(image, 128 << 20);
+  }
+  if (std::system(("/usr/sbin/mkfs.btrfs -q " + image + " >/dev/null 2>&1").c_str()) != 0)
+    GTEST_SKIP() << "mkfs.btrfs failed";
+  if (std::system(("mount -o loop " + image + " " + mountPoint + " 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "this machine gives no loop device";
+  struct Unmount {
+    std::string at;
+    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+  } unmount{mountPoint};
+  const std::string subvolume = mountPoint + "/sub";
+  ASSERT_EQ(std::system(("/usr/bin/btrfs -q subvolume create " + subvolume + " >/dev/null").c_str()), 0);
+  struct stat top, inner;
+  ASSERT_EQ(::stat(mountPoint.c_str(), &top), 0);
+  ASSERT_EQ(::stat(subvolume.c_str(), &inner), 0);
+  ASSERT_NE(top.st_dev, inner.st_dev) << "the subvolume has no device of its own here";
+
+  const std::string uid = std::to_string(::getuid());
+  fs::create_directories(subvolume + "/docs");
+  WriteAll(subvolume + "/docs/report.txt", "report");
+  BEntry entry((subvolume + "/docs/report.txt").c_str());
+  BPath trashedAs;
+  ASSERT_EQ(move_to_trash(&entry, &trashedAs), B_OK);
+  EXPECT_EQ(std::string(trashedAs.Path()), subvolume + "/.Trash-" + uid + "/files/report.txt");
+  EXPECT_EQ(ParseInfo(subvolume + "/.Trash-" + uid + "/info/report.txt.trashinfo")["Path"],
+            subvolume + "/docs/report.txt");
+
+  // An output over an older file there displaces it into that Trash too.
+  WriteAll(subvolume + "/docs/report.txt", "older");
+  BDirectory folder((subvolume + "/docs").c_str());
+  TemporaryFile output;
+  ASSERT_EQ(output.SetTo(&folder, 0600), B_OK);
+  ASSERT_EQ(output.File().Write("newer", 5), 5);
+  BPath displaced;
+  ASSERT_EQ(output.Publish("report.txt", &displaced), B_OK);
+  EXPECT_EQ(ReadAll(subvolume + "/docs/report.txt"), "newer");
+  EXPECT_EQ(ReadAll(displaced.Path()), "older");
+  EXPECT_EQ(std::string(displaced.Path()).rfind(subvolume + "/.Trash-" + uid + "/files/", 0), 0u);
 }
 
 }  // namespace

@@ -232,32 +232,40 @@ TEST_F(CipherStreamTest, AStopIsSeenAtTheNextChunk) {
   EXPECT_TRUE(output == (kPrefix + Reference(plain)).substr(0, output.size()));
 }
 
-TEST_F(CipherStreamTest, NoThreadUnderAProcessLimitIsAFailureNotACrash) {
-  // In a child under a process limit of one, so that starting the reader
-  // fails as it does for a user at their limit. Root is exempt from the limit:
-  // the child becomes nobody once the files are open.
-  WriteInput(RandomBytes(3 * kChunk, 5));
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    BFile input(input_.c_str(), B_READ_ONLY);
-    BFile output(output_.c_str(), B_WRITE_ONLY | B_CREATE_FILE | B_ERASE_FILE);
-    if (input.InitCheck() != B_OK || output.InitCheck() != B_OK) _exit(10);
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(11);
-    rlimit one{1, 1};
-    if (setrlimit(RLIMIT_NPROC, &one) != 0) _exit(12);
-    Rc4State rc4;
-    rc4.SetKey(kKey, sizeof kKey);
-    JobProgress progress;
-    StreamResult result = RunCipherStream(input, output, rc4, progress);
-    if (result.end != StreamEnd::kNotStarted) _exit(20 + static_cast<int>(result.end));
-    _exit(result.status == StatusFromErrno(EAGAIN) ? 0 : 30);
+TEST_F(CipherStreamTest, UnderAProcessLimitTheStreamRunsOnTheCallingThread) {
+  // In a child under a process limit, as for a user at their limit: with
+  // room for no thread, and for the reader but not the writer (which has
+  // then read ahead). Root is exempt from the limit: the child becomes a user
+  // with no other process once the files are open.
+  if (geteuid() != 0) GTEST_SKIP() << "a user of its own needs root";
+  const std::string plain = RandomBytes(3 * kChunk + 7, 5);
+  WriteInput(plain);
+  for (rlim_t processes : {1, 2}) {
+    SCOPED_TRACE(processes);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      BFile input(input_.c_str(), B_READ_ONLY);
+      BFile output(output_.c_str(), B_WRITE_ONLY | B_CREATE_FILE | B_ERASE_FILE);
+      if (input.InitCheck() != B_OK || output.InitCheck() != B_OK) _exit(10);
+      char header[16] = {};
+      if (input.Read(header, kHeader.size()) != static_cast<ssize_t>(kHeader.size())) _exit(10);
+      if (output.Write(kPrefix.data(), kPrefix.size()) != static_cast<ssize_t>(kPrefix.size())) _exit(10);
+      if (setgid(4301) != 0 || setuid(4301) != 0) _exit(11);
+      rlimit limit{processes, processes};
+      if (setrlimit(RLIMIT_NPROC, &limit) != 0) _exit(12);
+      Rc4State rc4;
+      rc4.SetKey(kKey, sizeof kKey);
+      JobProgress progress;
+      StreamResult result = RunCipherStream(input, output, rc4, progress);
+      _exit(result.end == StreamEnd::kComplete ? 0 : 20 + static_cast<int>(result.end));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child crashed: signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10-12: set-up failed; 20 + the stream's end";
+    EXPECT_TRUE(Output() == kPrefix + Reference(plain)) << "the enciphered bytes differ";
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << "the child crashed: signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "10-12: set-up failed; 20 + the stream's end; 30: another status";
-  EXPECT_EQ(Output(), "") << "nothing is written when the stream cannot start";
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ TEST_F(ToolDoorTest, EachToolRunsItsJobAsAnAddon) {
   EXPECT_EQ(MimeType(work_ / "plan.txt.cs1"), "application/x-CipherSaber-1");
 
   fs::remove(work_ / "plan.txt");
-  ToolOutcome decrypted = RunAddon(DECRYPT_TOOL, work_.string(), {"plan.txt.cs1", "ignored"}, Answer("pw"));
+  ToolOutcome decrypted = RunAddon(DECRYPT_TOOL, work_.string(), {"plan.txt.cs1"}, Answer("pw"));
   ASSERT_EQ(decrypted.run.exitCode, 0) << decrypted.Describe();
   EXPECT_EQ(ReadFile(work_ / "plan.txt"), "the plan");
   EXPECT_EQ(Entries(work_), (std::vector<std::string>{"plan.txt", "plan.txt.cs1"}));

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -52,9 +53,21 @@ class Pipeline {
   Pipeline(const Pipeline&) = delete;
   Pipeline& operator=(const Pipeline&) = delete;
 
-  void Start() {
-    fReader = std::thread(&Pipeline::ReadLoop, this);
-    fWriter = std::thread(&Pipeline::WriteLoop, this);
+  // Starts the reader and the writer. False when the system gives no more
+  // threads (a process limit): whatever started has stopped by then, having
+  // written nothing, and the input is back at the position it had.
+  bool Start() {
+    const off_t start = fInput.Position();
+    try {
+      fReader = std::thread(&Pipeline::ReadLoop, this);
+      fWriter = std::thread(&Pipeline::WriteLoop, this);
+      return true;
+    } catch (const std::system_error&) {
+      Fail(StreamEnd::kStopped, B_OK);
+      if (fReader.joinable()) fReader.join();
+      (void)fInput.Seek(start, SEEK_SET);
+      return false;
+    }
   }
 
   StreamResult Encipher(Rc4State& rc4, JobProgress& progress);
@@ -230,19 +243,47 @@ StreamResult Pipeline::Encipher(Rc4State& rc4, JobProgress& progress) {
   return {fEnd, fStatus};
 }
 
+// The same stream on the calling thread alone, one chunk at a time: what
+// runs when no thread can be started.
+StreamResult RunOnThisThread(BFile& input, BFile& output, Rc4State& rc4, JobProgress& progress) {
+  std::unique_ptr<uint8[]> chunk(new uint8[kChunkSize]);
+  size_t touched = 0;
+  StreamResult result{StreamEnd::kComplete, B_OK};
+  for (;;) {
+    if (progress.Cancelled() || quit_signal_received() != 0) {
+      result = {StreamEnd::kStopped, B_OK};
+      break;
+    }
+    ssize_t n = input.Read(chunk.get(), kChunkSize);
+    touched = n < 0 ? kChunkSize : std::max(touched, static_cast<size_t>(n));
+    if (n < 0) {
+      result = {StreamEnd::kReadFailed, static_cast<status_t>(n)};
+      break;
+    }
+    if (n == 0) break;
+    rc4.CryptBytes(chunk.get(), static_cast<size_t>(n));
+    progress.Advance(static_cast<uint64_t>(n));
+    ssize_t written = output.Write(chunk.get(), static_cast<size_t>(n));
+    if (written < 0) {
+      result = {StreamEnd::kWriteFailed, static_cast<status_t>(written)};
+      break;
+    }
+  }
+  SecureWipe(chunk.get(), touched);
+  return result;
+}
+
 }  // namespace
 
 StreamResult RunCipherStream(BFile& input, BFile& output, Rc4State& rc4, JobProgress& progress) {
-  // Out of memory or out of threads: the job reports it like any failure,
-  // and a thread that did start is joined by the pipeline's end.
+  // Out of threads: the stream runs on this one. Out of memory: the job
+  // reports it like any failure.
   try {
-    Pipeline pipeline(input, output);
-    try {
-      pipeline.Start();
-    } catch (const std::system_error& error) {
-      return {StreamEnd::kNotStarted, StatusFromErrno(error.code().value())};
+    {
+      Pipeline pipeline(input, output);
+      if (pipeline.Start()) return pipeline.Encipher(rc4, progress);
     }
-    return pipeline.Encipher(rc4, progress);
+    return RunOnThisThread(input, output, rc4, progress);
   } catch (const std::bad_alloc&) {
     return {StreamEnd::kNotStarted, B_NO_MEMORY};
   }

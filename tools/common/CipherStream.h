@@ -8,7 +8,9 @@
 // them before it gives the memory back. The enciphering stage publishes its
 // count with progress.Advance() after every chunk, and before every chunk it
 // stops when the user cancelled or a quit signal arrived; it never waits on
-// either. Both threads are always joined before the call returns.
+// either. Both threads are always joined before the call returns. Where no
+// thread can be started (a process limit), the same stream runs on the
+// calling thread alone.
 #pragma once
 
 #include "platform/support/SupportDefs.h"
@@ -24,7 +26,7 @@ enum class StreamEnd {
   kReadFailed,   // status: the system's reason
   kWriteFailed,  // status: the system's reason
   kStopped,      // cancelled, or a quit signal arrived
-  kNotStarted,   // no thread could be started (a process limit); status says why
+  kNotStarted,   // no memory for the chunks; status says why
 };
 
 struct StreamResult {

@@ -19,3 +19,8 @@ inline const char* WindowHelp() {
       "VAULTPAIR_WINDOW_SYSTEM=fltk|terminal|none chooses. A passphrase is never\n"
       "taken from an argument or the environment: other users can read both.\n");
 }
+
+// After the statuses: what they mean for a selection.
+inline constexpr const char kSelectionStatusHelp[] =
+    N_("With several files the status is that of the whole selection: the files already\n"
+       "done stay done, the others are left as they were.\n");

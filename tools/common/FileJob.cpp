@@ -1,5 +1,6 @@
 #include "tools/common/FileJob.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,7 +57,9 @@ constexpr int kMaxPassphrase = kKeyBufferSize - 1 - kIvLength;
 // The read and write bits of user, group and other; the umask still applies.
 constexpr mode_t kReadWriteBits = 0666;
 
-FileIdentity IdentityOf(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_size, st.st_mtim}; }
+FileIdentity IdentityOf(const struct stat& st) {
+  return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
 
 // stat(2) (traverse) or lstat(2) of a path, through the storage kit.
 status_t StatOf(const std::string& path, bool traverse, struct stat* st) {
@@ -124,13 +127,15 @@ int32_t RoundsFor(const JobKind& kind, const JobItem& item, const JobOptions& op
 
 bool FileIdentity::Unchanged(const FileIdentity& other) const {
   return SameNode(other) && size == other.size && modified.tv_sec == other.modified.tv_sec &&
-         modified.tv_nsec == other.modified.tv_nsec;
+         modified.tv_nsec == other.modified.tv_nsec && changed.tv_sec == other.changed.tv_sec &&
+         changed.tv_nsec == other.changed.tv_nsec;
 }
 
-FileJob::FileJob(const JobKind& kind, const JobItem& item, const JobOptions& options)
+FileJob::FileJob(const JobKind& kind, const JobItem& item, const JobOptions& options, JobProgress* selection)
     : fKind(kind),
       fItem(item),
       fRounds(RoundsFor(kind, item, options)),
+      fSelection(selection),
       fKeyPages(sizeof(CipherKey)),
       fKey(new (fKeyPages.Data()) CipherKey()) {}
 
@@ -156,6 +161,10 @@ std::optional<Failure> FileJob::CheckBeforeAsking() const {
   if (!S_ISREG(st.st_mode)) return Failure::Of(_("it is not a regular file"));
   if (fKind.ivSource == IvSource::kTakenFromContainer && st.st_size < static_cast<off_t>(kIvLength))
     return Failure::Of(_(kTooShort));
+  // Said before anyone types a passphrase for nothing: a file that cannot be
+  // read, and (with the folder) one where no file can be made.
+  if (BFile probe; probe.SetTo(&fItem.file, B_READ_ONLY) != B_OK)
+    return Failure::Of(_("it cannot be opened for reading"), probe.InitCheck());
   if (std::optional<Failure> failure = CheckOutputFolder()) return failure;
   if (fItem.standardOutput) return std::nullopt;
   std::string outputName;
@@ -172,6 +181,10 @@ std::optional<Failure> FileJob::CheckOutputFolder() const {
         Format(_("the folder %s for its output does not exist"), Quoted(fItem.dir.Path()).c_str()));
   if (!S_ISDIR(folder.st_mode))
     return Failure::Of(Format(_("%s is not a folder"), Quoted(fItem.dir.Path()).c_str()));
+  if (::faccessat(AT_FDCWD, fItem.dir.Path().c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+    return Failure::Of(
+        Format(_("no new file can be made in the folder %s"), Quoted(fItem.dir.Path()).c_str()),
+        StatusFromErrno(errno));
   if (is_in_trash(fItem.dir.Path().c_str()))
     return Failure::Of(Format(
         _("the folder %s is in the Trash; restore the file from the Trash first, or copy it elsewhere"),
@@ -221,6 +234,7 @@ std::optional<Failure> FileJob::Open() {
   if (status != B_OK) return Failure::Of(_("it cannot be examined"), status);
   if (!S_ISREG(st.st_mode)) return Failure::Of(_("it is not a regular file"));
   fInputIdentity = IdentityOf(st);
+  fInputGroup = st.st_gid;
   if (fKind.ivSource == IvSource::kTakenFromContainer && st.st_size < static_cast<off_t>(kIvLength))
     return Failure::Of(_(kTooShort));
   return std::nullopt;
@@ -339,6 +353,8 @@ std::optional<Failure> FileJob::CreateOutput() {
   // A new file under a name no one else uses, so that an existing output is
   // only ever replaced by a complete one, and nothing of a failed run stays.
   status = fOutput.SetTo(&fFolder, mode);
+  // Nor readable by another group than the input's (a setgid folder's).
+  if (status == B_OK) status = fOutput.KeepGroup(fInputGroup);
   if (status != B_OK)
     return Failure::Of(
         Format(_("no new file can be made in the folder %s"), Quoted(fItem.dir.Path()).c_str()), status);
@@ -351,10 +367,12 @@ std::optional<Failure> FileJob::Encipher() {
     ssize_t n = OutputFile().Write(fKey->iv, kIvLength);
     if (n < 0) return Failure::Of(writing, static_cast<status_t>(n));
   }
-  JobProgress progress;
-  progress.SetTotal(static_cast<uint64_t>(fInputIdentity.size));
   StreamResult stream{StreamEnd::kNotStarted, B_OK};
-  {
+  if (fSelection != nullptr) {
+    stream = RunCipherStream(fInput, OutputFile(), fKey->rc4, *fSelection);
+  } else {
+    JobProgress progress;
+    progress.SetTotal(static_cast<uint64_t>(fInputIdentity.size));
     // Shown only when the stream runs longer than about half a second.
     // The title is whole already, in the user's language: no name to add.
     const std::string title = Format(_(fKind.progressTitle), fItem.file.name.c_str());
@@ -423,9 +441,10 @@ std::string FileJob::Done() const {
   return Format(_(fKind.doneFormat), Quoted(fItem.file.name).c_str(), Quoted(fOutputName).c_str());
 }
 
-void FileJob::Trash(bool wanted) {
+std::vector<std::string> FileJob::Trash(bool wanted) {
+  std::vector<std::string> warnings;
   // A pipe at either end: nothing named to check against, or to move.
-  if (fItem.standardInput || fItem.standardOutput) return;
+  if (fItem.standardInput || fItem.standardOutput) return warnings;
   // The output is complete and in place. The job is done; what follows only
   // decides whether the input may go to the Trash.
   bool keepInput = false;
@@ -436,39 +455,48 @@ void FileJob::Trash(bool wanted) {
   if (status != B_OK && status != B_ENTRY_NOT_FOUND) {
     keepInput = true;
     // TRANSLATORS: the first %s says what was done ("... was encrypted into ...").
-    ShowAlert(Format(_("%s, but %s can no longer be examined (%s). It was left where it is."), Done().c_str(),
-                     Quoted(fItem.file.name).c_str(), StatusText(status).c_str()),
-              B_WARNING_ALERT);
+    warnings.push_back(Format(_("%s, but %s can no longer be examined (%s). It was left where it is."),
+                              Done().c_str(), Quoted(fItem.file.name).c_str(), StatusText(status).c_str()));
   } else if (status != B_OK || !IdentityOf(st).Unchanged(fInputIdentity)) {
     keepInput = true;
-    ShowAlert(
+    warnings.push_back(
         Format(_("%s, but %s changed while it was being read, so the output may not match it. It was left "
                  "where it is."),
-               Done().c_str(), Quoted(fItem.file.name).c_str()),
-        B_WARNING_ALERT);
+               Done().c_str(), Quoted(fItem.file.name).c_str()));
   }
   if (fLooksRandom) {
     keepInput = true;
-    ShowAlert(
+    warnings.push_back(
         Format(_("%s, but the result looks like random bytes: the passphrase may be wrong. %s was kept."),
-               Done().c_str(), Quoted(fItem.file.name).c_str()),
-        B_WARNING_ALERT);
+               Done().c_str(), Quoted(fItem.file.name).c_str()));
   }
   if (wanted && !keepInput) {
     // The output's name must be on the disk before the input leaves: after a
     // crash there is then always one of the two in the folder.
     status = fUnflushed;
     BEntry input(&fItem.file, false);  // a link goes to the Trash itself, not its target
-    if (status == B_OK) status = move_to_trash(&input);
-    if (status != B_OK)
-      ShowAlert(Format(_("%s, but it could not be moved to the Trash (%s) and is still in its folder."),
-                       Done().c_str(), StatusText(status).c_str()),
-                B_WARNING_ALERT);
+    // Only the file that was read: checked again on its folder right before
+    // the move, and what moved checked after (put back when it is another).
+    const FileIdentity& read = fInputIdentity;
+    if (status == B_OK)
+      status = move_to_trash(&input,
+                             node_identity{read.device, read.inode, read.size, read.modified, read.changed});
+    if (status == B_ENTRY_CHANGED)
+      warnings.push_back(
+          Format(_("%s, but %s changed while it was being read, so the output may not match it. It was left "
+                   "where it is."),
+                 Done().c_str(), Quoted(fItem.file.name).c_str()));
+    else if (status != B_OK)
+      warnings.push_back(
+          Format(_("%s, but it could not be moved to the Trash (%s) and is still in its folder."),
+                 Done().c_str(), StatusText(status).c_str()));
   }
-  // Nothing was lost, but a file the user did not name moved: say where.
-  if (!fDisplaced.empty())
-    ShowAlert(Format(_("The older %s was moved to the Trash to make room for the new one; it can be restored "
-                       "from there."),
-                     Quoted(fOutputName).c_str()),
-              B_INFO_ALERT);
+  return warnings;
+}
+
+std::string FileJob::DisplacedText() const {
+  if (fDisplaced.empty()) return "";
+  return Format(_("The older %s was moved to the Trash to make room for the new one; it can be restored "
+                  "from there."),
+                Quoted(fOutputName).c_str());
 }

@@ -14,6 +14,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/storage/BDirectory.h"
 #include "platform/storage/BFile.h"
@@ -25,14 +26,17 @@
 #include "tools/common/JobRequest.h"
 
 struct CipherKey;
+class JobProgress;
 
 // The file a name stands for (through links), as far as the job needs to know
-// it again: the same node, neither grown, shrunk nor written since.
+// it again: the same node, neither grown, shrunk nor written since (its
+// change time too, which no user can set back).
 struct FileIdentity {
   dev_t device = 0;
   ino_t inode = 0;
   off_t size = 0;
   struct timespec modified = {};
+  struct timespec changed = {};
 
   bool SameNode(const FileIdentity& other) const { return device == other.device && inode == other.inode; }
   bool Unchanged(const FileIdentity& other) const;
@@ -46,7 +50,11 @@ enum class DoubtfulStart {
 
 class FileJob {
  public:
-  FileJob(const JobKind& kind, const JobItem& item, const JobOptions& options);
+  // selection: the progress of a run over several files, which this job adds
+  // its bytes to and stops with; its window belongs to the run. Null: the
+  // job has its own, and its own window.
+  FileJob(const JobKind& kind, const JobItem& item, const JobOptions& options,
+          JobProgress* selection = nullptr);
   ~FileJob();
   FileJob(const FileJob&) = delete;
   FileJob& operator=(const FileJob&) = delete;
@@ -68,9 +76,13 @@ class FileJob {
                                                  DoubtfulStart doubtful = DoubtfulStart::kHoldBack);
 
   // The last step, once the output is in place: moves the input to the Trash
-  // when wanted and it is safe to, and warns when it is not; then says where
-  // an older file of the output's name went.
-  void Trash(bool wanted);
+  // when wanted and it is safe to. Returns the warnings to show, one sentence
+  // each: why the input stayed, or that the passphrase looks wrong.
+  [[nodiscard]] std::vector<std::string> Trash(bool wanted);
+  // Whether an older file of the output's name went to the Trash, and the
+  // words that say so (empty when none did).
+  bool DisplacedOlder() const { return !fDisplaced.empty(); }
+  std::string DisplacedText() const;
 
   const std::string& OutputName() const { return fOutputName; }
 
@@ -98,8 +110,10 @@ class FileJob {
   const JobItem& fItem;
   // Passes of the key schedule: as asked, or what the input's name implies.
   const int32_t fRounds;
+  JobProgress* const fSelection;
   BFile fInput;
   FileIdentity fInputIdentity;
+  gid_t fInputGroup = 0;
   SecretBuffer fKeyPages;  // holds fKey: locked, left out of core dumps
   CipherKey* fKey;
   std::string fOutputName;

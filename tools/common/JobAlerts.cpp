@@ -18,6 +18,17 @@ void ShowAlert(const std::string& text, alert_type type) {
   (new BAlert("", text.c_str(), _("Okay"), nullptr, nullptr, B_WIDTH_AS_USUAL, type))->Go();
 }
 
+int32 ShowLinesAlert(const std::vector<std::string>& lines, alert_type type, const char* button0,
+                     const char* button1) {
+  PauseAt("alert");
+  std::string text;
+  for (const std::string& line : lines) {
+    ReportOnStandardError(line);
+    text += (text.empty() ? "" : "\n") + line;
+  }
+  return (new BAlert("", text.c_str(), button0, button1, nullptr, B_WIDTH_AS_USUAL, type))->Go();
+}
+
 std::string FailureText(const JobKind& kind, const std::string& inputName, const Failure& failure) {
   std::string what = failure.what;
   // TRANSLATORS: what failed, then the system's reason, e.g. "reading it failed (No space left on device)".

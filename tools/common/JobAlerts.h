@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/interface/InterfaceDefs.h"
 #include "tools/common/Failure.h"
@@ -13,6 +14,13 @@ std::string Quoted(const std::string& name);
 
 // Shows the alert (one "Okay" button) and waits for it.
 void ShowAlert(const std::string& text, alert_type type);
+
+// Shows an alert of several lines, each of which also goes to standard
+// error as a line of its own, with one or two buttons; returns the index of
+// the button pressed (0 for the first). The last button is what closing the
+// alert means.
+int32 ShowLinesAlert(const std::vector<std::string>& lines, alert_type type, const char* button0 = "Okay",
+                     const char* button1 = nullptr);
 
 // "Could not encrypt "report.txt": <what> (<reason>). Nothing was changed."
 std::string FailureText(const JobKind& kind, const std::string& inputName, const Failure& failure);

@@ -31,4 +31,7 @@ struct JobKind {
   std::string (*outputName)(std::string_view leaf, int32_t rounds);
   OutputType outputType;
   PasswordTexts passwordTexts;  // the passphrase window's words
+  // The words a selection's lists and summary are built from.
+  const char* verb = "";            // "encrypt": "3 of the 5 files cannot be encrypted"
+  const char* pastParticiple = "";  // "encrypted"
 };

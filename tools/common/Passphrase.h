@@ -7,3 +7,7 @@ void BlankPassphrase(char* passphrase);
 
 // Blanks the copy and releases it (array delete). Null is fine.
 void ReleasePassphrase(char* passphrase);
+
+// A copy of the passphrase in a new char[], for one more job; release it the
+// same way. Null for null.
+char* CopyPassphrase(const char* passphrase);

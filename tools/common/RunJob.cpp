@@ -1,8 +1,16 @@
 #include "tools/common/RunJob.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <exception>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -12,13 +20,19 @@
 #include "platform/interface/BAlert.h"
 #include "platform/interface/WindowSystem.h"
 #include "platform/storage/BDirectory.h"
+#include "platform/storage/BEntry.h"
+#include "platform/support/Errors.h"
 #include "platform/support/Translation.h"
+#include "progress/JobProgress.h"
+#include "progress/ProgressText.h"
+#include "progress/ProgressWindow.h"
 #include "settings/PrefsClass.h"
 #include "tools/common/FileJob.h"
 #include "tools/common/JobAlerts.h"
 #include "tools/common/Passphrase.h"
 #include "tools/common/PassphraseSource.h"
 #include "tools/common/PausePoint.h"
+#include "tools/common/SelectionSummary.h"
 #include "tools/common/StandardErrorLine.h"
 
 namespace {
@@ -56,9 +70,16 @@ class TrashDecision {
   bool fBox = false;
 };
 
+// A failure's alert was shown: a quit signal that closed it ends the run as
+// stopped by that signal (nothing was written either way).
+JobResult FailedAfterAlert() {
+  return quit_signal_received() != 0 ? JobResult::kInterrupted : JobResult::kFailed;
+}
+
 JobResult Ended(const JobKind& kind, const JobItem& item, const Failure& failure) {
   if (failure.IsStop()) return quit_signal_received() != 0 ? JobResult::kInterrupted : JobResult::kCancelled;
   ShowAlert(FailureText(kind, item.file.name, failure), B_STOP_ALERT);
+  if (quit_signal_received() != 0) return JobResult::kInterrupted;  // the signal closed the alert
   return failure.IsWrongPassphrase() ? JobResult::kWrongPassphrase : JobResult::kFailed;
 }
 
@@ -139,7 +160,7 @@ class RejectedPassphrases {
 JobResult AskAndTransform(const JobKind& kind, const JobItem& item, const JobOptions& options,
                           const GivenPassphrase* given) {
   TrashDecision trash(kind, options.trash);
-  PassphraseRequest request{kind.passwordTexts, {item.file.name}, {}, trash.Preset()};
+  PassphraseRequest request{kind.passwordTexts, {item.file.name}, {}, trash.Preset(), kMaxPassphraseLength};
   RejectedPassphrases rejected;
   for (;;) {
     PassphraseAnswer answer = given != nullptr ? given->Answer(request.trash) : AskPassphrase(request);
@@ -161,7 +182,10 @@ JobResult AskAndTransform(const JobKind& kind, const JobItem& item, const JobOpt
     }
     if (failure) return Ended(kind, item, *failure);
     PauseAt("published");
-    job.Trash(trash.Wanted(answer.trash));
+    for (const std::string& warning : job.Trash(trash.Wanted(answer.trash)))
+      ShowAlert(warning, B_WARNING_ALERT);
+    // Nothing was lost, but a file the user did not name moved: say where.
+    if (job.DisplacedOlder()) ShowAlert(job.DisplacedText(), B_INFO_ALERT);
     trash.Remember(answer.trash);
     return JobResult::kDone;
   }
@@ -172,8 +196,8 @@ JobResult RunFile(const JobKind& kind, const JobItem& item, const JobOptions& op
   // Nothing selected: there is no file to read, create or write.
   if (!item.file.IsSet()) return JobResult::kFailed;
   if (!item.standardInput && BDirectory(&item.file).InitCheck() == B_OK) {
-    ShowAlert(kind.directoryAlert, B_INFO_ALERT);
-    return JobResult::kFailed;
+    ShowAlert(_(kind.directoryAlert), B_INFO_ALERT);
+    return FailedAfterAlert();
   }
   const FileJob job(kind, item, options);
   if (std::optional<Failure> failure = job.CheckBeforeAsking()) return Ended(kind, item, *failure);
@@ -201,27 +225,313 @@ JobResult GuardedRunFile(const JobKind& kind, const JobItem& item, const JobOpti
   } catch (...) {
     ReportOnStandardError(Format(_(kind.failedFormat), Quoted(item.file.name).c_str(), reason.c_str()));
   }
+  return FailedAfterAlert();
+}
+
+// "Encrypt" for "encrypt": a button's or a question's first word.
+std::string Capitalised(const char* verb) {
+  std::string word = verb;
+  if (!word.empty()) word[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
+  return word;
+}
+
+// The reason of a failure as the lists say it: "it does not exist (No such
+// file or directory)".
+std::string ReasonOf(const Failure& failure) {
+  return failure.status == B_OK ? failure.what : failure.what + " (" + StatusText(failure.status) + ")";
+}
+
+// The checks that need no passphrase, for one file of a selection: why it
+// cannot be handled, or nothing. A file that does not look like a container
+// is one of them, unless the run was told to go ahead anyway.
+std::optional<Failure> CheckSelected(const JobKind& kind, const JobItem& item, const JobOptions& options) {
+  if (BDirectory(&item.file).InitCheck() == B_OK)
+    return Failure::Of(std::string("it is a folder; only files can be ") + kind.pastParticiple);
+  const FileJob job(kind, item, options);
+  if (std::optional<Failure> failure = job.CheckBeforeAsking()) return failure;
+  if (kind.ivSource == IvSource::kTakenFromContainer && !options.force && !job.LooksLikeContainer())
+    return Failure::Of("it does not look like an encrypted file (its bytes are not random)");
+  return std::nullopt;
+}
+
+uint64_t SizeOf(const entry_ref& file) {
+  struct stat st;
+  BEntry entry(&file, true);
+  if (entry.InitCheck() != B_OK || entry.GetStat(&st) != B_OK || st.st_size < 0) return 0;
+  return static_cast<uint64_t>(st.st_size);
+}
+
+// One round over files of a selection with one passphrase: the files run at
+// once up to the number of cores, each with its own copy of the passphrase
+// and its own 1 MiB chunks; one progress over all of them, whose Cancel stops
+// the files in progress and starts no more.
+class SelectionRun {
+ public:
+  SelectionRun(const JobKind& kind, const JobOptions& options, std::vector<const JobItem*> items,
+               std::vector<FileOutcome*> outcomes, const char* passphrase, bool trash, DoubtfulStart doubtful)
+      : fKind(kind),
+        fOptions(options),
+        fItems(std::move(items)),
+        fOutcomes(std::move(outcomes)),
+        fPassphrase(passphrase),
+        fTrash(trash),
+        fDoubtful(doubtful) {
+    uint64_t total = 0;
+    for (const JobItem* item : fItems) total += SizeOf(item->file);
+    fProgress.SetTotal(total);
+  }
+
+  // Returns once every file has ended or was left alone.
+  void Run() {
+    // "Encrypting 12 files"; a round of one file names it.
+    const std::string what = fItems.size() == 1 ? fItems.front()->file.name : CountOfFiles(fItems.size());
+    ProgressWindow window(Format(_(fKind.progressTitle), what.c_str()), fProgress, [this] {
+      std::lock_guard lock(fCaptionLock);
+      return fCaption;
+    });
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t wanted = std::min<size_t>(fItems.size(), cores);
+    std::vector<std::thread> workers;
+    for (size_t i = 1; i < wanted; ++i) {
+      try {
+        workers.emplace_back([this] { Work(); });
+      } catch (const std::system_error&) {
+        break;  // no more threads to be had (a process limit): fewer at once
+      }
+    }
+    Work();  // this thread takes its share too
+    for (std::thread& worker : workers) worker.join();
+    fProgress.Finish();
+  }
+
+  bool Cancelled() const { return fProgress.Cancelled(); }
+
+ private:
+  bool Stopping() const { return fProgress.Cancelled() || quit_signal_received() != 0; }
+
+  void Work() {
+    for (;;) {
+      if (Stopping()) return;  // the files not yet begun stay as they are
+      const size_t index = fNext.fetch_add(1);
+      if (index >= fItems.size()) return;
+      {
+        std::lock_guard lock(fCaptionLock);
+        fCaption = FormatSelectionStep(index + 1, fItems.size(), fItems[index]->file.name);
+      }
+      RunOne(*fItems[index], *fOutcomes[index]);
+    }
+  }
+
+  void RunOne(const JobItem& item, FileOutcome& outcome) {
+    outcome.reason.clear();
+    try {
+      FileJob job(fKind, item, fOptions, &fProgress);
+      if (std::optional<Failure> failure = job.Transform(CopyPassphrase(fPassphrase), fDoubtful)) {
+        outcome.end = failure->IsStop()              ? FileOutcome::End::kStopped
+                      : failure->IsWrongPassphrase() ? FileOutcome::End::kJudgedWrong
+                                                     : FileOutcome::End::kFailed;
+        outcome.reason = ReasonOf(*failure);
+        return;
+      }
+      PauseAt("published");
+      outcome.end = FileOutcome::End::kDone;
+      if (job.DisplacedOlder()) outcome.displaced = job.OutputName();
+      outcome.warnings = job.Trash(fTrash);
+    } catch (const std::exception& error) {
+      if (outcome.end != FileOutcome::End::kDone) outcome.end = FileOutcome::End::kFailed;
+      outcome.reason = std::string("it stopped on ") + error.what();
+    } catch (...) {
+      if (outcome.end != FileOutcome::End::kDone) outcome.end = FileOutcome::End::kFailed;
+      outcome.reason = "it stopped on an unexpected error";
+    }
+  }
+
+  const JobKind& fKind;
+  const JobOptions& fOptions;
+  const std::vector<const JobItem*> fItems;
+  const std::vector<FileOutcome*> fOutcomes;  // one per item, each written by the thread that runs it
+  const char* const fPassphrase;
+  const bool fTrash;
+  const DoubtfulStart fDoubtful;
+  JobProgress fProgress;
+  std::atomic<size_t> fNext{0};
+  std::mutex fCaptionLock;
+  std::string fCaption;  // guarded by fCaptionLock
+};
+
+// "The passphrase seems to be wrong for 2 of the 5 files."
+std::string WrongForText(size_t wrong, size_t count) {
+  if (wrong == count) return "The passphrase seems to be wrong for all " + CountOfFiles(count) + ".";
+  return "The passphrase seems to be wrong for " + std::to_string(wrong) + " of the " + CountOfFiles(count) +
+         ".";
+}
+
+JobResult RunSelection(const JobKind& kind, const std::vector<const JobItem*>& items,
+                       const JobOptions& options, const GivenPassphrase* given) {
+  std::vector<FileOutcome> outcomes(items.size());
+  std::vector<const JobItem*> ready;
+  std::vector<FileOutcome*> readyOutcomes;
+  std::vector<std::string> problems;
+  std::vector<std::string> problemLines;  // each as a one-file run says it
+  for (size_t i = 0; i < items.size(); ++i) {
+    outcomes[i].name = items[i]->file.name;
+    if (std::optional<Failure> problem = CheckSelected(kind, *items[i], options)) {
+      outcomes[i].end = FileOutcome::End::kSkipped;
+      outcomes[i].reason = ReasonOf(*problem);
+      problems.push_back(Quoted(items[i]->file.name) + ": " + outcomes[i].reason + ".");
+      problemLines.push_back(FailureText(kind, items[i]->file.name, *problem));
+    } else {
+      ready.push_back(items[i]);
+      readyOutcomes.push_back(&outcomes[i]);
+    }
+  }
+
+  // Every failing file in one alert, before anyone is asked.
+  if (!problems.empty()) {
+    const size_t count = items.size();
+    if (options.batch) {
+      // Nobody to choose: the others go on, as cp and tar do, each failure
+      // on its line as a one-file run gives it, and the status says that not
+      // all were done.
+      for (const std::string& line : problemLines) ShowAlert(line, B_STOP_ALERT);
+      if (ready.empty()) return JobResult::kFailed;
+    } else {
+      std::vector<std::string> lines{
+          problems.size() == count
+              ? "None of the " + CountOfFiles(count) + " can be " + kind.pastParticiple + ":"
+              : std::to_string(problems.size()) + " of the " + CountOfFiles(count) + " cannot be " +
+                    kind.pastParticiple + ":"};
+      lines.insert(lines.end(), problems.begin(), problems.end());
+      if (ready.empty()) {
+        lines.push_back("Nothing was changed.");
+        ShowLinesAlert(lines, B_STOP_ALERT);
+        return JobResult::kFailed;
+      }
+      const std::string goOn = Capitalised(kind.verb) + " the Other " +
+                               (ready.size() == 1 ? "File" : std::to_string(ready.size()) + " Files");
+      lines.push_back(Capitalised(kind.verb) + " the other " + CountOfFiles(ready.size()) + ", or cancel?");
+      // The last button is what closing the alert, or nobody to answer it, means.
+      if (ShowLinesAlert(lines, B_WARNING_ALERT, goOn.c_str(), "Cancel") != 0 ||
+          quit_signal_received() != 0) {
+        if (quit_signal_received() != 0) return JobResult::kInterrupted;
+        return CurrentWindowSystem().Name() == "none" ? JobResult::kFailed : JobResult::kCancelled;
+      }
+    }
+  }
+
+  TrashDecision trash(kind, options.trash);
+  std::vector<std::string> names;
+  for (const JobItem* item : ready) names.push_back(item->file.name);
+  PassphraseRequest request{kind.passwordTexts, names, {}, trash.Preset()};
+  // Containers judged wrong are asked for again, once more each round, until
+  // every one is done or the user gives up on them; the same passphrase a
+  // second time means the user insists.
+  const bool canAskAgain = given == nullptr && !options.batch;
+  RejectedPassphrases rejected;
+  bool anyDone = false;
+  bool anyRound = false;
+  bool box = request.trash;
+  JobResult stopped = JobResult::kDone;
+  std::vector<const JobItem*> round = ready;
+  std::vector<FileOutcome*> roundOutcomes = readyOutcomes;
+  while (!round.empty()) {
+    PassphraseAnswer answer = given != nullptr ? given->Answer(request.trash) : AskPassphrase(request);
+    if (answer.passphrase == nullptr || quit_signal_received() != 0) {
+      ReleasePassphrase(answer.passphrase);
+      stopped = NoPassphrase();
+      break;
+    }
+    PauseAt("asked");
+    anyRound = true;
+    box = answer.trash;
+    const bool insists = options.force || rejected.Holds(answer.passphrase);
+    if (!insists && canAskAgain) rejected.Add(answer.passphrase);
+
+    SelectionRun run(kind, options, round, roundOutcomes, answer.passphrase, trash.Wanted(answer.trash),
+                     insists ? DoubtfulStart::kWriteAnyway : DoubtfulStart::kHoldBack);
+    run.Run();
+    ReleasePassphrase(answer.passphrase);
+    for (const FileOutcome* outcome : roundOutcomes) anyDone |= outcome->end == FileOutcome::End::kDone;
+    if (quit_signal_received() != 0 || run.Cancelled()) {
+      stopped = quit_signal_received() != 0 ? JobResult::kInterrupted : JobResult::kCancelled;
+      break;
+    }
+
+    std::vector<const JobItem*> wrong;
+    std::vector<FileOutcome*> wrongOutcomes;
+    for (size_t i = 0; i < round.size(); ++i) {
+      if (roundOutcomes[i]->end != FileOutcome::End::kJudgedWrong) continue;
+      wrong.push_back(round[i]);
+      wrongOutcomes.push_back(roundOutcomes[i]);
+    }
+    if (wrong.empty() || !canAskAgain) break;
+    request.files.clear();
+    for (const JobItem* item : wrong) request.files.push_back(item->file.name);
+    request.message = WrongForText(wrong.size(), ready.size());
+    request.trash = answer.trash;
+    round = std::move(wrong);
+    roundOutcomes = std::move(wrongOutcomes);
+  }
+  if (anyDone) trash.Remember(box);  // once, for the whole selection
+  // Nothing begun (the first question went unanswered): nothing to say.
+  if (!anyRound) return stopped;
+
+  // The files skipped at the checks were named before the window; the rest,
+  // once, if anything needs saying.
+  std::vector<FileOutcome> told;
+  for (const FileOutcome& outcome : outcomes)
+    if (outcome.end != FileOutcome::End::kSkipped) told.push_back(outcome);
+  SelectionSummary summary = SummarizeSelection(told, kind.verb, kind.pastParticiple);
+  if (!summary.Empty()) {
+    std::vector<std::string> lines{summary.heading};
+    lines.insert(lines.end(), summary.lines.begin(), summary.lines.end());
+    const bool failed = std::any_of(told.begin(), told.end(), [](const FileOutcome& outcome) {
+      return outcome.end == FileOutcome::End::kFailed;
+    });
+    if (stopped == JobResult::kInterrupted) {
+      for (const std::string& line : lines) ReportOnStandardError(line);  // no one waits for an alert
+    } else {
+      ShowLinesAlert(lines, failed ? B_STOP_ALERT : B_WARNING_ALERT);
+    }
+  }
+  return SelectionResult(outcomes, stopped);
+}
+
+JobResult GuardedRunSelection(const JobKind& kind, const std::vector<const JobItem*>& items,
+                              const JobOptions& options, const GivenPassphrase* given) {
+  std::string reason;
+  try {
+    return RunSelection(kind, items, options, given);
+  } catch (const std::exception& error) {
+    reason = error.what();
+  } catch (...) {
+    reason = "an unexpected error";
+  }
+  try {
+    ShowAlert(std::string("Could not ") + kind.verb + " the " + CountOfFiles(items.size()) +
+                  ": it stopped on " + reason + ".",
+              B_STOP_ALERT);
+  } catch (...) {
+    ReportOnStandardError(std::string("Could not ") + kind.verb + " the files: " + reason);
+  }
   return JobResult::kFailed;
 }
 
 }  // namespace
 
 JobResult RunJob(const JobKind& kind, const JobRequest& request) {
-  // Nothing handed over: nothing to read, create or write.
-  if (request.items.empty()) return JobResult::kFailed;
+  // An unset reference (nothing selected) names nothing to read, create or write.
+  std::vector<const JobItem*> items;
+  for (const JobItem& item : request.items)
+    if (item.file.IsSet()) items.push_back(&item);
+  if (items.empty()) return JobResult::kFailed;
   GivenPassphrase given;
   const bool isGiven = !request.options.passphrase.Asks();
   if (isGiven && !given.Read(request.options.passphrase)) return JobResult::kFailed;
-  // One file after the other; a Cancel or a quit signal stops the rest.
-  JobResult result = JobResult::kDone;
-  for (const JobItem& item : request.items) {
-    JobResult one = GuardedRunFile(kind, item, request.options, isGiven ? &given : nullptr);
-    if (one == JobResult::kCancelled || one == JobResult::kInterrupted) return one;
-    // A failure says more than a passphrase judged wrong.
-    if (one == JobResult::kFailed || (one == JobResult::kWrongPassphrase && result == JobResult::kDone))
-      result = one;
-  }
-  return result;
+  // One file as it always was; several ask once and run as one selection.
+  if (items.size() == 1)
+    return GuardedRunFile(kind, *items.front(), request.options, isGiven ? &given : nullptr);
+  return GuardedRunSelection(kind, items, request.options, isGiven ? &given : nullptr);
 }
 
 JobResult RunJob(const JobKind& kind, entry_ref dir, entry_ref file) {

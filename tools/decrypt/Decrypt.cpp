@@ -6,6 +6,7 @@
 #include "platform/support/Translation.h"
 #include "tools/common/JobKind.h"
 #include "tools/common/OutputNames.h"
+#include "tools/common/RefsRequest.h"
 #include "tools/common/RunJob.h"
 
 namespace {
@@ -20,6 +21,8 @@ const JobKind kDecryptJob = {
     .outputName = DecryptedName,
     .outputType = OutputType::kDeterminedBySystem,
     .passwordTexts = kDecryptPasswordTexts,
+    .verb = "decrypt",
+    .pastParticiple = "decrypted",
 };
 
 }  // namespace
@@ -28,11 +31,9 @@ JobResult Decrypt(entry_ref dir, entry_ref file) {
   return RunJob(kDecryptJob, std::move(dir), std::move(file));
 }
 
-JobResult Decrypt(entry_ref dir, BMessage* message) {
-  // With nothing selected the reference stays unset, and the job touches nothing.
-  entry_ref file;
-  if (message != nullptr) message->FindRef("refs", &file);
-  return Decrypt(std::move(dir), std::move(file));
-}
-
 JobResult Decrypt(const JobRequest& request) { return RunJob(kDecryptJob, request); }
+
+JobResult Decrypt(entry_ref dir, BMessage* message) {
+  // With nothing selected there are no items, and the job touches nothing.
+  return Decrypt(AllIntoFolder(dir, message));
+}

@@ -10,8 +10,8 @@
 // dir.
 JobResult Decrypt(entry_ref dir, entry_ref file);
 
-// Runs the job on the first entry of the message's "refs" field.
-JobResult Decrypt(entry_ref dir, BMessage* message);
-
-// The job over every file of a request.
+// Every file of a request: one file as above; several ask once, for all.
 JobResult Decrypt(const JobRequest& request);
+
+// The add-on door: every entry of the message's "refs" field, into dir.
+JobResult Decrypt(entry_ref dir, BMessage* message);

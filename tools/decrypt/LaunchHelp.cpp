@@ -23,13 +23,15 @@ LaunchHelp DecryptLaunchHelp() {
                     "--trash says otherwise. A wrong passphrase gives the wrong bytes; when they look\n"
                     "random, FILE is kept and a warning says the passphrase was probably wrong.\n"
                     "Warning: CipherSaber-1 is RC4, a broken cipher, without an integrity check.\n")) +
+      _("Several FILEs are one selection: one question for all, each output next to its\n"
+        "file, and one summary when something needs saying.\n") +
       "\n" + WindowHelp();
   std::string statuses = _(kExitStatusHelp);
   size_t at = statuses.find("  128+N");
   statuses.insert(at == std::string::npos ? statuses.size() : at,
                   _("  4      nobody could be asked again, and the passphrase looked wrong:\n"
                     "         nothing was changed (--force writes the output anyway)\n"));
-  help.epilogue = statuses + "\n" + _("Examples:") +
+  help.epilogue = statuses + _(kSelectionStatusHelp) + "\n" + _("Examples:") +
                   "\n"
                   "  decrypt report.txt.cs1                  " +
                   _("ask, write report.txt") +

@@ -6,6 +6,7 @@
 #include "platform/support/Translation.h"
 #include "tools/common/JobKind.h"
 #include "tools/common/OutputNames.h"
+#include "tools/common/RefsRequest.h"
 #include "tools/common/RunJob.h"
 
 namespace {
@@ -22,6 +23,8 @@ const JobKind kEncryptJob = {
     .outputName = EncryptedName,
     .outputType = OutputType::kContainerType,
     .passwordTexts = kEncryptPasswordTexts,
+    .verb = "encrypt",
+    .pastParticiple = "encrypted",
 };
 
 }  // namespace
@@ -30,11 +33,9 @@ JobResult Encrypt(entry_ref dir, entry_ref file) {
   return RunJob(kEncryptJob, std::move(dir), std::move(file));
 }
 
-JobResult Encrypt(entry_ref dir, BMessage* message) {
-  // With nothing selected the reference stays unset, and the job touches nothing.
-  entry_ref file;
-  if (message != nullptr) message->FindRef("refs", &file);
-  return Encrypt(std::move(dir), std::move(file));
-}
-
 JobResult Encrypt(const JobRequest& request) { return RunJob(kEncryptJob, request); }
+
+JobResult Encrypt(entry_ref dir, BMessage* message) {
+  // With nothing selected there are no items, and the job touches nothing.
+  return Encrypt(AllIntoFolder(dir, message));
+}

@@ -9,8 +9,8 @@
 // The whole work of the tool for one file: enciphers a file into a CipherSaber-1 container beside it, in dir.
 JobResult Encrypt(entry_ref dir, entry_ref file);
 
-// Runs the job on the first entry of the message's "refs" field.
-JobResult Encrypt(entry_ref dir, BMessage* message);
-
-// The job over every file of a request.
+// Every file of a request: one file as above; several ask once, for all.
 JobResult Encrypt(const JobRequest& request);
+
+// The add-on door: every entry of the message's "refs" field, into dir.
+JobResult Encrypt(entry_ref dir, BMessage* message);

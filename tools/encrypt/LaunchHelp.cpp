@@ -20,8 +20,10 @@ LaunchHelp EncryptLaunchHelp() {
                     "once FILE.cs1 is complete. With --passphrase-fd or --passphrase-file nothing is\n"
                     "asked, and FILE stays unless --trash says otherwise.\n"
                     "Warning: CipherSaber-1 is RC4, a broken cipher, without an integrity check.\n")) +
+      _("Several FILEs are one selection: one question for all, each output next to its\n"
+        "file, and one summary when something needs saying.\n") +
       "\n" + WindowHelp();
-  help.epilogue = std::string(_(kExitStatusHelp)) + "\n" + _("Examples:") +
+  help.epilogue = std::string(_(kExitStatusHelp)) + _(kSelectionStatusHelp) + "\n" + _("Examples:") +
                   "\n"
                   "  encrypt report.txt                      " +
                   _("ask, write report.txt.cs1") +

@@ -1,6 +1,7 @@
 // Picks the window system of the process on first use:
-// VAULTPAIR_WINDOW_SYSTEM=fltk|terminal|none forces one (and "scripted" in
-// builds with test seams); otherwise FLTK when an X display answers, the
+// VAULTPAIR_WINDOW_SYSTEM=gtk|fltk|terminal|none forces one (and "scripted"
+// in builds with test seams); otherwise GTK when its module loads and a
+// display answers (Wayland or X), then FLTK when an X display answers, the
 // terminal when the process has a controlling terminal (/dev/tty), and "none"
 // otherwise.
 //
@@ -17,6 +18,7 @@
 
 #include "platform/interface/WindowSystem.h"
 #include "platform/interface/WindowSystemFactories.h"
+#include "platform/interface/gtk/GtkWindowSystem.h"
 #include "platform/support/Translation.h"
 
 namespace {
@@ -28,11 +30,16 @@ bool TerminalOpens() {
   return true;
 }
 
+bool Set(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value && *value;
+}
+
 bool Known(const std::string& choice) {
 #if VAULTPAIR_TEST_SEAMS
   if (choice == "scripted") return true;
 #endif
-  return choice == "fltk" || choice == "terminal" || choice == "none";
+  return choice == "gtk" || choice == "fltk" || choice == "terminal" || choice == "none";
 }
 
 std::unique_ptr<WindowSystem> Pick() {
@@ -40,7 +47,7 @@ std::unique_ptr<WindowSystem> Pick() {
   std::string choice = forced ? forced : "";
   if (!choice.empty() && !Known(choice)) {
     std::fprintf(stderr, "%s: VAULTPAIR_WINDOW_SYSTEM: %s\n", program_invocation_short_name,
-                 Format(_("unknown window system '%s' (fltk, terminal or none); picking one"), choice.c_str())
+                 Format(_("unknown window system '%s' (gtk, fltk, terminal or none); picking one"), choice.c_str())
                      .c_str());
     choice.clear();
   }
@@ -48,9 +55,18 @@ std::unique_ptr<WindowSystem> Pick() {
   if (choice == "scripted") return CreateScriptedWindowSystem();
 #endif
   if (choice == "none") return CreateHeadlessWindowSystem();
+  if (choice == "gtk" || choice.empty()) {
+    if (choice == "gtk" || Set("WAYLAND_DISPLAY") || Set("DISPLAY")) {
+      if (auto system = CreateGtkWindowSystem()) return system;
+      if (choice == "gtk") {
+        std::fprintf(stderr, "%s: VAULTPAIR_WINDOW_SYSTEM=gtk: %s\n", program_invocation_short_name,
+                     GtkWindowSystemFailure().c_str());
+        return CreateHeadlessWindowSystem();
+      }
+    }
+  }
   if (choice == "fltk" || choice.empty()) {
-    const char* display = std::getenv("DISPLAY");
-    if (choice == "fltk" || (display && *display)) {
+    if (choice == "fltk" || Set("DISPLAY")) {
       if (auto system = CreateFltkWindowSystem()) return system;
     }
   }

@@ -1,0 +1,501 @@
+#include "platform/interface/gtk/module/GtkDialogWindow.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <vector>
+
+#include "platform/interface/gtk/module/GtkUiThread.h"
+#include "platform/interface/gtk/module/SecretEntryBuffer.h"
+
+using Kind = ViewSnapshot::Kind;
+
+namespace {
+
+constexpr int kEntryWidthChars = 30;  // a passphrase entry shows at least this many
+constexpr int kBorder = 18;           // pixels around the content, as GNOME's dialogs have
+constexpr int kRowSpacing = 12;
+constexpr int kColumnSpacing = 12;
+constexpr int kButtonSpacing = 6;
+constexpr guint kSettleTimeoutMs = 250;  // how long a shown window waits for its builder
+
+struct Widgets {
+  const BView* view = nullptr;
+  Kind kind = Kind::kOther;
+  GtkWidget* top = nullptr;    // what the grid holds for this view (null for containers)
+  GtkWidget* focus = nullptr;  // what takes the keyboard
+  GtkWidget* label = nullptr;  // entries: the prompt; status bars: the leading text
+  GtkWidget* trailing = nullptr;
+  GtkEntryBuffer* secret = nullptr;
+  gulong handler = 0;
+  bool masked = false;
+  bool takesFocus = false;
+  bool hidden = false;
+  std::string shownText;
+};
+
+// Whether the keyboard stops at the view: what the kit's keyboard order holds.
+bool TakesFocus(const ViewSnapshot& view) {
+  const bool control =
+      view.kind == Kind::kTextEntry || view.kind == Kind::kCheckBox || view.kind == Kind::kButton;
+  return control && view.navigable && view.enabled && !view.hidden;
+}
+
+std::string StatusText(const std::string& first, const std::string& second) {
+  if (first.empty()) return second;
+  if (second.empty()) return first;
+  return first + " " + second;
+}
+
+void InstallStyle() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  // The theme's own warning colour, so a dark theme keeps it readable.
+  GtkCssProvider* provider = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(
+      provider, "label.vaultpair-warning { color: @warning_color; font-weight: bold; }", -1, nullptr);
+  gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider),
+                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(provider);
+}
+
+}  // namespace
+
+struct GtkDialogWindow::State {
+  gtk_module::WindowHost* host = nullptr;
+  GtkWidget* window = nullptr;
+  std::vector<Widgets> views;  // by the first snapshot's indices: the host's numbering
+  std::map<const BView*, int> indexOf;
+  int focus = -1;  // the kit's focus as last shown
+  bool presented = false;
+  guint settleTimer = 0;
+
+  int IndexOfWidget(GtkWidget* widget) const {
+    for (size_t i = 0; i < views.size(); ++i) {
+      if (views[i].focus && widget == views[i].focus) return static_cast<int>(i);
+    }
+    return -1;
+  }
+  int FocusedView() const { return IndexOfWidget(gtk_window_get_focus(GTK_WINDOW(window))); }
+
+  void GiveFocus(int index) {
+    if (index < 0 || index >= static_cast<int>(views.size()) || !views[index].focus) return;
+    gtk_widget_grab_focus(views[index].focus);
+  }
+
+  void MoveFocus(int step) {
+    std::vector<int> order;
+    for (size_t i = 0; i < views.size(); ++i) {
+      if (views[i].takesFocus && gtk_widget_is_sensitive(views[i].focus) &&
+          gtk_widget_get_visible(views[i].focus))
+        order.push_back(static_cast<int>(i));
+    }
+    if (order.empty()) return;
+    const auto count = static_cast<int>(order.size());
+    const auto at = std::find(order.begin(), order.end(), FocusedView());
+    int position = at == order.end() ? (step > 0 ? -1 : 0) : static_cast<int>(at - order.begin());
+    position = ((position + step) % count + count) % count;
+    GiveFocus(order[static_cast<size_t>(position)]);
+  }
+};
+
+namespace {
+
+using State = GtkDialogWindow::State;
+
+gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
+  auto* state = static_cast<State*>(data);
+  const auto modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+  const bool plain = (modifiers & ~GDK_SHIFT_MASK) == 0;
+  if (!plain) return FALSE;
+  switch (event->keyval) {
+    case GDK_KEY_Tab:
+    case GDK_KEY_KP_Tab:
+    case GDK_KEY_ISO_Left_Tab:
+      state->MoveFocus(event->keyval == GDK_KEY_ISO_Left_Tab || (modifiers & GDK_SHIFT_MASK) ? -1 : 1);
+      return TRUE;
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+    case GDK_KEY_ISO_Enter:
+      state->GiveFocus(state->host->Enter(state->FocusedView()));
+      return TRUE;
+    case GDK_KEY_Escape:
+      state->host->RequestClose();
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
+  static_cast<State*>(data)->host->RequestClose();
+  return TRUE;  // the kit takes the window down when it quits
+}
+
+struct Callback {
+  State* state;
+  int view;
+};
+
+void FreeCallback(gpointer data, GClosure*) { delete static_cast<Callback*>(data); }
+
+template <typename Handler>
+gulong Connect(GtkWidget* widget, const char* signal, Handler handler, State* state, int view) {
+  return g_signal_connect_data(widget, signal, G_CALLBACK(handler), new Callback{state, view}, FreeCallback,
+                               GConnectFlags(0));
+}
+
+void OnClicked(GtkButton*, gpointer data) {
+  auto* callback = static_cast<Callback*>(data);
+  callback->state->host->Click(callback->view);
+}
+
+gboolean OnFocusIn(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* callback = static_cast<Callback*>(data);
+  if (callback->state->focus != callback->view) {
+    callback->state->focus = callback->view;
+    callback->state->host->FocusChanged(callback->view);
+  }
+  return FALSE;
+}
+
+void OnToggled(GtkToggleButton* button, gpointer data) {
+  auto* callback = static_cast<Callback*>(data);
+  callback->state->host->SetValue(callback->view, gtk_toggle_button_get_active(button) ? 1 : 0);
+}
+
+// An unmasked entry: no secret, so GTK may keep the text; the kit gets it whole.
+void OnPlainChanged(GtkEditable* editable, gpointer data) {
+  auto* callback = static_cast<Callback*>(data);
+  auto* host = callback->state->host;
+  size_t length = 0;
+  for (uint8_t l : host->CharacterLengths(callback->view)) length += l;
+  host->EraseText(callback->view, 0, length);
+  host->InsertText(callback->view, 0, gtk_entry_get_text(GTK_ENTRY(editable)));
+}
+
+GtkWidget* NewLabel(const std::string& text) {
+  GtkWidget* label = gtk_label_new(text.c_str());
+  gtk_label_set_xalign(GTK_LABEL(label), 0);
+  return label;
+}
+
+// The views that share a row: their frames overlap vertically.
+std::vector<std::vector<int>> Rows(const WindowSnapshot& snapshot) {
+  std::vector<int> leaves;
+  for (size_t i = 0; i < snapshot.views.size(); ++i) {
+    const Kind kind = snapshot.views[i].kind;
+    if (kind != Kind::kBox && kind != Kind::kOther) leaves.push_back(static_cast<int>(i));
+  }
+  std::stable_sort(leaves.begin(), leaves.end(), [&](int a, int b) {
+    return snapshot.views[static_cast<size_t>(a)].frame.top <
+           snapshot.views[static_cast<size_t>(b)].frame.top;
+  });
+  std::vector<std::vector<int>> rows;
+  float rowBottom = -1e9f;
+  for (int index : leaves) {
+    const BRect& frame = snapshot.views[static_cast<size_t>(index)].frame;
+    if (rows.empty() || frame.top > rowBottom) {
+      rows.emplace_back();
+      rowBottom = frame.bottom;
+    } else {
+      rowBottom = std::max(rowBottom, frame.bottom);
+    }
+    rows.back().push_back(index);
+  }
+  for (auto& row : rows) {
+    std::stable_sort(row.begin(), row.end(), [&](int a, int b) {
+      return snapshot.views[static_cast<size_t>(a)].frame.left <
+             snapshot.views[static_cast<size_t>(b)].frame.left;
+    });
+  }
+  return rows;
+}
+
+void Build(State& state, const WindowSnapshot& snapshot) {
+  // Rows top to bottom, packed in that order, so that a screen reader's
+  // reading order is the window's; the prompts share one width.
+  GtkWidget* rows = gtk_box_new(GTK_ORIENTATION_VERTICAL, kRowSpacing);
+  gtk_container_set_border_width(GTK_CONTAINER(rows), kBorder);
+  gtk_container_add(GTK_CONTAINER(state.window), rows);
+  GtkSizeGroup* prompts = gtk_size_group_new(GTK_SIZE_GROUP_HORIZONTAL);
+
+  state.views.resize(snapshot.views.size());
+  for (size_t i = 0; i < snapshot.views.size(); ++i) {
+    const ViewSnapshot& view = snapshot.views[i];
+    Widgets& w = state.views[i];
+    w.view = view.view;
+    w.kind = view.kind;
+    w.masked = view.masked;
+    w.takesFocus = TakesFocus(view);
+    state.indexOf[view.view] = static_cast<int>(i);
+    const int index = static_cast<int>(i);
+    switch (view.kind) {
+      case Kind::kLabel: {
+        w.top = NewLabel(view.text);
+        w.shownText = view.text;
+        // A file's name can be long: the window stays readable, the whole
+        // name stays in the label's text (and so for a screen reader).
+        gtk_label_set_ellipsize(GTK_LABEL(w.top), PANGO_ELLIPSIZE_MIDDLE);
+        gtk_label_set_width_chars(GTK_LABEL(w.top), kEntryWidthChars);
+        gtk_label_set_selectable(GTK_LABEL(w.top), FALSE);
+        break;
+      }
+      case Kind::kTextEntry: {
+        w.label = gtk_label_new_with_mnemonic(nullptr);
+        gtk_label_set_text(GTK_LABEL(w.label), view.label.c_str());
+        gtk_label_set_xalign(GTK_LABEL(w.label), 0);
+        GtkWidget* entry = nullptr;
+        if (view.masked) {
+          w.secret = SecretEntryBufferNew(state.host, index);
+          entry = gtk_entry_new_with_buffer(w.secret);
+          gtk_entry_set_visibility(GTK_ENTRY(entry), FALSE);
+          // No input method sees a passphrase; the on-screen keyboards know it is one.
+          gtk_entry_set_input_purpose(GTK_ENTRY(entry), GTK_INPUT_PURPOSE_PASSWORD);
+          gtk_entry_set_input_hints(GTK_ENTRY(entry),
+                                    GtkInputHints(GTK_INPUT_HINT_NO_SPELLCHECK | GTK_INPUT_HINT_NO_EMOJI));
+        } else {
+          entry = gtk_entry_new();
+          gtk_entry_set_text(GTK_ENTRY(entry), view.text.c_str());
+          w.handler = Connect(entry, "changed", OnPlainChanged, &state, index);
+        }
+        gtk_entry_set_width_chars(GTK_ENTRY(entry), kEntryWidthChars);
+        gtk_widget_set_hexpand(entry, TRUE);
+        // The prompt names the entry: a screen reader says it with the role.
+        gtk_label_set_mnemonic_widget(GTK_LABEL(w.label), entry);
+        atk_object_set_name(gtk_widget_get_accessible(entry), view.label.c_str());
+        w.focus = entry;
+        break;
+      }
+      case Kind::kCheckBox:
+        w.top = w.focus = gtk_check_button_new_with_label(view.label.c_str());
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w.top), view.value != 0);
+        w.handler = Connect(w.top, "toggled", OnToggled, &state, index);
+        break;
+      case Kind::kButton:
+        w.top = w.focus = gtk_button_new_with_label(view.label.c_str());
+        w.handler = Connect(w.top, "clicked", OnClicked, &state, index);
+        if (view.isDefault) {
+          gtk_widget_set_can_default(w.top, TRUE);
+          gtk_style_context_add_class(gtk_widget_get_style_context(w.top), GTK_STYLE_CLASS_SUGGESTED_ACTION);
+        }
+        break;
+      case Kind::kStatusBar: {
+        GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, kButtonSpacing);
+        GtkWidget* line = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, kColumnSpacing);
+        w.label = NewLabel("");
+        w.trailing = NewLabel("");
+        gtk_label_set_xalign(GTK_LABEL(w.trailing), 1);
+        gtk_box_pack_start(GTK_BOX(line), w.label, TRUE, TRUE, 0);
+        gtk_box_pack_end(GTK_BOX(line), w.trailing, FALSE, FALSE, 0);
+        w.focus = nullptr;
+        GtkWidget* bar = gtk_progress_bar_new();
+        gtk_widget_set_hexpand(bar, TRUE);
+        gtk_box_pack_start(GTK_BOX(box), line, FALSE, FALSE, 0);
+        gtk_box_pack_start(GTK_BOX(box), bar, FALSE, FALSE, 0);
+        g_object_set_data(G_OBJECT(box), "bar", bar);
+        gtk_widget_set_size_request(bar, 300, -1);
+        w.top = box;
+        break;
+      }
+      case Kind::kBox:
+      case Kind::kOther:
+        break;
+    }
+    if (w.focus) Connect(w.focus, "focus-in-event", OnFocusIn, &state, index);
+  }
+
+  for (const std::vector<int>& row : Rows(snapshot)) {
+    const bool buttons = std::all_of(row.begin(), row.end(), [&](int index) {
+      return snapshot.views[static_cast<size_t>(index)].kind == Kind::kButton;
+    });
+    if (buttons) {
+      GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, kButtonSpacing);
+      gtk_widget_set_halign(box, GTK_ALIGN_END);
+      gtk_box_set_homogeneous(GTK_BOX(box), TRUE);
+      for (int index : row)
+        gtk_box_pack_start(GTK_BOX(box), state.views[static_cast<size_t>(index)].top, TRUE, TRUE, 0);
+      gtk_widget_set_margin_top(box, kRowSpacing / 2);
+      gtk_box_pack_start(GTK_BOX(rows), box, FALSE, FALSE, 0);
+      continue;
+    }
+    for (int index : row) {
+      Widgets& w = state.views[static_cast<size_t>(index)];
+      if (w.kind == Kind::kTextEntry) {
+        GtkWidget* line = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, kColumnSpacing);
+        gtk_size_group_add_widget(prompts, w.label);
+        gtk_box_pack_start(GTK_BOX(line), w.label, FALSE, FALSE, 0);
+        gtk_box_pack_start(GTK_BOX(line), w.focus, TRUE, TRUE, 0);
+        gtk_box_pack_start(GTK_BOX(rows), line, FALSE, FALSE, 0);
+      } else if (w.top) {
+        gtk_box_pack_start(GTK_BOX(rows), w.top, FALSE, FALSE, 0);
+      }
+    }
+  }
+  g_object_unref(prompts);  // the widgets keep it
+}
+
+// A line that says something went wrong stands out in the theme's warning
+// colour and is a notification, which a screen reader reads out when it
+// appears.
+void Emphasize(GtkWidget* label, TextEmphasis emphasis) {
+  GtkStyleContext* style = gtk_widget_get_style_context(label);
+  AtkObject* accessible = gtk_widget_get_accessible(label);
+  if (emphasis == TextEmphasis::kWarning) {
+    gtk_style_context_add_class(style, "vaultpair-warning");
+    if (atk_object_get_role(accessible) != ATK_ROLE_NOTIFICATION)
+      atk_object_set_role(accessible, ATK_ROLE_NOTIFICATION);
+  } else {
+    gtk_style_context_remove_class(style, "vaultpair-warning");
+    if (atk_object_get_role(accessible) != ATK_ROLE_LABEL) atk_object_set_role(accessible, ATK_ROLE_LABEL);
+  }
+}
+
+void SetVisible(Widgets& w, bool visible) {
+  for (GtkWidget* widget : {w.top, w.label, w.focus}) {
+    if (widget) gtk_widget_set_visible(widget, visible);
+  }
+}
+
+void PresentWindow(State& state) {
+  if (state.settleTimer) g_source_remove(state.settleTimer);
+  state.settleTimer = 0;
+  if (state.presented) return;
+  state.presented = true;
+  gtk_window_present(GTK_WINDOW(state.window));
+  state.GiveFocus(state.focus);
+}
+
+void Refresh(State& state, const WindowSnapshot& snapshot, bool initial) {
+  if (snapshot.title != gtk_window_get_title(GTK_WINDOW(state.window)))
+    gtk_window_set_title(GTK_WINDOW(state.window), snapshot.title.c_str());
+  for (const ViewSnapshot& view : snapshot.views) {
+    auto found = state.indexOf.find(view.view);
+    if (found == state.indexOf.end()) continue;  // a view added after Show(): not shown
+    Widgets& w = state.views[static_cast<size_t>(found->second)];
+    w.takesFocus = TakesFocus(view);
+    if (w.top) gtk_widget_set_sensitive(w.top, view.enabled);
+    if (w.focus) gtk_widget_set_sensitive(w.focus, view.enabled);
+    switch (view.kind) {
+      case Kind::kLabel:
+        Emphasize(w.top, view.emphasis);
+        if (view.text != w.shownText || initial) {
+          const bool appeared = w.shownText.empty() && !view.text.empty();
+          w.shownText = view.text;
+          gtk_label_set_text(GTK_LABEL(w.top), view.text.c_str());
+          gtk_widget_set_tooltip_text(w.top, view.text.empty() ? nullptr : view.text.c_str());
+          // Hidden while empty; appearing is what a screen reader announces.
+          if (view.emphasis == TextEmphasis::kWarning && !initial && appeared) {
+            gtk_widget_set_visible(w.top, FALSE);
+          }
+        }
+        break;
+      case Kind::kTextEntry:
+        if (view.label != gtk_label_get_text(GTK_LABEL(w.label))) {
+          gtk_label_set_text(GTK_LABEL(w.label), view.label.c_str());
+          atk_object_set_name(gtk_widget_get_accessible(w.focus), view.label.c_str());
+        }
+        if (w.secret) {
+          SecretEntryBufferResync(w.secret);
+        } else if (view.text != gtk_entry_get_text(GTK_ENTRY(w.focus))) {
+          g_signal_handler_block(w.focus, w.handler);
+          gtk_entry_set_text(GTK_ENTRY(w.focus), view.text.c_str());
+          g_signal_handler_unblock(w.focus, w.handler);
+        }
+        if (view.allSelected) gtk_editable_select_region(GTK_EDITABLE(w.focus), 0, -1);
+        break;
+      case Kind::kCheckBox:
+        gtk_button_set_label(GTK_BUTTON(w.top), view.label.c_str());
+        g_signal_handler_block(w.top, w.handler);
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w.top), view.value != 0);
+        g_signal_handler_unblock(w.top, w.handler);
+        break;
+      case Kind::kButton:
+        gtk_button_set_label(GTK_BUTTON(w.top), view.label.c_str());
+        if (view.isDefault) gtk_window_set_default(GTK_WINDOW(state.window), w.top);
+        break;
+      case Kind::kStatusBar: {
+        gtk_label_set_text(GTK_LABEL(w.label), StatusText(view.label, view.text).c_str());
+        gtk_label_set_text(GTK_LABEL(w.trailing), StatusText(view.trailingText, view.trailingLabel).c_str());
+        auto* bar = GTK_PROGRESS_BAR(g_object_get_data(G_OBJECT(w.top), "bar"));
+        const double fraction =
+            view.maxValue > 0 ? std::clamp(view.barValue / view.maxValue, 0.0f, 1.0f) : 0.0;
+        gtk_progress_bar_set_fraction(bar, fraction);
+        break;
+      }
+      case Kind::kBox:
+      case Kind::kOther:
+        break;
+    }
+    const bool hidden = view.hidden || (view.kind == Kind::kLabel && view.text.empty());
+    if (initial || hidden != w.hidden || (view.kind == Kind::kLabel && !hidden)) {
+      w.hidden = hidden;
+      if (state.presented || initial) SetVisible(w, !hidden);
+    }
+  }
+  const int focus = snapshot.focus >= 0 && snapshot.focus < static_cast<int>(snapshot.views.size())
+                        ? state.indexOf[snapshot.views[static_cast<size_t>(snapshot.focus)].view]
+                        : -1;
+  if (focus != state.focus || initial) {
+    state.focus = focus;
+    if (state.presented || initial) state.GiveFocus(focus);
+  }
+}
+
+}  // namespace
+
+GtkDialogWindow::GtkDialogWindow(GtkUiThread& ui, gtk_module::WindowHost& host,
+                                 const WindowSnapshot& snapshot, const std::string& startupId)
+    : fUi(ui), fState(new State) {
+  fState->host = &host;
+  fUi.Run([&] {
+    InstallStyle();
+    State& state = *fState;
+    state.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    g_object_ref_sink(state.window);
+    GtkWindow* window = GTK_WINDOW(state.window);
+    gtk_window_set_title(window, snapshot.title.c_str());
+    gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DIALOG);
+    gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+    gtk_window_set_resizable(window, FALSE);
+    if (!startupId.empty()) gtk_window_set_startup_id(window, startupId.c_str());
+    atk_object_set_role(gtk_widget_get_accessible(state.window), ATK_ROLE_DIALOG);
+    g_signal_connect(state.window, "key-press-event", G_CALLBACK(OnKey), fState);
+    g_signal_connect(state.window, "delete-event", G_CALLBACK(OnDelete), fState);
+    Build(state, snapshot);
+    gtk_widget_show_all(gtk_bin_get_child(GTK_BIN(state.window)));
+    Refresh(state, snapshot, true);
+    // A window whose builder never lets go of it after Show() still appears.
+    state.settleTimer = g_timeout_add(
+        kSettleTimeoutMs,
+        +[](gpointer data) {
+          auto* self = static_cast<State*>(data);
+          self->settleTimer = 0;
+          PresentWindow(*self);
+          return G_SOURCE_REMOVE;
+        },
+        fState);
+  });
+}
+
+GtkDialogWindow::~GtkDialogWindow() {
+  fUi.Run([this] {
+    State& state = *fState;
+    if (state.settleTimer) g_source_remove(state.settleTimer);
+    for (Widgets& w : state.views) {
+      if (w.secret) g_object_unref(w.secret);
+    }
+    gtk_widget_destroy(state.window);
+    g_object_unref(state.window);
+  });
+  delete fState;
+}
+
+void GtkDialogWindow::Update(const WindowSnapshot& snapshot) {
+  fUi.Post([state = fState, snapshot] { Refresh(*state, snapshot, false); });
+}
+
+void GtkDialogWindow::Present() {
+  fUi.Run([this] { PresentWindow(*fState); });
+}

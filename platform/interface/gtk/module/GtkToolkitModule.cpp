@@ -1,0 +1,209 @@
+// The module's entry: GTK started on its own thread, the toolkit the tools
+// talk to, alerts, and font metrics from the theme.
+#include <gtk/gtk.h>
+#ifdef GDK_WINDOWING_WAYLAND
+#include <gdk/gdkwayland.h>
+#endif
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
+
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/interface/gtk/GtkModule.h"
+#include "platform/interface/gtk/module/GtkDialogWindow.h"
+#include "platform/interface/gtk/module/GtkUiThread.h"
+
+namespace {
+
+constexpr float kKitFontSize = 12;  // the kit's plain font, which the theme's font stands for
+
+const char* IconName(alert_type type) {
+  switch (type) {
+    case B_WARNING_ALERT:
+      return "dialog-warning";
+    case B_STOP_ALERT:
+      return "dialog-error";
+    case B_IDEA_ALERT:
+    case B_INFO_ALERT:
+      return "dialog-information";
+    case B_EMPTY_ALERT:
+      break;
+  }
+  return nullptr;
+}
+
+GtkMessageType MessageType(alert_type type) {
+  switch (type) {
+    case B_WARNING_ALERT:
+      return GTK_MESSAGE_WARNING;
+    case B_STOP_ALERT:
+      return GTK_MESSAGE_ERROR;
+    case B_IDEA_ALERT:
+    case B_INFO_ALERT:
+      return GTK_MESSAGE_INFO;
+    case B_EMPTY_ALERT:
+      break;
+  }
+  return GTK_MESSAGE_OTHER;
+}
+
+// The launcher's token for giving our first window the focus, taken once:
+// it is good for one window, and children must not inherit it.
+std::string TakeStartupId() {
+  std::string id;
+  for (const char* name : {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"}) {
+    const char* value = std::getenv(name);
+    if (id.empty() && value && *value) id = value;
+  }
+  return id;
+}
+
+class Toolkit final : public gtk_module::Toolkit {
+ public:
+  Toolkit(GtkUiThread* ui, const gtk_module::StartOptions& options, std::string startupId)
+      : fUi(ui), fProgramName(options.programName), fStartupId(std::move(startupId)) {
+    fUi->Run([&] {
+      GList* icons = nullptr;
+      for (const gtk_module::Icon& icon : options.icons) {
+        if (icon.side <= 0 || icon.rgba.size() != static_cast<size_t>(icon.side * icon.side * 4)) continue;
+        GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+        GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.side,
+                                                      icon.side, icon.side * 4);
+        g_bytes_unref(bytes);
+        icons = g_list_append(icons, pixbuf);
+      }
+      if (icons) gtk_window_set_default_icon_list(icons);
+      g_list_free_full(icons, g_object_unref);
+      // Measured with the theme's font, as labels draw it.
+      fMeasure = gtk_label_new("");
+      g_object_ref_sink(fMeasure);
+#ifdef GDK_WINDOWING_WAYLAND
+      if (GDK_IS_WAYLAND_DISPLAY(gdk_display_get_default())) fBackend = "wayland";
+#endif
+#ifdef GDK_WINDOWING_X11
+      if (GDK_IS_X11_DISPLAY(gdk_display_get_default())) fBackend = "x11";
+#endif
+    });
+  }
+
+  std::string Backend() const override { return fBackend; }
+
+  std::unique_ptr<gtk_module::NativeWindow> OpenWindow(const WindowSnapshot& snapshot,
+                                                       gtk_module::WindowHost& host) override {
+    std::string startupId;
+    {
+      std::lock_guard lock(fLock);
+      startupId.swap(fStartupId);
+    }
+    return std::make_unique<GtkDialogWindow>(*fUi, host, snapshot, startupId);
+  }
+
+  int RunAlert(const gtk_module::AlertContent& alert) override {
+    if (alert.buttons.empty()) return 0;
+    std::mutex doneLock;
+    std::condition_variable doneSignal;
+    bool done = false;
+    int chosen = static_cast<int>(alert.buttons.size()) - 1;
+    struct Answer {
+      std::mutex* lock;
+      std::condition_variable* signal;
+      bool* done;
+      int* chosen;
+      int buttons;
+    } answer{&doneLock, &doneSignal, &done, &chosen, static_cast<int>(alert.buttons.size())};
+    fUi->Post([&, this] {
+      GtkWidget* dialog = gtk_message_dialog_new(nullptr, GtkDialogFlags(0), MessageType(alert.type),
+                                                 GTK_BUTTONS_NONE, "%s", alert.text.c_str());
+      gtk_window_set_title(GTK_WINDOW(dialog),
+                           alert.title.empty() ? fProgramName.c_str() : alert.title.c_str());
+      gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+      if (const char* icon = IconName(alert.type)) {
+        // The icon of its kind beside the text, as the kit's alerts have it.
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        gtk_message_dialog_set_image(GTK_MESSAGE_DIALOG(dialog),
+                                     gtk_image_new_from_icon_name(icon, GTK_ICON_SIZE_DIALOG));
+        G_GNUC_END_IGNORE_DEPRECATIONS
+      }
+      for (size_t i = 0; i < alert.buttons.size(); ++i)
+        gtk_dialog_add_button(GTK_DIALOG(dialog), alert.buttons[i].c_str(), static_cast<int>(i));
+      // The last button is the default, as Enter has it in the kit's alerts.
+      gtk_dialog_set_default_response(GTK_DIALOG(dialog), static_cast<int>(alert.buttons.size()) - 1);
+      g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* self, int response, gpointer data) {
+                         auto* a = static_cast<Answer*>(data);
+                         gtk_widget_destroy(GTK_WIDGET(self));
+                         std::lock_guard lock(*a->lock);
+                         if (response >= 0 && response < a->buttons) *a->chosen = response;
+                         *a->done = true;
+                         a->signal->notify_one();  // under the lock: the waiter's locals end once we let go
+                       }),
+                       &answer);
+      std::string startupId;
+      {
+        std::lock_guard lock(fLock);
+        startupId.swap(fStartupId);
+      }
+      if (!startupId.empty()) gtk_window_set_startup_id(GTK_WINDOW(dialog), startupId.c_str());
+      gtk_window_present(GTK_WINDOW(dialog));
+    });
+    std::unique_lock lock(doneLock);
+    doneSignal.wait(lock, [&] { return done; });
+    return chosen;
+  }
+
+  float TextWidth(float size, std::string_view text) override {
+    int width = 0;
+    fUi->Run([&] {
+      PangoLayout* layout = gtk_widget_create_pango_layout(fMeasure, nullptr);
+      pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+      pango_layout_get_pixel_size(layout, &width, nullptr);
+      g_object_unref(layout);
+    });
+    return static_cast<float>(width) * size / kKitFontSize;
+  }
+
+  void FontExtent(float size, float* ascent, float* descent) override {
+    int a = 0;
+    int d = 0;
+    fUi->Run([&] {
+      PangoContext* context = gtk_widget_get_pango_context(fMeasure);
+      PangoFontMetrics* metrics = pango_context_get_metrics(context, nullptr, nullptr);
+      a = pango_font_metrics_get_ascent(metrics);
+      d = pango_font_metrics_get_descent(metrics);
+      pango_font_metrics_unref(metrics);
+    });
+    if (ascent) *ascent = static_cast<float>(a) / PANGO_SCALE * size / kKitFontSize;
+    if (descent) *descent = static_cast<float>(d) / PANGO_SCALE * size / kKitFontSize;
+  }
+
+ private:
+  GtkUiThread* fUi;
+  std::string fProgramName;
+  std::mutex fLock;
+  std::string fStartupId;  // guarded by fLock; used by the first window or alert
+  GtkWidget* fMeasure = nullptr;
+  std::string fBackend = "other";
+};
+
+std::mutex gStartLock;
+Toolkit* gToolkit = nullptr;  // lives until the process ends, like GTK
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) gtk_module::Toolkit* vaultpair_gtk_module_start(
+    int abiVersion, size_t snapshotSize, const gtk_module::StartOptions* options) {
+  if (abiVersion != gtk_module::kAbiVersion || snapshotSize != sizeof(ViewSnapshot) || !options)
+    return nullptr;
+  std::lock_guard lock(gStartLock);
+  if (gToolkit) return gToolkit;
+  // A process that runs GTK already (a file manager loading a tool as its
+  // add-on) owns GTK's loop; a second loop on another thread would break it.
+  if (gdk_display_get_default() != nullptr) return nullptr;
+  std::string startupId = TakeStartupId();
+  GtkUiThread* ui = GtkUiThread::Start(options->appId);
+  if (!ui) return nullptr;
+  gToolkit = new Toolkit(ui, *options, std::move(startupId));
+  return gToolkit;
+}

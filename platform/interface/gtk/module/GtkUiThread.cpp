@@ -1,0 +1,76 @@
+#include "platform/interface/gtk/module/GtkUiThread.h"
+
+#include <gtk/gtk.h>
+
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+gboolean RunQueuedTask(gpointer data) {
+  (*static_cast<std::function<void()>*>(data))();
+  return G_SOURCE_REMOVE;
+}
+
+void DeleteQueuedTask(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+
+}  // namespace
+
+GtkUiThread* GtkUiThread::Start(const std::string& appId) {
+  std::mutex startLock;
+  std::condition_variable started;
+  bool ready = false;
+  bool opened = false;
+  auto* self = new GtkUiThread;
+  std::thread thread([&, self] {
+    // The application id is what a desktop matches against its entries: the
+    // Wayland app id and both halves of X's WM_CLASS come from these.
+    g_set_prgname(appId.c_str());
+    gdk_set_program_class(appId.c_str());
+    // The locale is the program's to set, on its main thread.
+    gtk_disable_setlocale();
+    const bool ok = gtk_init_check(nullptr, nullptr);
+    {
+      std::lock_guard lock(startLock);
+      ready = true;
+      opened = ok;
+      started.notify_one();  // under the lock: Start()'s locals end once we let go
+    }
+    if (ok) gtk_main();
+  });
+  self->fThreadId = thread.get_id();
+  {
+    std::unique_lock lock(startLock);
+    started.wait(lock, [&] { return ready; });
+  }
+  if (!opened) {
+    thread.join();
+    delete self;
+    return nullptr;
+  }
+  thread.detach();  // runs until the process ends
+  return self;
+}
+
+void GtkUiThread::Post(std::function<void()> task) {
+  g_idle_add_full(G_PRIORITY_DEFAULT, RunQueuedTask, new std::function<void()>(std::move(task)),
+                  DeleteQueuedTask);
+}
+
+void GtkUiThread::Run(const std::function<void()>& task) {
+  if (IsUiThread()) {
+    task();
+    return;
+  }
+  std::mutex doneLock;
+  std::condition_variable doneSignal;
+  bool done = false;
+  Post([&] {
+    task();
+    std::lock_guard lock(doneLock);
+    done = true;
+    doneSignal.notify_one();  // under the lock: the waiter's locals end once we let go
+  });
+  std::unique_lock lock(doneLock);
+  doneSignal.wait(lock, [&] { return done; });
+}

@@ -1,0 +1,172 @@
+// The real tools in the user's language: the terminal dialog, its alerts,
+// the lines on standard error and --help, in German, French and Japanese,
+// with the catalogues of the build tree; and the C locale, where the texts
+// stay exactly the English ones.
+#include <gtest/gtest.h>
+
+#include <locale.h>
+
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/i18n/Catalogue.h"
+#include "tests/support/PseudoTerminal.h"
+#include "tests/tools/ToolFixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Language {
+  const char* locale;  // as LANG names it
+  const char* catalogue;
+};
+
+void PrintTo(const Language& language, std::ostream* out) { *out << language.locale; }
+
+std::string Joined(const std::vector<std::string>& pieces) {
+  std::string all;
+  for (const auto& piece : pieces) all += "\n  " + piece;
+  return all;
+}
+
+bool LocaleExists(const char* name) {
+  locale_t locale = newlocale(LC_ALL_MASK, name, nullptr);
+  if (locale == nullptr) return false;
+  freelocale(locale);
+  return true;
+}
+
+class ToolLanguageTest : public ToolFixture, public ::testing::WithParamInterface<Language> {
+ protected:
+  void SetUp() override {
+    ToolFixture::SetUp();
+    ASSERT_TRUE(LocaleExists(GetParam().locale))
+        << GetParam().locale << " is not generated here; scripts/install-deps test generates it";
+    catalogue_ = ReadCatalogue(BUILD_LOCALEDIR, GetParam().catalogue);
+    ASSERT_FALSE(catalogue_.empty()) << "no catalogue for " << GetParam().catalogue << " in " BUILD_LOCALEDIR;
+  }
+
+  // The locale and nothing else of the runner's: LANGUAGE and the LC_
+  // variables would override LANG.
+  PseudoTerminal::Environment Environment(const char* lang) const {
+    return {{"LANG", lang},
+            {"LC_ALL", ""},
+            {"LC_MESSAGES", ""},
+            {"LC_CTYPE", ""},
+            {"LANGUAGE", ""},
+            {"VAULTPAIR_LOCALEDIR", BUILD_LOCALEDIR},
+            {"VAULTPAIR_WINDOW_SYSTEM", "terminal"},
+            {"DISPLAY", ""},
+            {"TERM", "xterm"}};
+  }
+
+  std::unique_ptr<PseudoTerminal> Start(const char* tool, const fs::path& file) const {
+    return PseudoTerminal::Spawn({tool, file.string()}, Environment(GetParam().locale), 24, 100);
+  }
+
+  // The catalogue's translation of an English text, which must differ from it.
+  std::string Shown(const std::string& english) const {
+    const std::string translation = TranslationOf(catalogue_, english);
+    EXPECT_FALSE(translation.empty()) << "the catalogue lacks \"" << english << "\"";
+    EXPECT_NE(translation, english);
+    return translation.empty() ? english : translation;
+  }
+
+  std::vector<CatalogueEntry> catalogue_;
+};
+
+TEST_P(ToolLanguageTest, TheTerminalDialogItsAlertsAndItsLinesSpeakTheLanguage) {
+  WriteFile(work_ / "tagebuch.txt", "Liebes Tagebuch");
+  auto encrypt = Start(ENCRYPT_TOOL, work_ / "tagebuch.txt");
+  ASSERT_TRUE(encrypt);
+  ASSERT_TRUE(encrypt->WaitFor(Shown("Repeat passphrase:"))) << encrypt->Output();
+  ASSERT_TRUE(encrypt->WaitFor(Shown("Move Original File to Trash After Encryption"))) << encrypt->Output();
+  // Two passphrases that differ: the window says so and asks again.
+  size_t mark = encrypt->Output().size();
+  ASSERT_TRUE(encrypt->Write("Tq7Lw\tTq7Lx\r"));
+  ASSERT_TRUE(encrypt->WaitFor(Shown("The passphrases do not match."), mark)) << encrypt->OutputSince(mark);
+  ASSERT_TRUE(encrypt->WaitFor("\x1b[J", encrypt->Output().rfind(Shown("The passphrases do not match."))));
+  ASSERT_TRUE(encrypt->Write("Tq7Lw\tTq7Lw\r"));
+  EXPECT_EQ(encrypt->WaitForExit(), 0) << encrypt->Output();
+  EXPECT_TRUE(fs::exists(work_ / "tagebuch.txt.cs1"));
+
+  // An alert of its own, and a failure with its cause and its line on standard error.
+  fs::create_directories(work_ / "ordner");
+  auto folder = Start(DECRYPT_TOOL, work_ / "ordner");
+  ASSERT_TRUE(folder);
+  ASSERT_TRUE(folder->WaitFor(Shown("Only files can be decrypted!"))) << folder->Output();
+  ASSERT_TRUE(folder->WaitFor(Shown("Okay"))) << folder->Output();
+  ASSERT_TRUE(folder->Write("\r"));
+  EXPECT_EQ(folder->WaitForExit(), 1) << folder->Output();
+
+  WriteFile(work_ / "kurz.cs1", "kurz");
+  auto tooShort = Start(DECRYPT_TOOL, work_ / "kurz.cs1");
+  ASSERT_TRUE(tooShort);
+  const std::string cause =
+      Shown("it is not a CipherSaber-1 file: it is shorter than the 10-byte IV every container starts with");
+  ASSERT_TRUE(tooShort->WaitFor(cause.substr(0, cause.find(':')))) << tooShort->Output();
+  ASSERT_TRUE(tooShort->Write("\r"));
+  EXPECT_EQ(tooShort->WaitForExit(), 1) << tooShort->Output();
+
+  for (const auto* run : {encrypt.get(), folder.get(), tooShort.get()}) {
+    const auto leaks = EnglishLeaks(catalogue_, run->Output());
+    EXPECT_TRUE(leaks.empty()) << "English shown:" << Joined(leaks) << "\nin:\n" << run->Output();
+  }
+}
+
+TEST_P(ToolLanguageTest, HelpAndUsageSpeakTheLanguage) {
+  for (const char* tool : {ENCRYPT_TOOL, DECRYPT_TOOL}) {
+    for (const auto& [arguments, status] : std::vector<std::pair<std::vector<std::string>, int>>{
+             {{"--help"}, 0}, {{"--no-such-option"}, 2}, {{}, 2}}) {
+      ToolRun run({tool});
+      run.argv.insert(run.argv.end(), arguments.begin(), arguments.end());
+      for (const auto& [name, value] : Environment(GetParam().locale)) run.env[name] = value;
+      const ToolResult result = RunTool(run);
+      SCOPED_TRACE(std::string(tool) + (arguments.empty() ? "" : " " + arguments[0]));
+      EXPECT_EQ(result.exitCode, status) << result.err;
+      const std::string shown = result.out + result.err;
+      if (status == 0) {
+        EXPECT_NE(shown.find(Shown("show this help and exit")), std::string::npos) << shown;
+      }
+      const auto leaks = EnglishLeaks(catalogue_, shown);
+      EXPECT_TRUE(leaks.empty()) << "English shown:" << Joined(leaks) << "\nin:\n" << shown;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ToolLanguageTest,
+                         ::testing::Values(Language{"de_DE.UTF-8", "de"}, Language{"fr_FR.UTF-8", "fr"},
+                                           Language{"ja_JP.UTF-8", "ja"}),
+                         [](const auto& info) { return std::string(info.param.catalogue); });
+
+// With every catalogue at hand and LANGUAGE asking for German, the C locale
+// still shows the design's texts exactly (gettext ignores LANGUAGE there).
+TEST_F(ToolFixture, TheCLocaleShowsTheEnglishTexts) {
+  WriteFile(work_ / "diary.txt", "Dear diary");
+  auto pty = PseudoTerminal::Spawn({ENCRYPT_TOOL, (work_ / "diary.txt").string()},
+                                   {{"LANG", "C"},
+                                    {"LC_ALL", "C"},
+                                    {"LANGUAGE", "de"},
+                                    {"VAULTPAIR_LOCALEDIR", BUILD_LOCALEDIR},
+                                    {"VAULTPAIR_WINDOW_SYSTEM", "terminal"},
+                                    {"DISPLAY", ""},
+                                    {"TERM", "xterm"}},
+                                   24, 100);
+  ASSERT_TRUE(pty);
+  for (const char* text :
+       {"+- Passphrase Entry - diary.txt ", "Enter passphrase for encryption:", "Repeat passphrase:",
+        "[ ] Move Original File to Trash After Encryption", "< Cancel >", "Okay", "Esc: cancel"})
+    ASSERT_TRUE(pty->WaitFor(text)) << text << " not in:\n" << pty->Output();
+  ASSERT_TRUE(pty->Write("\x1b"));
+  EXPECT_EQ(pty->WaitForExit(), 3) << pty->Output();
+  const auto german = ReadCatalogue(BUILD_LOCALEDIR, "de");
+  ASSERT_FALSE(german.empty());
+  EXPECT_EQ(pty->Output().find(TranslationOf(german, "Repeat passphrase:")), std::string::npos)
+      << pty->Output();
+}
+
+}  // namespace

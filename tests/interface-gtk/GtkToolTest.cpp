@@ -1,0 +1,236 @@
+// The real tools with the GTK window system, read and driven through AT-SPI
+// alone (as a screen reader or a switch user's tool would): under Xvfb, and
+// under weston's headless back-end with no X server at all. Each test has its
+// own home, D-Bus session and accessibility bus.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/reliability/ToolCheck.h"
+#include "tests/support/AccessibilityBus.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/WestonServer.h"
+#include "tests/support/XvfbServer.h"
+#include "tests/tools/RunTool.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kEncryptTitle = "Passphrase Entry - note.txt";
+const std::string kDecryptTitle = "Passphrase Entry - note.txt.cs1";
+const std::string kPrompt = "Enter passphrase for encryption:";
+const std::string kRepeatPrompt = "Repeat passphrase:";
+const std::string kDecryptPrompt = "Enter passphrase for decryption:";
+const std::string kTrashLabel = "Move Original File to Trash After Encryption";
+
+// One object of a window as the driver's dump shows it.
+struct Accessible {
+  std::string role, name, states, labelledBy, value;
+  bool Has(const std::string& state) const {
+    return ("," + states + ",").find("," + state + ",") != std::string::npos;
+  }
+};
+
+std::vector<Accessible> Parse(const std::string& dump) {
+  std::vector<Accessible> objects;
+  std::istringstream lines(dump);
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> fields;
+    std::istringstream parts(line);
+    for (std::string field; std::getline(parts, field, '\t');) fields.push_back(field);
+    fields.resize(5);
+    objects.push_back({fields[0], fields[1], fields[2], fields[3], fields[4]});
+  }
+  return objects;
+}
+
+std::vector<Accessible> WithRole(const std::vector<Accessible>& objects, const std::string& role) {
+  std::vector<Accessible> found;
+  for (const Accessible& object : objects)
+    if (object.role == role) found.push_back(object);
+  return found;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+enum class Display { kX11, kWayland };
+
+class GtkToolTest : public ::testing::TestWithParam<Display> {
+ protected:
+  void SetUp() override {
+    home_ = std::make_unique<TempHome>(TempHome::CreateXdgDirectories::Yes);
+    work_ = fs::path(home_->Path()) / "work";
+    fs::create_directories(work_);
+    ASSERT_TRUE(bus_.IsRunning());
+    env_ = bus_.Environment();
+    if (GetParam() == Display::kX11) {
+      x_ = std::make_unique<XvfbServer>();
+      ASSERT_TRUE(x_->IsRunning());
+      env_["DISPLAY"] = x_->Display();
+      env_["WAYLAND_DISPLAY"] = "";
+    } else {
+      wayland_ = std::make_unique<WestonServer>();
+      ASSERT_TRUE(wayland_->IsRunning());
+      for (const auto& [name, value] : wayland_->Environment()) env_[name] = value;
+    }
+    env_["VAULTPAIR_WINDOW_SYSTEM"] = "";  // picked as on a desktop
+    env_["GSETTINGS_BACKEND"] = "memory";
+  }
+
+  // Runs the tool on the file in work_, calling drive() while it runs.
+  ToolResult Run(const std::string& tool, const std::string& file, const std::function<void()>& drive) {
+    ToolRun run({tool, file});
+    run.env = env_;
+    run.workingDirectory = work_.string();
+    run.timeout = std::chrono::seconds(120);
+    run.started = [&](pid_t) { drive(); };
+    return RunTool(run);
+  }
+
+  // Runs the driver's commands (see tests/support/atspi-driver.py).
+  std::string Drive(const std::vector<std::string>& commands) {
+    std::string output;
+    EXPECT_EQ(bus_.Drive(commands, env_, &output), 0) << "driving: " << commands.front();
+    return output;
+  }
+
+  std::unique_ptr<TempHome> home_;
+  fs::path work_;
+  AccessibilityBus bus_;
+  std::unique_ptr<XvfbServer> x_;
+  std::unique_ptr<WestonServer> wayland_;
+  std::map<std::string, std::string> env_;
+};
+
+TEST_P(GtkToolTest, ThePassphraseWindowReadsAsADialogOfNamedLabelledControls) {
+  std::ofstream(work_ / "note.txt") << "tea at five\n";
+  std::vector<Accessible> objects;
+  const ToolResult result = Run(ENCRYPT_TOOL, "note.txt", [&] {
+    objects = Parse(Drive({"dump", kEncryptTitle}));
+    Drive({"press", kEncryptTitle, "Cancel"});
+  });
+  EXPECT_EQ(result.exitCode, 3) << result.err;
+  ASSERT_GE(objects.size(), 2u);
+  // The program is the application the desktop entry names.
+  EXPECT_EQ(objects[0].role, "application");
+  EXPECT_EQ(objects[0].name, "vaultpair-encrypt");
+  EXPECT_EQ(objects[1].role, "dialog");
+  EXPECT_EQ(objects[1].name, kEncryptTitle);
+
+  const auto labels = WithRole(objects, "label");
+  EXPECT_TRUE(
+      std::any_of(labels.begin(), labels.end(), [](const Accessible& l) { return l.name == "note.txt"; }));
+  const auto entries = WithRole(objects, "password text");
+  ASSERT_EQ(entries.size(), 2u);
+  // A screen reader says the prompt with the role: the entry is labelled by it.
+  EXPECT_EQ(entries[0].labelledBy, kPrompt);
+  EXPECT_EQ(entries[1].labelledBy, kRepeatPrompt);
+  // Weston's headless back-end has no seat, so nothing has the keyboard there.
+  if (GetParam() == Display::kX11) {
+    EXPECT_TRUE(entries[0].Has("focused")) << entries[0].states;
+  }
+  for (const Accessible& entry : entries) EXPECT_TRUE(entry.Has("editable") && entry.Has("focusable"));
+
+  const auto boxes = WithRole(objects, "check-box");
+  const auto checks = boxes.empty() ? WithRole(objects, "check box") : boxes;
+  ASSERT_EQ(checks.size(), 1u);
+  EXPECT_EQ(checks[0].name, kTrashLabel);
+  EXPECT_FALSE(checks[0].Has("checked"));
+  EXPECT_TRUE(checks[0].Has("focusable"));
+
+  // On Wayland GTK draws the title bar itself: its close button is there too.
+  std::map<std::string, Accessible> byName;
+  for (const Accessible& button : WithRole(objects, "push button")) byName[button.name] = button;
+  ASSERT_EQ(byName.count("Okay"), 1u);
+  ASSERT_EQ(byName.count("Cancel"), 1u);
+  EXPECT_TRUE(byName["Okay"].Has("is-default")) << byName["Okay"].states;
+  EXPECT_FALSE(byName["Cancel"].Has("is-default"));
+}
+
+TEST_P(GtkToolTest, EncryptAndDecryptThroughAccessibilityAlone) {
+  const std::string plaintext = "tea at five, in the garden\n";
+  std::ofstream(work_ / "note.txt") << plaintext;
+  const std::string passphrase = "léa's kettle";  // more than ASCII
+  ToolResult result = Run(ENCRYPT_TOOL, "note.txt", [&] {
+    Drive({"set", kEncryptTitle, kPrompt, passphrase, "--", "set", kEncryptTitle, kRepeatPrompt, passphrase,
+           "--", "press", kEncryptTitle, "Okay"});
+  });
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const std::string container = ReadFile(work_ / "note.txt.cs1");
+  EXPECT_EQ(tool_check::Decipher(container, passphrase.c_str()), plaintext);
+  EXPECT_TRUE(fs::exists(work_ / "note.txt"));  // the box was not ticked
+
+  fs::remove(work_ / "note.txt");
+  result = Run(DECRYPT_TOOL, "note.txt.cs1", [&] {
+    Drive({"set", kDecryptTitle, kDecryptPrompt, passphrase, "--", "press", kDecryptTitle, "Okay"});
+  });
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(ReadFile(work_ / "note.txt"), plaintext);
+}
+
+TEST_P(GtkToolTest, MismatchIsAnnouncedAndWipesBothThenTheTickedBoxIsRemembered) {
+  std::ofstream(work_ / "note.txt") << "tea\n";
+  std::vector<Accessible> afterMismatch;
+  const ToolResult result = Run(ENCRYPT_TOOL, "note.txt", [&] {
+    Drive({"set", kEncryptTitle, kPrompt, "one", "--", "set", kEncryptTitle, kRepeatPrompt, "two", "--",
+           "press", kEncryptTitle, "Okay", "--", "wait-text", kEncryptTitle, "do not match"});
+    afterMismatch = Parse(Drive({"dump", kEncryptTitle}));
+    Drive({"set", kEncryptTitle, kPrompt, "same", "--", "set", kEncryptTitle, kRepeatPrompt, "same", "--",
+           "toggle", kEncryptTitle, kTrashLabel, "--", "press", kEncryptTitle, "Okay"});
+  });
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  // The line is a notification: read out when it appears.
+  const auto notes = WithRole(afterMismatch, "notification");
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_NE(notes[0].name.find("do not match"), std::string::npos);
+  EXPECT_TRUE(notes[0].Has("showing"));
+  // Both entries were wiped, and the first has the focus again.
+  const auto entries = WithRole(afterMismatch, "password text");
+  ASSERT_EQ(entries.size(), 2u);
+  if (GetParam() == Display::kX11) {
+    EXPECT_TRUE(entries[0].Has("focused"));
+  }
+
+  EXPECT_EQ(tool_check::Decipher(ReadFile(work_ / "note.txt.cs1"), "same"), "tea\n");
+  EXPECT_FALSE(fs::exists(work_ / "note.txt"));
+  EXPECT_TRUE(fs::exists(fs::path(home_->DataHome()) / "Trash" / "files" / "note.txt"));
+  EXPECT_EQ(tool_check::StoredFlag(fs::path(home_->ConfigHome()) / "VaultPair", "EnTrashOriginal"), true);
+}
+
+TEST_P(GtkToolTest, AnAlertReadsAsAnAlertWithItsTextAndItsButton) {
+  std::ofstream(work_ / "note.txt.cs1") << "short";  // shorter than its IV
+  std::vector<Accessible> objects;
+  const ToolResult result = Run(DECRYPT_TOOL, "note.txt.cs1", [&] {
+    objects = Parse(Drive({"dump", ""}));  // the only window
+    Drive({"press", "", "Okay"});
+  });
+  EXPECT_EQ(result.exitCode, 1) << result.err;
+  const auto alerts = WithRole(objects, "alert");
+  ASSERT_EQ(alerts.size(), 1u);
+  const auto labels = WithRole(objects, "label");
+  EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](const Accessible& l) {
+    return l.name.find("note.txt.cs1") != std::string::npos;
+  })) << "no label names the file";
+  EXPECT_EQ(WithRole(objects, "push button").size(), 1u);
+  EXPECT_TRUE(fs::exists(work_ / "note.txt.cs1"));
+  EXPECT_FALSE(fs::exists(work_ / "note.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, GtkToolTest, ::testing::Values(Display::kX11, Display::kWayland),
+                         [](const auto& info) {
+                           return info.param == Display::kX11 ? "X11" : "WaylandAlone";
+                         });
+
+}  // namespace

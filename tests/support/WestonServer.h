@@ -1,0 +1,30 @@
+// A private Wayland compositor for window tests: weston's headless back-end,
+// no X server, on a socket of its own in a private XDG_RUNTIME_DIR (mode
+// 0700). The constructor waits until weston says it is ready (the
+// systemd-notify protocol over a socket of ours); the destructor stops it and
+// removes the folder. It has no seat: no key can be typed there, so windows
+// are driven through AT-SPI.
+#pragma once
+
+#include <sys/types.h>
+
+#include <map>
+#include <string>
+
+class WestonServer {
+ public:
+  WestonServer();
+  ~WestonServer();
+  WestonServer(const WestonServer&) = delete;
+  WestonServer& operator=(const WestonServer&) = delete;
+
+  bool IsRunning() const { return fReady; }
+  // WAYLAND_DISPLAY and XDG_RUNTIME_DIR for a client, DISPLAY unset.
+  std::map<std::string, std::string> Environment() const;
+
+ private:
+  pid_t fPid = -1;
+  std::string fRuntimeDir;
+  std::string fSocket;
+  bool fReady = false;
+};

@@ -1,0 +1,220 @@
+// Several files handed over at once, through both doors: one question, one
+// progress window, one summary when something needs saying, and every file
+// either done or left as it was.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/reliability/ToolCheck.h"
+#include "tests/tools/ToolFixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ToolSelectionTest : public ToolFixture {
+ protected:
+  fs::path Settings() const { return config_ / "VaultPair"; }
+
+  // name -> content, written into folder; returns the paths in order.
+  std::vector<std::string> MakeFiles(const fs::path& folder, const std::vector<std::string>& names) {
+    fs::create_directories(folder);
+    std::vector<std::string> paths;
+    for (const std::string& name : names) {
+      WriteFile(folder / name, "the text of " + name);
+      paths.push_back((folder / name).string());
+    }
+    return paths;
+  }
+
+  // No temporary output or Trash info of the tools is left in the folder.
+  void ExpectNoTemporaries(const fs::path& folder) {
+    for (const std::string& name : Entries(folder))
+      EXPECT_FALSE(tool_check::IsTemporaryName(name)) << (folder / name);
+  }
+};
+
+TEST_F(ToolSelectionTest, FiveFilesThroughTheApplicationDoorAskOnceAndLandBesideTheirFiles) {
+  // Two folders: each output goes next to its own file.
+  std::vector<std::string> paths = MakeFiles(work_, {"a.txt", "b.txt", "c.txt"});
+  std::vector<std::string> more = MakeFiles(root_ / "other", {"d.txt", "e.txt"});
+  paths.insert(paths.end(), more.begin(), more.end());
+
+  ToolOutcome encrypted = RunProgram(ENCRYPT_TOOL, paths,
+                                     {"expect-text file 5 files: a.txt, b.txt, c.txt, d.txt, e.txt",
+                                      "type pw", "toggle trash", "click okay"});
+  ASSERT_EQ(encrypted.run.exitCode, 0) << encrypted.Describe();
+  EXPECT_EQ(encrypted.Windows(), 1) << encrypted.Describe();
+  EXPECT_TRUE(encrypted.Logged("window Passphrase Entry - 5 files")) << encrypted.Describe();
+  EXPECT_TRUE(encrypted.Logged("expect-text file 5 files: a.txt, b.txt, c.txt, d.txt, e.txt"))
+      << encrypted.Describe();
+  EXPECT_TRUE(encrypted.Alerts().empty()) << encrypted.Describe();  // nothing needed saying
+  // The ticked box moved every input, and was remembered once.
+  EXPECT_EQ(Entries(work_), (std::vector<std::string>{"a.txt.cs1", "b.txt.cs1", "c.txt.cs1"}));
+  EXPECT_EQ(Entries(root_ / "other"), (std::vector<std::string>{"d.txt.cs1", "e.txt.cs1"}));
+  EXPECT_EQ(Entries(TrashFiles()), (std::vector<std::string>{"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"}));
+  EXPECT_EQ(tool_check::StoredFlag(Settings(), "EnTrashOriginal"), true);
+  for (const std::string& path : paths) {
+    const std::string name = fs::path(path).filename().string();
+    EXPECT_EQ(tool_check::Decipher(ReadFile(path + ".cs1"), "pw"), "the text of " + name) << path;
+  }
+
+  // And back, in one run; decrypt's box is its own, not ticked.
+  std::vector<std::string> containers;
+  for (const std::string& path : paths) containers.push_back(path + ".cs1");
+  ToolOutcome decrypted =
+      RunProgram(DECRYPT_TOOL, containers, {"expect-checkbox trash 0", "type pw", "click okay"});
+  ASSERT_EQ(decrypted.run.exitCode, 0) << decrypted.Describe();
+  EXPECT_EQ(decrypted.Windows(), 1) << decrypted.Describe();
+  EXPECT_TRUE(decrypted.Logged("expect-checkbox trash 0")) << decrypted.Describe();
+  EXPECT_TRUE(decrypted.Alerts().empty()) << decrypted.Describe();
+  for (const std::string& path : paths)
+    EXPECT_EQ(ReadFile(path), "the text of " + fs::path(path).filename().string()) << path;
+  EXPECT_EQ(tool_check::StoredFlag(Settings(), "DeTrashOriginal"), false);
+}
+
+TEST_F(ToolSelectionTest, TheAddonDoorTakesTheWholeSelectionIntoTheWindowsFolder) {
+  MakeFiles(work_, {"one", "two", "three", "four", "five"});
+  fs::create_directories(root_ / "view");
+  ToolOutcome outcome = RunAddon(ENCRYPT_TOOL, (root_ / "view").string(),
+                                 {"one", "two", "three", "four", "five"}, Answer("pw"));
+  ASSERT_EQ(outcome.run.exitCode, 0) << outcome.Describe();
+  EXPECT_EQ(outcome.Windows(), 1) << outcome.Describe();
+  EXPECT_EQ(Entries(root_ / "view"),
+            (std::vector<std::string>{"five.cs1", "four.cs1", "one.cs1", "three.cs1", "two.cs1"}));
+  EXPECT_EQ(tool_check::Decipher(ReadFile(root_ / "view" / "three.cs1"), "pw"), "the text of three");
+}
+
+TEST_F(ToolSelectionTest, FilesThatFailTheirChecksAreListedBeforeTheWindow) {
+  MakeFiles(work_, {"good1", "good2"});
+  fs::create_directories(work_ / "folder");
+  const std::vector<std::string> selection{(work_ / "good1").string(), (work_ / "missing").string(),
+                                           (work_ / "folder").string(), (work_ / "good2").string()};
+
+  // Cancel at the list: nobody is asked, nothing is written.
+  ToolOutcome cancelled = RunProgram(ENCRYPT_TOOL, selection, {"alert 1"});
+  EXPECT_EQ(cancelled.run.exitCode, 3) << cancelled.Describe();
+  EXPECT_EQ(cancelled.Windows(), 0) << cancelled.Describe();
+  ASSERT_EQ(cancelled.Alerts().size(), 1u) << cancelled.Describe();
+  const std::string list = cancelled.Alerts()[0];
+  EXPECT_NE(list.find("2 of the 4 files cannot be encrypted: \"missing\": it does not exist"),
+            std::string::npos)
+      << list;
+  EXPECT_NE(list.find("\"folder\": it is a folder"), std::string::npos) << list;
+  EXPECT_EQ(list.find("good"), std::string::npos) << list;
+  EXPECT_EQ(Entries(work_), (std::vector<std::string>{"folder", "good1", "good2"}));
+
+  // Going on does the others; the run still counts as failed.
+  ToolOutcome went = RunProgram(ENCRYPT_TOOL, selection, {"alert 0", "type pw", "click okay"});
+  EXPECT_EQ(went.run.exitCode, 1) << went.Describe();
+  EXPECT_TRUE(went.Logged("window Passphrase Entry - 2 files")) << went.Describe();
+  EXPECT_EQ(went.Alerts().size(), 1u) << went.Describe();  // the list; the rest went well
+  EXPECT_EQ(Entries(work_), (std::vector<std::string>{"folder", "good1", "good1.cs1", "good2", "good2.cs1"}));
+
+  // All failing: one alert, no window, status 1.
+  ToolOutcome none =
+      RunProgram(ENCRYPT_TOOL, {(work_ / "missing").string(), (work_ / "folder").string()}, {});
+  EXPECT_EQ(none.run.exitCode, 1) << none.Describe();
+  EXPECT_EQ(none.Windows(), 0) << none.Describe();
+  ASSERT_EQ(none.Alerts().size(), 1u) << none.Describe();
+  EXPECT_NE(none.Alerts()[0].find("None of the 2 files can be encrypted"), std::string::npos)
+      << none.Describe();
+}
+
+TEST_F(ToolSelectionTest, AFileThatCannotBeReadIsSaidBeforeTheWindow) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  MakeFiles(work_, {"locked"});
+  fs::permissions(work_ / "locked", fs::perms::none);
+  ToolOutcome outcome = RunProgram(ENCRYPT_TOOL, {(work_ / "locked").string()}, Answer("pw"));
+  EXPECT_EQ(outcome.run.exitCode, 1) << outcome.Describe();
+  EXPECT_EQ(outcome.Windows(), 0) << outcome.Describe();
+  ASSERT_EQ(outcome.Alerts().size(), 1u) << outcome.Describe();
+  EXPECT_NE(outcome.Alerts()[0].find("cannot be opened for reading"), std::string::npos)
+      << outcome.Describe();
+}
+
+TEST_F(ToolSelectionTest, CancelInTheProgressWindowKeepsWhatWasDoneAndLeavesTheRest) {
+  // Two small files and three sparse ones that outlast the window's delay
+  // many times over.
+  MakeFiles(work_, {"small1", "small2"});
+  std::vector<std::string> selection{(work_ / "small1").string(), (work_ / "small2").string()};
+  for (const char* name : {"big1", "big2", "big3"}) {
+    std::ofstream out(work_ / name, std::ios::binary);
+    out.seekp((off_t{8} << 30) - 1);
+    out.put('x');
+    selection.push_back((work_ / name).string());
+  }
+  ToolOutcome outcome =
+      RunProgram(ENCRYPT_TOOL, selection,
+                 {"type pw", "toggle trash", "click okay", "wait-window Encrypting 5 files", "click cancel"});
+  EXPECT_EQ(outcome.run.exitCode, 3) << outcome.Describe();
+  // Every file is either done, its input in the Trash and its container
+  // complete, or left exactly as it was, without a trace of its output.
+  for (const char* name : {"small1", "small2", "big1", "big2", "big3"}) {
+    const bool done = fs::exists(work_ / (std::string(name) + ".cs1"));
+    EXPECT_EQ(fs::exists(work_ / name), !done) << name;
+    EXPECT_EQ(fs::exists(TrashFiles() / name), done) << name;
+    if (done && std::string(name).rfind("small", 0) == 0) {
+      EXPECT_EQ(tool_check::Decipher(ReadFile(work_ / (std::string(name) + ".cs1")), "pw"),
+                std::string("the text of ") + name);
+    }
+  }
+  ExpectNoTemporaries(work_);
+  // The big ones cannot have finished; the summary says they were stopped.
+  EXPECT_FALSE(fs::exists(work_ / "big1.cs1") && fs::exists(work_ / "big2.cs1") &&
+               fs::exists(work_ / "big3.cs1"));
+  ASSERT_EQ(outcome.Alerts().size(), 1u) << outcome.Describe();
+  EXPECT_NE(outcome.Alerts()[0].find("was stopped before its end"), std::string::npos) << outcome.Describe();
+}
+
+TEST_F(ToolSelectionTest, ThePassphraseWindowsCancelLeavesEveryFile) {
+  std::vector<std::string> containers;
+  for (const char* name : {"x", "y", "z"}) {
+    WriteFile(work_ / (std::string(name) + ".cs1"), tool_check::Encipher("plain", "pw", "0123456789"));
+    containers.push_back((work_ / (std::string(name) + ".cs1")).string());
+  }
+  ToolOutcome cancelled = RunProgram(DECRYPT_TOOL, containers, {"click cancel"});
+  EXPECT_EQ(cancelled.run.exitCode, 3) << cancelled.Describe();
+  EXPECT_TRUE(cancelled.Alerts().empty()) << cancelled.Describe();
+  EXPECT_EQ(Entries(work_), (std::vector<std::string>{"x.cs1", "y.cs1", "z.cs1"}));
+}
+
+TEST_F(ToolSelectionTest, DecryptAsksOnceMoreForTheContainersThePassphraseSeemsWrongFor) {
+  std::string text;
+  while (text.size() < 4096) text += "Plain words that any reader would take for a letter. ";
+  const std::vector<std::pair<std::string, const char*>> made{
+      {"a", "pw"}, {"b", "other"}, {"c", "pw"}, {"d", "other"}, {"e", "pw"}};
+  std::vector<std::string> containers;
+  for (const auto& [name, passphrase] : made) {
+    WriteFile(work_ / (name + ".cs1"), tool_check::Encipher(text + name, passphrase, "0123456789"));
+    containers.push_back((work_ / (name + ".cs1")).string());
+  }
+
+  // Cancel at the second question leaves the two as they were.
+  ToolOutcome cancelled =
+      RunProgram(DECRYPT_TOOL, containers, {"type pw", "click okay", "next-window", "click cancel"});
+  EXPECT_EQ(cancelled.run.exitCode, 3) << cancelled.Describe();
+  EXPECT_EQ(Entries(work_),
+            (std::vector<std::string>{"a", "a.cs1", "b.cs1", "c", "c.cs1", "d.cs1", "e", "e.cs1"}));
+  for (const char* name : {"a", "c", "e"}) EXPECT_EQ(ReadFile(work_ / name), text + name);
+
+  for (const char* name : {"a", "c", "e"}) fs::remove(work_ / name);
+  ToolOutcome outcome =
+      RunProgram(DECRYPT_TOOL, containers,
+                 {"type pw", "click okay", "next-window",
+                  "expect-text message The passphrase seems to be wrong for 2 of the 5 files.", "type other",
+                  "click okay"});
+  ASSERT_EQ(outcome.run.exitCode, 0) << outcome.Describe();
+  EXPECT_EQ(outcome.Windows(), 2) << outcome.Describe();
+  EXPECT_TRUE(outcome.Logged("window Passphrase Entry - 2 files")) << outcome.Describe();
+  EXPECT_TRUE(outcome.Logged("expect-text message The passphrase seems to be wrong for 2 of the 5 files."))
+      << outcome.Describe();
+  EXPECT_TRUE(outcome.Alerts().empty()) << outcome.Describe();
+  for (const auto& [name, passphrase] : made) EXPECT_EQ(ReadFile(work_ / name), text + name) << name;
+}
+
+}  // namespace
