@@ -188,12 +188,15 @@ int XvfbServer::Xdotool(const std::vector<std::string>& args, std::string* outpu
   return status;
 }
 
-std::string XvfbServer::FindWindow(const std::string& name, int timeoutSeconds) const {
+std::string XvfbServer::FindWindow(const std::string& name, int timeoutSeconds,
+                                   const std::string& otherThan) const {
   const auto deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
   while (Clock::now() < deadline) {
     std::string found;
-    if (Xdotool({"search", "--onlyvisible", "--name", "^" + name + "$"}, &found) == 0 && !found.empty()) {
-      return found.substr(0, found.find('\n'));
+    if (Xdotool({"search", "--onlyvisible", "--name", "^" + name + "$"}, &found) == 0) {
+      std::istringstream windows(found);
+      for (std::string window; std::getline(windows, window);)
+        if (!window.empty() && window != otherThan) return window;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }

@@ -26,8 +26,10 @@ class XvfbServer {
   // xdotool with these arguments; its output with the trailing newline cut.
   int Xdotool(const std::vector<std::string>& args, std::string* output = nullptr) const;
   // The first visible window whose name matches, waiting for it to appear;
-  // an empty string when none did within timeoutSeconds.
-  std::string FindWindow(const std::string& name, int timeoutSeconds = 60) const;
+  // an empty string when none did within timeoutSeconds. A window `other
+  // than` one already found is the next of that name (the one asking again).
+  std::string FindWindow(const std::string& name, int timeoutSeconds = 60,
+                         const std::string& otherThan = "") const;
   // Gives the window (an id from FindWindow) the keyboard focus.
   bool Focus(const std::string& window) const;
   // Saves the window ("root" for the whole screen) as an image file (PNG by

@@ -52,6 +52,39 @@ TEST_F(ToolTerminalTest, EncryptAndDecryptAskOnTheTerminal) {
   EXPECT_TRUE(fs::exists(work_ / "diary.txt.cs1"));
 }
 
+TEST_F(ToolTerminalTest, AWrongPassphraseIsAskedForAgainBeforeAnythingIsWritten) {
+  std::string plan;
+  while (plan.size() < 2000) plan += "Spring: the roof, then the garden wall.\n";
+  WriteFile(work_ / "plan.txt", plan);
+  ASSERT_EQ(RunProgram(ENCRYPT_TOOL, {(work_ / "plan.txt").string()}, Answer("Right1")).run.exitCode, 0);
+  WriteFile(work_ / "plan.txt", "an older plan");
+
+  // A wrong one, then Escape: the dialog asked again, and nothing changed.
+  auto decrypt = Start(DECRYPT_TOOL, work_ / "plan.txt.cs1");
+  ASSERT_TRUE(decrypt);
+  ASSERT_TRUE(decrypt->WaitFor("Enter passphrase for decryption:")) << decrypt->Output();
+  ASSERT_TRUE(decrypt->Write("wrong1\r"));
+  ASSERT_TRUE(decrypt->WaitFor("The passphrase seems to be wrong.")) << decrypt->Output();
+  ASSERT_TRUE(decrypt->Write("\x1b"));
+  EXPECT_EQ(decrypt->WaitForExit(), 3) << decrypt->Output();
+  EXPECT_EQ(Entries(work_), (std::vector<std::string>{"plan.txt", "plan.txt.cs1"}));
+  EXPECT_EQ(ReadFile(work_ / "plan.txt"), "an older plan");
+  EXPECT_FALSE(fs::exists(TrashFiles()) && !fs::is_empty(TrashFiles()));
+
+  // A wrong one, then the right one: decrypted, the older plan in the Trash.
+  decrypt = Start(DECRYPT_TOOL, work_ / "plan.txt.cs1");
+  ASSERT_TRUE(decrypt);
+  ASSERT_TRUE(decrypt->WaitFor("Enter passphrase for decryption:")) << decrypt->Output();
+  ASSERT_TRUE(decrypt->Write("wrong1\r"));
+  ASSERT_TRUE(decrypt->WaitFor("The passphrase seems to be wrong.")) << decrypt->Output();
+  ASSERT_TRUE(decrypt->Write("Right1\r"));
+  ASSERT_TRUE(decrypt->WaitFor("[Okay]")) << decrypt->Output();  // the older file went to the Trash
+  ASSERT_TRUE(decrypt->Write("\r"));
+  EXPECT_EQ(decrypt->WaitForExit(), 0) << decrypt->Output();
+  EXPECT_EQ(ReadFile(work_ / "plan.txt"), plan);
+  EXPECT_EQ(ReadFile(TrashFiles() / "plan.txt"), "an older plan");
+}
+
 TEST_F(ToolTerminalTest, AlertsAreShownAndDismissed) {
   fs::create_directories(work_ / "folder");
   auto folder = Start(DECRYPT_TOOL, work_ / "folder");

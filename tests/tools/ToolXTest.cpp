@@ -102,6 +102,40 @@ TEST_F(ToolXTest, TypedPassphraseAndTickedBoxEncryptAndDecrypt) {
   EXPECT_EQ(ReadFile(work_ / "scan.pdf"), "%PDF-1.4 not really");
 }
 
+TEST_F(ToolXTest, AWrongPassphraseBringsTheWindowBackBeforeAnythingIsWritten) {
+  std::string minutes;
+  while (minutes.size() < 2000) minutes += "Minutes: the roof waits until spring.\n";
+  WriteFile(work_ / "minutes.txt", minutes);
+  ASSERT_EQ(RunProgram(ENCRYPT_TOOL, {(work_ / "minutes.txt").string()}, Answer("Right1")).run.exitCode, 0);
+  fs::remove(work_ / "minutes.txt");
+
+  for (const char* second : {"Escape", "Right1"}) {
+    SCOPED_TRACE(second);
+    std::future<ToolResult> decrypt = Start(DECRYPT_TOOL, work_ / "minutes.txt.cs1");
+    const std::string first = PassphraseWindow();
+    ASSERT_FALSE(first.empty()) << decrypt.get().err;
+    ASSERT_EQ(Type("wrong1"), 0);
+    ASSERT_EQ(server_->Xdotool({"key", "Return"}), 0);
+    // The window comes back for the same file: nothing written meanwhile.
+    const std::string again = server_->FindWindow("Passphrase Entry - minutes.txt.cs1", 60, first);
+    ASSERT_FALSE(again.empty()) << decrypt.get().err;
+    EXPECT_EQ(Entries(work_), std::vector<std::string>{"minutes.txt.cs1"});
+    ASSERT_TRUE(server_->Focus(again));
+    if (std::string(second) == "Escape") {
+      ASSERT_EQ(server_->Xdotool({"key", "Escape"}), 0);
+      ToolResult run = decrypt.get();
+      EXPECT_EQ(run.exitCode, 3) << run.err;
+      EXPECT_EQ(Entries(work_), std::vector<std::string>{"minutes.txt.cs1"});
+    } else {
+      ASSERT_EQ(Type(second), 0);
+      ASSERT_EQ(server_->Xdotool({"key", "Return"}), 0);
+      ToolResult run = decrypt.get();
+      EXPECT_EQ(run.exitCode, 0) << run.err;
+      EXPECT_EQ(ReadFile(work_ / "minutes.txt"), minutes);
+    }
+  }
+}
+
 TEST_F(ToolXTest, EscapeLeavesEverythingAsItWas) {
   WriteFile(work_ / "keep", "keep");
   std::future<ToolResult> encrypt = Start(ENCRYPT_TOOL, work_ / "keep");
