@@ -60,15 +60,22 @@ void FindCuts(const BView& view, float line, std::vector<std::string>* cuts) {
 
 class WindowFitTest : public testing::TestWithParam<Language> {
  protected:
+  // The locale is the process's and the window system's thread reads it, so
+  // it is set once, before that thread starts: one language per process, as
+  // CTest runs each case.
   void SetUp() override {
-    // Before the first text is looked up: the build tree's catalogues.
-    setenv("VAULTPAIR_LOCALEDIR", BUILD_LOCALEDIR, 1);
-    unsetenv("LANGUAGE");
-    ASSERT_NE(std::setlocale(LC_ALL, GetParam().locale), nullptr)
-        << GetParam().locale << " is not generated here; scripts/install-deps test generates it";
+    static std::string chosen;
+    if (!chosen.empty() && chosen != GetParam().locale) GTEST_SKIP() << "one language per process";
+    if (chosen.empty()) {
+      // Before the first text is looked up: the build tree's catalogues.
+      setenv("VAULTPAIR_LOCALEDIR", BUILD_LOCALEDIR, 1);
+      unsetenv("LANGUAGE");
+      ASSERT_NE(std::setlocale(LC_ALL, GetParam().locale), nullptr)
+          << GetParam().locale << " is not generated here; scripts/install-deps test generates it";
+      chosen = GetParam().locale;
+    }
     UseFltkWindowSystem();
   }
-  void TearDown() override { std::setlocale(LC_ALL, "C"); }
 };
 
 TEST_P(WindowFitTest, EveryTextFitsTheWindow) {
