@@ -645,3 +645,34 @@ TEST_F(JobSafetyTest, CancelInTheProgressWindowStopsTheJobAndLeavesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 0640 file of one group in a setgid folder of another: neither the
+// container nor the plaintext back from it is readable by the folder's group.
+TEST_F(JobSafetyTest, ARoundTripInASetgidFolderKeepsTheInputsGroup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "files of other groups need root to set up";
+  constexpr gid_t kStaff = 4110, kFinance = 4210;
+  const fs::path folder = work_ / "shared";
+  fs::create_directories(folder);
+  ASSERT_EQ(::chown(folder.c_str(), 0, kStaff), 0);
+  ASSERT_EQ(::chmod(folder.c_str(), 02770), 0);
+  WriteFile(folder / "budget", Letter("budget"));
+  ASSERT_EQ(::chown((folder / "budget").c_str(), 0, kFinance), 0);
+  ASSERT_EQ(::chmod((folder / "budget").c_str(), 0640), 0);
+
+  ToolOutcome encrypted = RunProgram(ENCRYPT_TOOL, {(folder / "budget").string()}, Answer(kPassphrase));
+  ASSERT_EQ(encrypted.run.exitCode, 0) << encrypted.Describe();
+  fs::rename(folder / "budget", work_ / "budget.original");
+  ToolOutcome decrypted = RunProgram(DECRYPT_TOOL, {(folder / "budget.cs1").string()}, Answer(kPassphrase));
+  ASSERT_EQ(decrypted.run.exitCode, 0) << decrypted.Describe();
+  for (const char* name : {"budget.cs1", "budget"}) {
+    struct stat st;
+    ASSERT_EQ(::stat((folder / name).c_str(), &st), 0) << name;
+    EXPECT_EQ(st.st_gid, kFinance) << name;
+    EXPECT_EQ(st.st_mode & 07777, 0640u) << name;
+  }
+  EXPECT_EQ(ReadFile(folder / "budget"), Letter("budget"));
+}
+
+}  // namespace
