@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -524,6 +525,12 @@ void TerminalWindowSystem::Erase() {
     DrawLines({}, false);
   }
   fDrawn = nullptr;
+}
+
+bool TerminalWindowSystem::AlertsStayOnStandardError() const {
+  // The dialogs are drawn on the controlling terminal; tcgetsid() answers
+  // only for a descriptor of that one.
+  return ::tcgetsid(STDERR_FILENO) != -1;
 }
 
 int32 TerminalWindowSystem::RunAlert(const BAlert& alert) {

@@ -54,6 +54,8 @@ class TerminalWindowSystem : public WindowSystem {
   font_height FontHeight(const BFont& font) override;
   void GetPreferredSize(const BView* view, float* width, float* height) override;
   int32 RunAlert(const BAlert& alert) override;
+  // An answered alert stays on the terminal: true when standard error is it.
+  bool AlertsStayOnStandardError() const override;
 
   // One dialog on the terminal: a window's or an alert's. Public for the
   // peer in the implementation file; not for users of the class.
