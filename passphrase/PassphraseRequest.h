@@ -2,6 +2,7 @@
 // comes from here, so nothing reaches it through globals.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ struct PassphraseRequest {
   std::string message;
   // The check box's preset.
   bool trash = false;
+  // The most bytes a passphrase may have (what the key leaves room for); a
+  // longer one keeps the window open with a line saying so. 0: any length.
+  size_t longest = 0;
 };
 
 // The answer: the passphrase as a copy in a new char[] (the caller blanks and

@@ -20,3 +20,7 @@ inline constexpr PasswordTexts kDecryptPasswordTexts{
 
 // Said in the window when the two entries differ.
 inline constexpr const char* kPassphrasesDifferText = N_("The passphrases do not match.");
+// Said in the window when the passphrase is longer than the key has room
+// for; %d is the number of bytes it may have.
+inline constexpr const char* kPassphraseTooLongText =
+    N_("The passphrase is too long: it may have at most %d bytes.");

@@ -95,9 +95,12 @@ PasswordWindow::PasswordWindow(const PassphraseRequest& request)
     });
     box->AddChild(new BStringView(frame, "file", shown.c_str(), B_FOLLOW_LEFT_RIGHT));
   }
-  if (metrics.messageLine)
-    box->AddChild(new BStringView(PasswordLayout::MessageFrame(metrics, content), "message",
-                                  request.message.c_str(), B_FOLLOW_LEFT_RIGHT));
+  BStringView* messageLine = nullptr;
+  if (metrics.messageLine) {
+    messageLine = new BStringView(PasswordLayout::MessageFrame(metrics, content), "message",
+                                  request.message.c_str(), B_FOLLOW_LEFT_RIGHT);
+    box->AddChild(messageLine);
+  }
 
   fPasswordControl = new BTextControl(
       PasswordLayout::EntryFrame(content, line, PasswordLayout::EntryTop(metrics)), "fPasswordControl",
@@ -119,7 +122,10 @@ PasswordWindow::PasswordWindow(const PassphraseRequest& request)
     box->AddChild(fNote);
     fNote->SetEmphasis(TextEmphasis::kWarning);  // it only ever says something went wrong
     above = fNote->Frame().bottom;
+  } else {
+    fNote = messageLine;  // one entry: what is wrong with it goes on the message line
   }
+  fLongest = request.longest;
 
   fTrashCheckBox = new BCheckBox(PasswordLayout::RowBelow(content, above, line), "trash", texts.trashLabel,
                                  nullptr, B_FOLLOW_LEFT_RIGHT, B_WILL_DRAW | B_NAVIGABLE);
@@ -151,7 +157,7 @@ PasswordWindow::PasswordWindow(const PassphraseRequest& request)
 void PasswordWindow::MessageReceived(BMessage* message) {
   switch (message->what) {
     case kOkayMessage:
-      if (RejectMismatch()) break;
+      if (RejectTooLong() || RejectMismatch()) break;
       fAccepted = true;
       fDone = 1;
       SignalAnswered();
@@ -170,11 +176,23 @@ bool PasswordWindow::RejectMismatch() {
   if (fRepeatControl == nullptr) return false;
   // Both snapshots are secret memory of their own controls.
   if (SameSecret(fPasswordControl->Text(), fRepeatControl->Text())) return false;
-  fPasswordControl->SetText("");
-  fRepeatControl->SetText("");
-  fNote->SetText(_(kPassphrasesDifferText));
-  fPasswordControl->TextView()->MakeFocus(true);
+  AskAgain(_(kPassphrasesDifferText));
   return true;
+}
+
+bool PasswordWindow::RejectTooLong() {
+  // The length alone: the text is not copied to be measured.
+  if (fLongest == 0 || fNote == nullptr || fPasswordControl->LengthFromUser() <= fLongest) return false;
+  AskAgain(Format(_(kPassphraseTooLongText), static_cast<int>(fLongest)));
+  return true;
+}
+
+void PasswordWindow::AskAgain(const std::string& why) {
+  if (fRepeatControl) fRepeatControl->SetText("");
+  fPasswordControl->SelectAll();
+  fNote->SetText(why.c_str());
+  fNote->SetEmphasis(TextEmphasis::kWarning);
+  fPasswordControl->TextView()->MakeFocus(true);
 }
 
 void PasswordWindow::Quit() {

@@ -35,16 +35,24 @@ class PasswordWindow : public BWindow {
  private:
   friend char* CreatePasswordWindow(const PassphraseRequest& request, bool* trash);
 
-  // Okay with two different texts: both wiped, the focus back in the first,
-  // and the note says why; the dialog goes on.
+  // Okay with two different texts: the repeat entry emptied, the first one's
+  // text selected so that typing replaces it, the focus there, and the note
+  // says why in the warning colour; the dialog goes on.
   bool RejectMismatch();
+  // Okay with a passphrase longer than the request allows: the same, with a
+  // note saying how long it may be. Without a note line (decrypt, no
+  // message), the job says so after the window instead.
+  bool RejectTooLong();
+  // Selects the first entry's text, empties the repeat and shows the warning.
+  void AskAgain(const std::string& why);
 
   bool fAccepted = false;
   std::atomic<int32> fDone{0};  // read without the lock by the waiting thread
   BTextControl* fPasswordControl = nullptr;
   BCheckBox* fTrashCheckBox = nullptr;
   BTextControl* fRepeatControl = nullptr;  // only when the tool asks twice
-  BStringView* fNote = nullptr;            // with fRepeatControl
+  BStringView* fNote = nullptr;            // with fRepeatControl, or the message line
+  size_t fLongest = 0;                     // from the request
 };
 
 // Shows a new passphrase window for the request, with the check box preset

@@ -5,9 +5,8 @@
 #include <string>
 #include <vector>
 
-// What one file-manager action asks for: run `tool` on each of the selected
-// `files` (absolute paths), one after the other, each output going next to
-// its file.
+// What one file-manager action asks for: run `tool` once on all the selected
+// `files` (absolute paths), in order, each output going next to its file.
 //
 // The command line the action files use:
 //   vaultpair-action TOOL [--folder DIR] [--selection-env VAR] [--] ITEM...

@@ -1,11 +1,11 @@
 // vaultpair-action: the one command every file-manager action runs. It turns
 // what the file manager hands over (paths, URIs, a selection variable) into
-// one run of the tool per selected file, one after the other, each with its
-// own window, its output next to its file. Cancel in one window stops the
-// rest. The file names go to the tool as arguments, so no shell sees them.
+// one run of the tool over the whole selection: one window asks once for all
+// the files, and each output goes next to its file. The file names go to the
+// tool as arguments, so no shell sees them.
 //
-// Exit status: the tool's 3 (cancelled) or 128+N (a signal) when that stopped
-// the series; otherwise 1 when a file failed, else 0. 2 on a usage error.
+// Exit status: the tool's (0 done, 1 a file failed, 3 cancelled, 4 a
+// passphrase judged wrong, 128+N a signal); 2 on a usage error.
 #include "packaging/action/ActionRequest.h"
 
 #include <spawn.h>
@@ -28,11 +28,12 @@ extern char** environ;
 
 namespace {
 
-// Runs the tool on one file through its application door, which puts the
-// output next to the file, and waits for it: its exit status, or 128+N for a
-// signal.
-int RunTool(const std::string& tool, const std::string& file) {
-  std::vector<std::string> storage{tool, "--", file};
+// Runs the tool once on the whole selection through its application door,
+// which puts each output next to its file and asks once for all of them, and
+// waits for it: its exit status, or 128+N for a signal.
+int RunTool(const std::string& tool, const std::vector<std::string>& files) {
+  std::vector<std::string> storage{tool, "--"};
+  storage.insert(storage.end(), files.begin(), files.end());
   std::vector<char*> argv;
   for (auto& arg : storage) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -89,11 +90,5 @@ int main(int argc, char** argv) {
   const std::string tool =
       (self.parent_path() / VAULTPAIR_TOOLS_FROM_ACTION / request->tool).lexically_normal().string();
 
-  int result = kExitDone;
-  for (const auto& file : request->files) {
-    const int status = RunTool(tool, file);
-    if (status == kExitCancelled || status > 128) return status;
-    if (status != kExitDone) result = kExitFailed;
-  }
-  return result;
+  return RunTool(tool, request->files);
 }

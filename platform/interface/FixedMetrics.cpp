@@ -2,25 +2,30 @@
 
 #include <algorithm>
 
-#include "platform/interface/BButton.h"
-#include "platform/interface/BCheckBox.h"
-#include "platform/interface/BStatusBar.h"
-#include "platform/interface/BTextControl.h"
+#include "platform/interface/ViewSnapshot.h"
 
 namespace fixed_metrics {
 
 void PreferredSize(const BView* view, float* width, float* height) {
-  float w = view->Frame().Width(), h = view->Frame().Height();
+  const ViewSnapshot shot = TakeViewSnapshot(*view);
+  float w = shot.frame.Width(), h = shot.frame.Height();
   const float line = kAscent + kDescent;
-  if (auto* button = dynamic_cast<const BButton*>(view)) {
-    w = std::max(kButtonMinWidth, StringWidth(button->Label()) + 2 * kButtonPadding);
-    h = kButtonHeight;
-  } else if (dynamic_cast<const BTextControl*>(view) != nullptr) {
-    h = line + kTextControlExtra;
-  } else if (dynamic_cast<const BCheckBox*>(view) != nullptr) {
-    h = line + kCheckBoxExtra;
-  } else if (auto* bar = dynamic_cast<const BStatusBar*>(view)) {
-    h = line + kStatusBarGap + bar->BarHeight();
+  switch (shot.kind) {
+    case ViewSnapshot::Kind::kButton:
+      w = std::max(kButtonMinWidth, StringWidth(shot.label) + 2 * kButtonPadding);
+      h = kButtonHeight;
+      break;
+    case ViewSnapshot::Kind::kTextEntry:
+      h = line + kTextControlExtra;
+      break;
+    case ViewSnapshot::Kind::kCheckBox:
+      h = line + kCheckBoxExtra;
+      break;
+    case ViewSnapshot::Kind::kStatusBar:
+      h = line + kStatusBarGap + shot.barHeight;
+      break;
+    default:
+      break;
   }
   if (width) *width = w;
   if (height) *height = h;

@@ -50,6 +50,7 @@ void ReadKind(const BView& view, ViewSnapshot& shot) {
     shot.trailingLabel = bar->TrailingLabel();
     shot.barValue = bar->CurrentValue();
     shot.maxValue = bar->MaxValue();
+    shot.barHeight = bar->BarHeight();
   }
   if (auto* control = dynamic_cast<const BControl*>(&view)) shot.enabled = control->IsEnabled();
 }
@@ -63,19 +64,10 @@ const BView* FocusedView(const BWindow& window) {
 }
 
 void Read(const BView& view, int parent, BPoint origin, const BView* focus, WindowSnapshot& window) {
-  ViewSnapshot shot;
-  shot.view = &view;
-  shot.name = view.Name() ? view.Name() : "";
-  shot.localFrame = view.Frame();
+  ViewSnapshot shot = TakeViewSnapshot(view);
   shot.frame = view.Frame().OffsetByCopy(origin.x, origin.y);
-  shot.resizingMode = view.ResizingMode();
-  shot.flags = view.Flags();
-  shot.viewColor = view.ViewColor();
-  shot.navigable = (view.Flags() & B_NAVIGABLE) != 0;
-  shot.hidden = view.IsHidden();
   shot.parent = parent;
   shot.focus = &view == focus;
-  ReadKind(view, shot);
   const int index = static_cast<int>(window.views.size());
   if (shot.focus) window.focus = index;
   if (shot.isDefault) window.defaultButton = index;
@@ -88,6 +80,21 @@ void Read(const BView& view, int parent, BPoint origin, const BView* focus, Wind
 }
 
 }  // namespace
+
+ViewSnapshot TakeViewSnapshot(const BView& view) {
+  ViewSnapshot shot;
+  shot.view = &view;
+  shot.name = view.Name() ? view.Name() : "";
+  shot.localFrame = view.Frame();
+  shot.frame = view.Frame();
+  shot.resizingMode = view.ResizingMode();
+  shot.flags = view.Flags();
+  shot.viewColor = view.ViewColor();
+  shot.navigable = (view.Flags() & B_NAVIGABLE) != 0;
+  shot.hidden = view.IsHidden();
+  ReadKind(view, shot);
+  return shot;
+}
 
 BTextControl* ViewSnapshot::Entry() const {
   if (kind != Kind::kTextEntry) return nullptr;

@@ -64,6 +64,7 @@ struct ViewSnapshot {
   int32 value = 0;                                // check boxes: 1 ticked
   float barValue = 0;                             // status bars: 0..maxValue
   float maxValue = 0;                             // status bars
+  float barHeight = 0;                            // status bars: the bar below the line of text
   TextEmphasis emphasis = TextEmphasis::kNormal;  // labels
 
   BRect frame;       // in window coordinates
@@ -112,6 +113,10 @@ struct WindowSnapshot {
 // Reads the window and its views; call it with the window locked, or before
 // Show() on the thread that builds it.
 WindowSnapshot TakeSnapshot(const BWindow& window);
+
+// Reads one view on its own, as a window system sizes it while it is built:
+// both frames in its parent's coordinates, no parent and no focus.
+ViewSnapshot TakeViewSnapshot(const BView& view);
 
 // What Enter does, on every window system, with the focus on view `focused`
 // (-1 for none):

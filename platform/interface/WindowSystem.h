@@ -76,6 +76,11 @@ class WindowSystem {
   // Shows the alert, blocks the calling thread until a button is chosen, and
   // returns that button's index. A closed alert counts as its last button.
   virtual int32 RunAlert(const BAlert& alert) = 0;
+
+  // Whether an alert stays to be read where standard error goes (the
+  // terminal dialog, on the terminal standard error writes to): a line
+  // saying the same there would only repeat it.
+  virtual bool AlertsStayOnStandardError() const { return false; }
 };
 
 // The window system of this process: the one handed to SetWindowSystem(), or

@@ -6,6 +6,10 @@
 //   terminal_dialog_probe app-password        the same with an application
 //                                             (and its quit signals) around it
 //   terminal_dialog_probe alert [BUTTON...]   an alert (default button "Okay")
+//   terminal_dialog_probe app-alert [BUTTON...]  the same with an application
+//                                             (and its quit signals) around it
+// With an application around it, the probe also prints "SIGNAL N" for the
+// quit signal it received, if any, before it ends.
 //   terminal_dialog_probe progress NAME       a job's progress on NAME that runs
 //                                             until it is cancelled
 // The window asks once, with the encrypt texts; with PROBE_ASK_TWICE=1 in
@@ -22,6 +26,7 @@
 #include "passphrase/PasswordTexts.h"
 #include "passphrase/PasswordWindow.h"
 #include "platform/app/BApplication.h"
+#include "platform/app/QuitSignal.h"
 #include "platform/interface/BAlert.h"
 #include "platform/interface/WindowSystem.h"
 #include "progress/ProgressWindow.h"
@@ -90,8 +95,15 @@ int main(int argc, char** argv) {
   std::string mode = argc > 1 ? argv[1] : "";
   // As in the tools, the application comes first, the window system later.
   std::unique_ptr<BApplication> application;
-  if (mode == "app-password")
+  if (mode == "app-password" || mode == "app-alert")
     application = std::make_unique<BApplication>("application/x-vnd.VaultPair-probe");
+  // Said once the dialog has gone, as the tools would exit 128 + N then.
+  struct SaySignal {
+    bool app;
+    ~SaySignal() {
+      if (app && quit_signal_received() != 0) std::printf("SIGNAL %d\n", quit_signal_received());
+    }
+  } saySignal{application != nullptr};
   if (CurrentWindowSystem().Name() != "terminal") {
     std::fprintf(stderr, "terminal_dialog_probe: window system is %s, not the terminal\n",
                  std::string(CurrentWindowSystem().Name()).c_str());
@@ -107,10 +119,11 @@ int main(int argc, char** argv) {
   }
   if (mode == "progress" && argc > 2) return RunProgress(argv[2]);
   if (mode == "app-password") return RunPassword(false);
+  if (mode == "app-alert") return RunAlert(std::vector<const char*>(argv + 2, argv + argc));
   if (mode == "alert") return RunAlert(std::vector<const char*>(argv + 2, argv + argc));
-  std::fprintf(
-      stderr,
-      "usage: terminal_dialog_probe password [--trash] [--file NAME] | app-password | alert [BUTTON...] | "
-      "progress NAME\n");
+  std::fprintf(stderr,
+               "usage: terminal_dialog_probe password [--trash] [--file NAME] | app-password | [app-]alert "
+               "[BUTTON...] | "
+               "progress NAME\n");
   return 2;
 }

@@ -90,16 +90,17 @@ TEST(TerminalDialog, KeysMeanWhatTheFocusedControlDoes) {
       {0, 3, {Key::Backspace, {}}, {Act::EraseLast, 0, {}}},
       {0, 0, {Key::Backspace, {}}, {Act::EraseLast, 0, {}}},  // the field has the last word
       {0, 3, {Key::ClearLine, {}}, {Act::ClearField, 0, {}}},
-      {0, 3, {Key::Enter, {}}, {Act::Click, 2, {}}},  // the default button
-      {1, 0, {Key::Enter, {}}, {Act::Click, 2, {}}},
+      // A window's Enter goes by the kit's rule, which the window system applies.
+      {0, 3, {Key::Enter, {}}, {Act::Enter, 0, {}}},
+      {1, 0, {Key::Enter, {}}, {Act::Enter, 1, {}}},
       {1, 0, {Key::Character, " "}, {Act::Toggle, 1, {}}},
       {1, 0, {Key::Character, "x"}, {}},  // typing goes nowhere but the field
       {1, 0, {Key::Backspace, {}}, {}},
       {2, 0, {Key::Character, " "}, {Act::Click, 2, {}}},
       {3, 0, {Key::Character, " "}, {Act::Click, 3, {}}},
-      {3, 0, {Key::Enter, {}}, {Act::Click, 3, {}}},  // a focused button answers Enter itself
+      {3, 0, {Key::Enter, {}}, {Act::Enter, 3, {}}},
       {0, 3, {Key::Escape, {}}, {Act::CloseRequest, -1, {}}},
-      {3, 0, {Key::Interrupt, {}}, {Act::CloseRequest, -1, {}}},
+      {3, 0, {Key::Interrupt, {}}, {Act::Interrupt, -1, {}}},  // Ctrl-C is the signal, not Cancel
   };
   for (const auto& c : cases) {
     TerminalDialog dialog = PasswordDialog(c.typed);
@@ -120,18 +121,21 @@ TEST(TerminalDialog, FieldCountFollowsTheKeys) {
   EXPECT_EQ(dialog.Items()[0].characters, 0u);
 }
 
-TEST(TerminalDialog, EnterWithoutDefaultButtonDoesNothingOutsideButtons) {
-  auto items = PasswordItems();
-  items[2].isDefault = false;
-  TerminalDialog dialog(TerminalDialog::Style::Window, "t", items);
-  EXPECT_EQ(dialog.HandleKey({Key::Enter, {}}).kind, Act::None);
+TEST(TerminalDialog, TypingOverASelectedFieldCountsAfresh) {
+  for (const TerminalKey& key : {TerminalKey{Key::Character, "ab"}, TerminalKey{Key::Backspace, {}}}) {
+    TerminalDialog dialog = PasswordDialog(5);
+    dialog.Items()[0].selected = true;
+    dialog.HandleKey(key);
+    EXPECT_EQ(dialog.Items()[0].characters, key.kind == Key::Character ? 2u : 0u);
+    EXPECT_FALSE(dialog.Items()[0].selected);
+  }
 }
 
 TEST(TerminalDialog, AlertEnterPicksFocusedButtonEscapeTheLast) {
   TerminalDialog alert = Alert({"Okay", "Retry", "Cancel"});
   EXPECT_EQ(alert.HandleKey({Key::Enter, {}}), (TerminalAction{Act::Click, 1, {}}));
   EXPECT_EQ(alert.HandleKey({Key::Escape, {}}), (TerminalAction{Act::Click, 3, {}}));
-  EXPECT_EQ(alert.HandleKey({Key::Interrupt, {}}), (TerminalAction{Act::Click, 3, {}}));
+  EXPECT_EQ(alert.HandleKey({Key::Interrupt, {}}), (TerminalAction{Act::Interrupt, -1, {}}));
   alert.HandleKey({Key::Tab, {}});
   EXPECT_EQ(alert.HandleKey({Key::Enter, {}}), (TerminalAction{Act::Click, 2, {}}));
 }
@@ -396,7 +400,7 @@ TEST(TerminalDialog, ProgressIsOneLineThatFits) {
     }
   }
   EXPECT_EQ(progress.HandleKey({Key::Escape, {}}), (TerminalAction{Act::CloseRequest, -1, {}}));
-  EXPECT_EQ(progress.HandleKey({Key::Interrupt, {}}), (TerminalAction{Act::CloseRequest, -1, {}}));
+  EXPECT_EQ(progress.HandleKey({Key::Interrupt, {}}), (TerminalAction{Act::Interrupt, -1, {}}));
   EXPECT_EQ(progress.HandleKey({Key::Enter, {}}).kind, Act::None);  // a stray Enter does not stop the job
   EXPECT_EQ(progress.HandleKey({Key::Character, " "}).kind, Act::None);
 }

@@ -134,7 +134,6 @@ TEST(TerminalPasswordDialog, KeysGiveTheAnswer) {
       {"typing on the box goes nowhere", false, "Hy6\tLp\r", true, "Hy6", false, "Hy6"},
       {"Tab to Okay, Enter", false, "Rt5Ug\t\t\r", true, "Rt5Ug", false, "Rt5Ug"},
       {"Escape cancels", true, "Xc2Vb\x1b", false, "", false, "Xc2Vb"},
-      {"Ctrl-C cancels", true, "Xc2Vb\x03", false, "", false, "Xc2Vb"},
       {"Shift+Tab to Cancel, Enter", false, "Mn4Bv\x1b[Z\r", false, "", false, "Mn4Bv"},
       {"Tab to Cancel, Space", false, "Mn4Bv\t\t\t ", false, "", false, "Mn4Bv"},
       {"Okay with an empty entry is no answer", true, "\r", false, "", false, ""},
@@ -256,20 +255,42 @@ TEST(TerminalPasswordDialog, NarrowTerminalWrapsTheLabels) {
   EXPECT_EQ(answer->passphrase, "Nr5");
 }
 
-TEST(TerminalPasswordDialog, DumbTerminalGetsNoAttributes) {
+// TERM=dumb cannot go back up: the box is written once, the focused row
+// under it, and each key adds to that row or starts a new one.
+TEST(TerminalPasswordDialog, DumbTerminalShowsAMaskPerKeyWithoutReprinting) {
   auto pty = StartProbe({"password"}, 80, "dumb");
   ASSERT_TRUE(pty);
   ASSERT_TRUE(pty->WaitFor("Space: tick")) << pty->Output();
-  ASSERT_TRUE(pty->Write("Dm7\t \t\t"));  // tick the box, then to Cancel: its mark shows the focus
+  const std::string row = "> Enter passphrase for encryption: ";
+  ASSERT_TRUE(pty->WaitFor(row)) << pty->Output();
+  std::string masks;
+  for (const char* key : {"D", "\xc3\xa9", "7"}) {  // a mask per character, not per byte
+    ASSERT_TRUE(pty->Write(key));
+    masks += '*';
+    ASSERT_TRUE(pty->WaitFor(row + masks)) << pty->Output();
+  }
+  ASSERT_TRUE(pty->Write("\t"));
+  ASSERT_TRUE(pty->WaitFor("> [ ] Move Original File")) << pty->Output();
+  auto boxes = [&] {
+    size_t count = 0;
+    for (size_t at = 0; (at = pty->Output().find("+- Passphrase Entry", at)) != std::string::npos; ++at)
+      ++count;
+    return count;
+  };
+  EXPECT_EQ(boxes(), 1u) << "typing and Tab reprinted the dialog:\n" << pty->Output();
+  ASSERT_TRUE(pty->Write(" "));  // the box says something new: it is written again, ticked
+  ASSERT_TRUE(pty->WaitFor("| [x] Move Original File")) << pty->Output();
+  ASSERT_TRUE(pty->Write("\t\t"));
   ASSERT_TRUE(pty->WaitFor("> Cancel <")) << pty->Output();
   ASSERT_TRUE(pty->Write("\r"));
   auto answer = ReadAnswer(*pty);
   ASSERT_TRUE(answer);
   EXPECT_FALSE(answer->accepted);
-  // No sequence at all, and no count of what was typed.
-  EXPECT_EQ(pty->Output().find('\x1b'), std::string::npos) << pty->Output();
-  EXPECT_EQ(pty->Output().find("*"), std::string::npos) << pty->Output();
-  EXPECT_NE(pty->Output().find("[x] Move Original File"), std::string::npos) << pty->Output();
+  EXPECT_EQ(boxes(), 2u) << pty->Output();
+  EXPECT_EQ(pty->Output().find('\x1b'), std::string::npos) << "no sequence at all:\n" << pty->Output();
+  EXPECT_EQ(pty->Output().find("D\xc3\xa9"
+                               "7"),
+            std::string::npos);
   EXPECT_TRUE(SameTerminalMode(*pty->Mode(), pty->InitialMode()));
 }
 
@@ -285,6 +306,54 @@ TEST(TerminalPasswordDialog, FatalSignalsRestoreTheTerminal) {
     EXPECT_EQ(pty->WaitForExit(), 128 + sig);
     ExpectTerminalRestored(*pty);
     EXPECT_EQ(pty->Output().find("Pd3Fk"), std::string::npos);
+  }
+}
+
+// Ctrl-C in raw mode arrives as a byte; the dialog makes it the SIGINT it
+// would have been. Without an application the process ends by it (status
+// 130 in a shell); with one, the dialog ends as a quit and hands out nothing.
+TEST(TerminalPasswordDialog, CtrlCIsTheInterruptSignal) {
+  {
+    auto pty = StartPasswordDialog(false);
+    ASSERT_TRUE(pty);
+    ASSERT_TRUE(pty->Write("Wq7"));
+    ASSERT_TRUE(pty->WaitFor("***_"));
+    ASSERT_TRUE(pty->Write("\x03"));
+    EXPECT_EQ(pty->WaitForExit(), 128 + SIGINT);
+    ExpectTerminalRestored(*pty);
+    EXPECT_EQ(pty->Output().find("Wq7"), std::string::npos);
+  }
+  auto pty = StartProbe({"app-password"});
+  ASSERT_TRUE(pty);
+  ASSERT_TRUE(pty->WaitFor("Passphrase Entry")) << pty->Output();
+  ASSERT_TRUE(pty->Write("Wq7"));
+  ASSERT_TRUE(pty->WaitFor("***_"));
+  ASSERT_TRUE(pty->Write("\x03"));
+  auto answer = ReadAnswer(*pty);
+  ASSERT_TRUE(answer) << pty->Output();
+  EXPECT_FALSE(answer->accepted);
+  EXPECT_NE(pty->Output().find("SIGNAL 2"), std::string::npos) << pty->Output();
+  ExpectTerminalRestored(*pty);
+}
+
+// A quit signal while an alert waits closes it (as its last button), and the
+// program goes on to end; Ctrl-C there is that signal too.
+TEST(TerminalAlert, AQuitSignalClosesIt) {
+  for (const char* how : {"SIGTERM", "Ctrl-C"}) {
+    SCOPED_TRACE(how);
+    auto pty = StartProbe({"app-alert", "Retry", "Cancel"});
+    ASSERT_TRUE(pty);
+    ASSERT_TRUE(pty->WaitFor("could not be read")) << pty->Output();
+    ASSERT_TRUE(pty->WaitFor("[Cancel]"));
+    if (how[0] == 'S') {
+      ASSERT_TRUE(pty->Signal(SIGTERM));
+    } else {
+      ASSERT_TRUE(pty->Write("\x03"));
+    }
+    ASSERT_TRUE(pty->WaitFor("ALERT 1")) << pty->Output();
+    ASSERT_TRUE(pty->WaitFor(how[0] == 'S' ? "SIGNAL 15" : "SIGNAL 2")) << pty->Output();
+    EXPECT_EQ(pty->WaitForExit(), 0);
+    ExpectTerminalRestored(*pty);
   }
 }
 
@@ -390,6 +459,7 @@ TEST(TerminalPasswordDialog, EncryptAsksTwice) {
   };
   const Case cases[] = {
       {"the same twice", {"Ab3\tAb3\r"}, true, "Ab3", false},
+      {"Enter in the first entry moves on to the repeat", {"Ab3\rAb3\r"}, true, "Ab3", false},
       {"different, then the same", {"Ab3\tXy9\r", "Cd4\tCd4\r"}, true, "Cd4", false},
       {"the focus goes entry, repeat, box", {"Ab3\tAb3\t \r"}, true, "Ab3", true},
       {"Escape in the repeat entry", {"Ab3\t\x1b"}, false, "", false},
@@ -405,14 +475,17 @@ TEST(TerminalPasswordDialog, EncryptAsksTwice) {
       size_t mark = pty->Output().size();
       ASSERT_TRUE(pty->Write(c.keys[k]));
       if (k + 1 == c.keys.size()) break;
-      // A mismatch: the dialog stays, says so, both entries are empty and the
-      // focus is back in the first.
-      ASSERT_TRUE(pty->WaitFor("The passphrases do not match.", mark)) << pty->OutputSince(mark);
+      // A mismatch: the dialog stays and says so in bold red; the repeat entry
+      // is empty, and the focus is back in the first, whose text stands
+      // selected (typing replaces it).
+      ASSERT_TRUE(pty->WaitFor("\x1b[1;31mThe passphrases do not match.", mark)) << pty->OutputSince(mark);
       size_t drawing = pty->Output().rfind("+- Passphrase Entry");
       ASSERT_TRUE(pty->WaitFor("\x1b[J", drawing));
       std::string last = pty->OutputSince(drawing);
-      EXPECT_NE(last.find("encryption: [\x1b[7m_ "), std::string::npos) << last;
-      EXPECT_EQ(last.find('*'), std::string::npos) << last;
+      EXPECT_NE(last.find("encryption: [\x1b[1;7m***\x1b[0m\x1b[7m_ "), std::string::npos) << last;
+      const size_t repeat = last.find("Repeat passphrase:");
+      ASSERT_NE(repeat, std::string::npos) << last;
+      EXPECT_EQ(last.substr(repeat, last.find(']', repeat) - repeat).find('*'), std::string::npos) << last;
     }
     auto answer = ReadAnswer(*pty);
     ASSERT_TRUE(answer) << pty->Output();
@@ -454,9 +527,10 @@ TEST(TerminalPasswordDialog, NamesItsFileEscapedAndElided) {
   }
 }
 
-TEST(TerminalProgress, OneLineInPlaceThatEscapeOrCtrlCCancels) {
+TEST(TerminalProgress, OneLineInPlaceThatEscapeCancelsAndCtrlCInterrupts) {
   for (const char* key : {"\x1b", "\x03"}) {
-    SCOPED_TRACE(key[0] == '\x1b' ? "Escape" : "Ctrl-C");
+    const bool interrupt = key[0] == '\x03';
+    SCOPED_TRACE(interrupt ? "Ctrl-C" : "Escape");
     auto pty = StartProbe({"progress", "report.txt"}, 100);
     ASSERT_TRUE(pty);
     ASSERT_TRUE(pty->WaitFor("Encrypting report.txt  ")) << pty->Output();
@@ -473,8 +547,11 @@ TEST(TerminalProgress, OneLineInPlaceThatEscapeOrCtrlCCancels) {
         std::regex_search(rows[0], std::regex("^Encrypting report\\.txt  [0-9]+%  .* of .*  Esc: cancel$")))
         << rows[0];
     ASSERT_TRUE(pty->Write(key));
-    ASSERT_TRUE(pty->WaitFor("PROGRESS cancelled")) << pty->Output();
-    EXPECT_EQ(pty->WaitForExit(), 0);
+    // Ctrl-C is SIGINT, as outside raw mode; this probe has no application to catch it.
+    if (!interrupt) {
+      ASSERT_TRUE(pty->WaitFor("PROGRESS cancelled")) << pty->Output();
+    }
+    EXPECT_EQ(pty->WaitForExit(), interrupt ? 128 + SIGINT : 0);
     ExpectTerminalRestored(*pty);
     // The line is gone when the job ends.
     ScreenModel after(100);

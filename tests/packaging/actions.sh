@@ -1,8 +1,8 @@
 #!/bin/sh
 # Every file-manager action and desktop entry, run the way its file manager
-# runs it, starts the tool once per selected file, in order, with the file's
-# name intact whatever it is called, and stops at the first Cancel. Stand-in
-# tools record what they get.
+# runs it, starts the tool once for the whole selection, in order, with each
+# file's name intact whatever it is called, and passes on its status.
+# Stand-in tools record what they get.
 . "$(dirname "$0")/lib.sh"
 private_session
 
@@ -10,7 +10,7 @@ prefix=$scratch/prefix
 install_into "$prefix"
 export VAULTPAIR_TEST_RECORD="$scratch/record"
 # A stand-in tool: records its arguments, one launch after the other, and
-# answers like a cancelled window for a file whose name starts with "cancel".
+# answers like a cancelled window when a file's name starts with "cancel".
 for tool in encrypt decrypt; do
     rm -f "$prefix/bin/$tool"
     cat >"$prefix/bin/$tool" <<TOOL
@@ -19,7 +19,7 @@ for tool in encrypt decrypt; do
 { printf '%s\0' "$tool" "\$@"; printf '\n'; } >"\$VAULTPAIR_TEST_RECORD.\$\$"
 cat "\$VAULTPAIR_TEST_RECORD.\$\$" >>"\$VAULTPAIR_TEST_RECORD"
 rm -f "\$VAULTPAIR_TEST_RECORD.\$\$"
-case \${2##*/} in cancel*) exit 3 ;; esac
+for file; do case \${file##*/} in cancel*) exit 3 ;; esac; done
 exit 0
 TOOL
     chmod 755 "$prefix/bin/$tool"
@@ -32,12 +32,11 @@ newline='
 actions=$prefix/share/vaultpair/actions
 launch() { rm -f "$VAULTPAIR_TEST_RECORD"; run_action "$prefix" "$window" "$@"; }
 
-# expect TOOL LABEL FILE...: the tool ran once per file, in this order.
+# expect TOOL LABEL FILE...: the tool ran once, on these files in this order.
 expect() {
     tool=$1 label=$2
     shift 2
-    : >"$scratch/expected"
-    for file in "$@"; do { printf '%s\0' "$tool" -- "$file"; printf '\n'; } >>"$scratch/expected"; done
+    { printf '%s\0' "$tool" -- "$@"; printf '\n'; } >"$scratch/expected"
     [ -e "$VAULTPAIR_TEST_RECORD" ] || fail "$label: the tool was not started"
     if ! cmp -s "$scratch/expected" "$VAULTPAIR_TEST_RECORD"; then
         echo "expected: $(tr '\0\n' '|;' <"$scratch/expected")" >&2
@@ -69,8 +68,8 @@ for stem in $names; do
 done
 IFS=$old_ifs
 
-# Three files selected: three runs, one after the other, in order; a Cancel
-# at the second stops there with the tool's status 3.
+# Three files selected: one run over all three, in order; the tool's
+# status 3 (a Cancel) comes back as it is.
 for tool in $tools; do
     s=$(suffix "$tool")
     one=$window/one$s two=$window/two$s three=$window/three$s cancel=$window/cancel$s
@@ -81,7 +80,7 @@ for tool in $tools; do
         status=0
         launch "$manager" "$tool" "$one" "$cancel" "$three" || status=$?
         [ "$status" = 3 ] || fail "$manager, $tool: a Cancel at the second file ended with status $status, not 3"
-        expect "$tool" "$manager, $tool Cancel at the second" "$one" "$cancel"
+        expect "$tool" "$manager, $tool Cancel at the second" "$one" "$cancel" "$three"
     done
 done
 

@@ -1,8 +1,8 @@
 #!/bin/sh
 # Real encryption and decryption through the installed actions and desktop
 # entry, with the tools driven by the scripted window system: what the file
-# manager hands over reaches the job, every selected file gets its own job,
-# and each output lands next to its file.
+# manager hands over reaches the job, a selection is one run with one
+# window, and each output lands next to its file.
 . "$(dirname "$0")/lib.sh"
 [ "$HAVE_TOOLS" = ON ] && [ "$HAVE_HOST" = ON ] || skip "the tools or the add-on host are not built"
 private_session
@@ -44,18 +44,9 @@ rm -f "$container"
 [ -z "$(ls -A "$other")" ] || fail "something was written into the window's folder"
 
 # Three files selected, through every action the way its file manager runs
-# it: three jobs, one window each, three outputs next to their files. Cancel
-# in the second window: the third file is not asked for. The tools are the
-# real ones, answered from a script of each file's own.
-for tool in encrypt decrypt; do
-    mv "$prefix/bin/$tool" "$prefix/bin/$tool.real"
-    cat >"$prefix/bin/$tool" <<WRAP
-#!/bin/sh
-case \${2##*/} in cancel*) VAULTPAIR_SCRIPT='$scratch/cancel'; export VAULTPAIR_SCRIPT ;; esac
-exec '$prefix/bin/$tool.real' "\$@"
-WRAP
-    chmod 755 "$prefix/bin/$tool"
-done
+# it: one run, one window for all three, three outputs next to their files.
+# Cancel in that window first: nothing is written. The tools are the real
+# ones, answered from a script.
 printf 'click cancel\n' >"$scratch/cancel"
 windows() { grep -c '^window ' "$scratch/log" || true; }
 selection="$scratch/three files"
@@ -64,11 +55,24 @@ tools=encrypt
 [ "$HAVE_RESOURCE_FILES" = ON ] && tools="encrypt decrypt"
 for manager in nemo dolphin thunar nautilus caja; do
     rm -rf "${selection:?}"/*
-    for f in one two three cancel; do printf '%s, %s\n' "$f" "$manager" >"$selection/$f.txt"; done
+    for f in one two three; do printf '%s, %s\n' "$f" "$manager" >"$selection/$f.txt"; done
     cp -r "$selection" "$scratch/originals"
     for tool in $tools; do
         if [ "$tool" = encrypt ]; then in=.txt out=.txt.cs1; else in=.txt.cs1 out=.txt; fi
         [ "$tool" = decrypt ] && rm -f "$selection"/*.txt
+
+        : >"$scratch/log"
+        status=0
+        VAULTPAIR_SCRIPT="$scratch/cancel"
+        run_action "$prefix" "$selection" "$manager" "$tool" "$selection/one$in" "$selection/two$in" \
+            "$selection/three$in" || status=$?
+        VAULTPAIR_SCRIPT="$scratch/answer"
+        [ "$status" = 3 ] || fail "$manager, $tool: Cancel gave status $status, not 3"
+        for f in one two three; do
+            [ ! -e "$selection/$f$out" ] || fail "$manager, $tool: $f$out was written after a Cancel"
+        done
+        [ "$(windows)" = 1 ] || { cat "$scratch/log" >&2; fail "$manager, $tool: Cancel: not one window"; }
+
         : >"$scratch/log"
         run_action "$prefix" "$selection" "$manager" "$tool" "$selection/one$in" "$selection/two$in" \
             "$selection/three$in" || fail "$manager, $tool three files: the action failed"
@@ -77,27 +81,10 @@ for manager in nemo dolphin thunar nautilus caja; do
             [ "$tool" = encrypt ] || cmp -s "$selection/$f.txt" "$scratch/originals/$f.txt" ||
                 fail "$manager, decrypt three files: $f.txt is not the original"
         done
-        [ "$(windows)" = 3 ] || { cat "$scratch/log" >&2; fail "$manager, $tool three files: not three windows"; }
-
-        # Cancel at the second.
-        [ "$tool" = decrypt ] && { cp "$selection/one.txt.cs1" "$selection/cancel.txt.cs1"; rm -f "$selection"/*.txt; }
-        [ "$tool" = encrypt ] && rm -f "$selection"/*.cs1
-        : >"$scratch/log"
-        status=0
-        run_action "$prefix" "$selection" "$manager" "$tool" "$selection/one$in" "$selection/cancel$in" \
-            "$selection/three$in" || status=$?
-        [ "$status" = 3 ] || fail "$manager, $tool: Cancel at the second file gave status $status, not 3"
-        [ -f "$selection/one$out" ] || fail "$manager, $tool: Cancel at the second file undid the first"
-        [ ! -e "$selection/cancel$out" ] && [ ! -e "$selection/three$out" ] ||
-            fail "$manager, $tool: a file after the Cancel was handled"
-        [ "$(windows)" = 2 ] || { cat "$scratch/log" >&2; fail "$manager, $tool: the file after the Cancel got a window"; }
-        # The containers for decrypt's turn.
-        [ "$tool" = encrypt ] && for f in two three; do cp "$scratch/originals/$f.txt" "$selection/"; done &&
-            run_action "$prefix" "$selection" "$manager" encrypt "$selection/two.txt" "$selection/three.txt"
+        [ "$(windows)" = 1 ] || { cat "$scratch/log" >&2; fail "$manager, $tool three files: not one window"; }
     done
     rm -rf "$scratch/originals"
 done
-for tool in encrypt decrypt; do mv -f "$prefix/bin/$tool.real" "$prefix/bin/$tool"; done
 
 # Double-clicking a .cs1 file: the desktop launches decrypt's entry with it.
 if [ "$HAVE_RESOURCE_FILES" = ON ]; then

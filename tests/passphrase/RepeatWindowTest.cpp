@@ -25,11 +25,17 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The file the next window asks about, as the job names it.
+// The file the next window asks about, as the job names it, and the longest
+// passphrase it takes.
 std::string gFile;
+size_t gLongest = 0;
 
 PassphraseRequest Request() {
-  return {kEncryptPasswordTexts, gFile.empty() ? std::vector<std::string>{} : std::vector{gFile}, {}, false};
+  return {kEncryptPasswordTexts,
+          gFile.empty() ? std::vector<std::string>{} : std::vector{gFile},
+          {},
+          false,
+          gLongest};
 }
 
 class Dialog {
@@ -67,7 +73,10 @@ class RepeatWindowTest : public ::testing::Test {
     scripted = InstallScriptedWindowSystem();
     gFile = "report.txt";
   }
-  void TearDown() override { gFile.clear(); }
+  void TearDown() override {
+    gFile.clear();
+    gLongest = 0;
+  }
 
   // Waits (with a hang guard) until the named view shows text.
   bool WaitForText(const char* view, const std::string& text) {
@@ -126,17 +135,38 @@ TEST_F(RepeatWindowTest, DifferentTextsAreWipedAndAskedForAgain) {
   ASSERT_TRUE(scripted->PressEnter());
   ASSERT_TRUE(WaitForText("note", kPassphrasesDifferText));
   EXPECT_FALSE(dialog.Returned());
-  EXPECT_EQ(scripted->TextLength("fPasswordControl"), 0u);
+  EXPECT_EQ(scripted->TextLength("fPasswordControl"), std::string("horse battery").size())
+      << "the first entry keeps its text, selected";
   EXPECT_EQ(scripted->TextLength("fRepeatControl"), 0u);
   EXPECT_EQ(scripted->FocusedViewName(), "fPasswordControl");
 
-  // Typed where the focus is, then repeated: now it counts.
+  // Typed where the focus is (over the selection), then repeated: now it counts.
   ASSERT_TRUE(scripted->Type("staple"));
   ASSERT_TRUE(scripted->Type("staple", "fRepeatControl"));
   ASSERT_TRUE(scripted->Click("okay"));
   dialog.Join();
   ASSERT_NE(dialog.Result(), nullptr);
   EXPECT_STREQ(dialog.Result(), "staple");
+}
+
+TEST_F(RepeatWindowTest, APassphraseTooLongForTheKeyIsAskedForAgain) {
+  gLongest = 8;
+  Dialog dialog(scripted);
+  ASSERT_TRUE(scripted->WaitForWindow(kTitle));
+  ASSERT_TRUE(scripted->Type("ninebytes", "fPasswordControl"));
+  ASSERT_TRUE(scripted->Type("ninebytes", "fRepeatControl"));
+  ASSERT_TRUE(scripted->Click("okay"));
+  ASSERT_TRUE(WaitForText("note", "The passphrase is too long: it may have at most 8 bytes."));
+  EXPECT_FALSE(dialog.Returned());
+  EXPECT_EQ(scripted->TextLength("fRepeatControl"), 0u);
+  EXPECT_EQ(scripted->FocusedViewName(), "fPasswordControl");
+  // Exactly the longest counts; what is typed replaces the selected text.
+  ASSERT_TRUE(scripted->Type("eightbyt"));
+  ASSERT_TRUE(scripted->Type("eightbyt", "fRepeatControl"));
+  ASSERT_TRUE(scripted->Click("okay"));
+  dialog.Join();
+  ASSERT_NE(dialog.Result(), nullptr);
+  EXPECT_STREQ(dialog.Result(), "eightbyt");
 }
 
 TEST_F(RepeatWindowTest, TheWindowNamesItsFile) {

@@ -64,10 +64,11 @@ TEST_F(PassphraseTracesTest, NeitherToolLeavesThePassphraseAnywhere) {
 
 TEST_F(PassphraseTracesTest, AnAlertAboutThePassphraseDoesNotQuoteIt) {
   const std::string passphrase = std::string(300, 'q') + "-too-long";
-  WriteFile(work_ / "notes", "short");
-  ToolOutcome outcome = RunProgram(ENCRYPT_TOOL, {(work_ / "notes").string()}, Answer(passphrase));
+  // Decrypt's window has no line to say it on: the job's alert does.
+  WriteFile(work_ / "notes.cs1", "0123456789 short");
+  ToolOutcome outcome = RunProgram(DECRYPT_TOOL, {(work_ / "notes.cs1").string()}, Answer(passphrase));
   ASSERT_EQ(outcome.Alerts().size(), 1u) << outcome.Describe();
-  EXPECT_FALSE(fs::exists(work_ / "notes.cs1"));
+  EXPECT_FALSE(fs::exists(work_ / "notes"));
   ExpectNoTrace(outcome, passphrase.substr(0, 40));
 }
 

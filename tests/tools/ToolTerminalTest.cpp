@@ -97,15 +97,16 @@ TEST_F(ToolTerminalTest, AlertsAreShownAndDismissed) {
   WriteFile(work_ / "stub.cs1", "short");
   auto tooShort = Start(DECRYPT_TOOL, work_ / "stub.cs1");
   ASSERT_TRUE(tooShort);
-  // Refused before any passphrase is asked for, with a line that stays on
-  // the terminal after the alert.
+  // Refused before any passphrase is asked for. The answered alert stays on
+  // the terminal, so the line standard error would get there is not printed
+  // above it a second time.
   ASSERT_TRUE(tooShort->WaitFor("[Okay]")) << tooShort->Output();
   ASSERT_TRUE(tooShort->Write("\r"));
   EXPECT_EQ(tooShort->WaitForExit(), 1) << tooShort->Output();
-  EXPECT_NE(
-      tooShort->Output().find("decrypt: Could not decrypt \"stub.cs1\": it is not a CipherSaber-1 file"),
-      std::string::npos)
-      << tooShort->Output();
+  const std::string shown = tooShort->Output();
+  EXPECT_NE(shown.find("file: it is shorter than the 10-byte IV"), std::string::npos) << shown;
+  EXPECT_NE(shown.rfind("+- [Okay] "), std::string::npos) << "the answered alert stays:\n" << shown;
+  EXPECT_EQ(shown.find("decrypt: Could not decrypt"), std::string::npos) << shown;
   EXPECT_EQ(tooShort->Output().find("Passphrase Entry"), std::string::npos) << tooShort->Output();
   EXPECT_EQ(Entries(work_), (std::vector<std::string>{"folder", "stub.cs1"}));
 }
@@ -172,13 +173,14 @@ TEST_F(ToolTerminalTest, AHostileNameCannotDriveTheTerminal) {
   EXPECT_EQ(decrypt->WaitForExit(), 1) << decrypt->Output();
 
   const std::string& out = decrypt->Output();
-  // Neither the dialogs nor the line on standard error let one through.
+  // The dialogs let none through (the line on standard error, which would
+  // repeat the alert here, is not written to the terminal the alert stays on).
   for (const std::string raw : {"\x1b]", "\x1b[2J", "\xc2\x9b", "\x07", "\xff"}) {
     EXPECT_EQ(out.find(raw), std::string::npos) << "raw bytes reached the terminal:\n" << out;
   }
   const std::string shown = "\\033]52;c;aGFja2Vk\\a\\033[2J\\302\\23331m\\377.cs1";
   EXPECT_NE(out.find(shown), std::string::npos) << out;
-  EXPECT_NE(out.find("decrypt: Could not decrypt \"" + shown), std::string::npos) << out;
+  EXPECT_EQ(out.find("decrypt: Could not decrypt"), std::string::npos) << out;
   EXPECT_EQ(Entries(work_), (std::vector<std::string>{hostile}));
 }
 

@@ -1,6 +1,7 @@
 #include "tools/common/JobAlerts.h"
 
 #include "platform/interface/BAlert.h"
+#include "platform/interface/WindowSystem.h"
 #include "platform/support/Errors.h"
 #include "platform/support/Translation.h"
 #include "tools/common/PausePoint.h"
@@ -11,9 +12,16 @@ std::string Quoted(const std::string& name) {
   return Format(_("\"%s\""), name.c_str());
 }
 
+namespace {
+// The alert's line on standard error, unless the alert itself stays there.
+void Report(const std::string& line) {
+  if (!CurrentWindowSystem().AlertsStayOnStandardError()) ReportOnStandardError(line);
+}
+}  // namespace
+
 void ShowAlert(const std::string& text, alert_type type) {
   PauseAt("alert");
-  ReportOnStandardError(text);
+  Report(text);
   // The alert frees itself when Go() returns.
   (new BAlert("", text.c_str(), _("Okay"), nullptr, nullptr, B_WIDTH_AS_USUAL, type))->Go();
 }
@@ -23,7 +31,7 @@ int32 ShowLinesAlert(const std::vector<std::string>& lines, alert_type type, con
   PauseAt("alert");
   std::string text;
   for (const std::string& line : lines) {
-    ReportOnStandardError(line);
+    Report(line);
     text += (text.empty() ? "" : "\n") + line;
   }
   return (new BAlert("", text.c_str(), button0, button1, nullptr, B_WIDTH_AS_USUAL, type))->Go();

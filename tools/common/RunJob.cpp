@@ -70,9 +70,16 @@ class TrashDecision {
   bool fBox = false;
 };
 
+// A failure's alert was shown: a quit signal that closed it ends the run as
+// stopped by that signal (nothing was written either way).
+JobResult FailedAfterAlert() {
+  return quit_signal_received() != 0 ? JobResult::kInterrupted : JobResult::kFailed;
+}
+
 JobResult Ended(const JobKind& kind, const JobItem& item, const Failure& failure) {
   if (failure.IsStop()) return quit_signal_received() != 0 ? JobResult::kInterrupted : JobResult::kCancelled;
   ShowAlert(FailureText(kind, item.file.name, failure), B_STOP_ALERT);
+  if (quit_signal_received() != 0) return JobResult::kInterrupted;  // the signal closed the alert
   return failure.IsWrongPassphrase() ? JobResult::kWrongPassphrase : JobResult::kFailed;
 }
 
@@ -153,7 +160,7 @@ class RejectedPassphrases {
 JobResult AskAndTransform(const JobKind& kind, const JobItem& item, const JobOptions& options,
                           const GivenPassphrase* given) {
   TrashDecision trash(kind, options.trash);
-  PassphraseRequest request{kind.passwordTexts, {item.file.name}, {}, trash.Preset()};
+  PassphraseRequest request{kind.passwordTexts, {item.file.name}, {}, trash.Preset(), kMaxPassphraseLength};
   RejectedPassphrases rejected;
   for (;;) {
     PassphraseAnswer answer = given != nullptr ? given->Answer(request.trash) : AskPassphrase(request);
@@ -190,7 +197,7 @@ JobResult RunFile(const JobKind& kind, const JobItem& item, const JobOptions& op
   if (!item.file.IsSet()) return JobResult::kFailed;
   if (!item.standardInput && BDirectory(&item.file).InitCheck() == B_OK) {
     ShowAlert(_(kind.directoryAlert), B_INFO_ALERT);
-    return JobResult::kFailed;
+    return FailedAfterAlert();
   }
   const FileJob job(kind, item, options);
   if (std::optional<Failure> failure = job.CheckBeforeAsking()) return Ended(kind, item, *failure);
@@ -218,7 +225,7 @@ JobResult GuardedRunFile(const JobKind& kind, const JobItem& item, const JobOpti
   } catch (...) {
     ReportOnStandardError(Format(_(kind.failedFormat), Quoted(item.file.name).c_str(), reason.c_str()));
   }
-  return JobResult::kFailed;
+  return FailedAfterAlert();
 }
 
 // "Encrypt" for "encrypt": a button's or a question's first word.

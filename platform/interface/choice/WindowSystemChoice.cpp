@@ -46,9 +46,10 @@ std::unique_ptr<WindowSystem> Pick() {
   const char* forced = std::getenv("VAULTPAIR_WINDOW_SYSTEM");
   std::string choice = forced ? forced : "";
   if (!choice.empty() && !Known(choice)) {
-    std::fprintf(stderr, "%s: VAULTPAIR_WINDOW_SYSTEM: %s\n", program_invocation_short_name,
-                 Format(_("unknown window system '%s' (gtk, fltk, terminal or none); picking one"), choice.c_str())
-                     .c_str());
+    std::fprintf(
+        stderr, "%s: VAULTPAIR_WINDOW_SYSTEM: %s\n", program_invocation_short_name,
+        Format(_("unknown window system '%s' (gtk, fltk, terminal or none); picking one"), choice.c_str())
+            .c_str());
     choice.clear();
   }
 #if VAULTPAIR_TEST_SEAMS

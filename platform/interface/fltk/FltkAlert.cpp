@@ -8,11 +8,13 @@
 #include <FL/fl_draw.H>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 
+#include "platform/app/QuitSignal.h"
 #include "platform/interface/TextFit.h"
 #include "platform/interface/fltk/FltkUiThread.h"
 #include "platform/interface/fltk/FltkWindowSystem.h"
@@ -22,7 +24,8 @@ namespace {
 
 // In kit pixels; multiplied by the desktop's scale.
 constexpr int kMargin = 12;
-constexpr int kTextWidth = 320;  // the text wraps at this width
+constexpr double kQuitSignalLook = 0.03;  // seconds between looks for a quit signal
+constexpr int kTextWidth = 320;           // the text wraps at this width
 constexpr int kButtonGap = 10;
 constexpr int kButtonPadding = 24;
 constexpr int kButtonMinWidth = 76;
@@ -82,10 +85,12 @@ class AlertIcon : public Fl_Widget {
 };
 
 // The answer, handed from the loop thread to the waiting caller.
+class AlertWindow;
 struct AlertAnswer {
   std::mutex lock;
   std::condition_variable answered;
   int32 choice = -1;
+  AlertWindow* window = nullptr;  // loop thread only: the alert while it is shown
 };
 
 class AlertWindow : public Fl_Window {
@@ -182,7 +187,11 @@ class AlertWindow : public Fl_Window {
     return Fl_Window::handle(event);
   }
 
+  // A quit signal closes the alert as its last button would.
+  void Close() { Choose(fLastButton); }
+
   void Choose(int32 choice) {
+    fAnswer->window = nullptr;
     hide();
     {
       std::lock_guard lock(fAnswer->lock);
@@ -203,12 +212,29 @@ int32 RunFltkAlert(FltkUiThread& ui, const FltkAlertContent& content) {
   FltkAlertContent shown = content;
   if (shown.buttons.empty()) shown.buttons.push_back(_("Okay"));
   auto answer = std::make_shared<AlertAnswer>();
-  ui.Post([shown, answer] { (new AlertWindow(shown, answer))->show(); });
+  ui.Post([shown, answer] {
+    answer->window = new AlertWindow(shown, answer);
+    answer->window->show();
+  });
+  auto closeOnQuitSignal = [answer] {
+    if (answer->window) answer->window->Close();
+  };
   if (ui.IsUiThread()) {  // nobody else runs the loop meanwhile
-    while (answer->choice < 0) Fl::wait();
+    while (answer->choice < 0) {
+      Fl::wait(kQuitSignalLook);
+      if (quit_signal_received() != 0) closeOnQuitSignal();
+    }
     return answer->choice;
   }
   std::unique_lock lock(answer->lock);
-  answer->answered.wait(lock, [&] { return answer->choice >= 0; });
+  // A signal handler can only set a flag: the wait looks at it now and then.
+  bool closing = false;
+  while (!answer->answered.wait_for(lock, std::chrono::duration<double>(kQuitSignalLook),
+                                    [&] { return answer->choice >= 0; })) {
+    if (!closing && quit_signal_received() != 0) {
+      closing = true;
+      ui.Post(closeOnQuitSignal);
+    }
+  }
   return answer->choice;
 }

@@ -19,15 +19,12 @@
 
 #include "platform/app/BApplication.h"
 #include "platform/app/BMessage.h"
-#include "platform/interface/BBox.h"
 #include "platform/interface/BButton.h"
-#include "platform/interface/BCheckBox.h"
+#include "platform/interface/BControl.h"
 #include "platform/interface/BFont.h"
-#include "platform/interface/BStatusBar.h"
-#include "platform/interface/BStringView.h"
 #include "platform/interface/BTextControl.h"
-#include "platform/interface/BView.h"
 #include "platform/interface/BWindow.h"
+#include "platform/interface/ViewSnapshot.h"
 #include "platform/interface/fltk/FltkUiThread.h"
 #include "platform/interface/fltk/FltkWindowSystem.h"
 #include "platform/interface/fltk/FollowingGroup.h"
@@ -35,9 +32,9 @@
 #include "platform/resources/BAppFileInfo.h"
 #include "platform/resources/BResources.h"
 #include "platform/resources/IconImage.h"
+#include "platform/support/TerminalText.h"
 
-using ViewState = FltkWindowPeer::ViewState;
-using WindowState = FltkWindowPeer::WindowState;
+using Kind = ViewSnapshot::Kind;
 
 namespace {
 
@@ -63,73 +60,26 @@ std::string LabelText(const std::string& label) {
   return escaped;
 }
 
-ViewState ReadView(BView* view, bool withChildren) {
-  ViewState state;
-  state.view = view;
-  state.frame = view->Frame();
-  state.parentBounds = view->Parent() ? view->Parent()->Bounds() : view->Frame();
-  state.resizingMode = view->ResizingMode();
-  state.flags = view->Flags();
-  state.viewColor = view->ViewColor();
-  if (auto* box = dynamic_cast<BBox*>(view)) {
-    state.kind = ViewState::Kind::kBox;
-    state.border = box->Border();
-  } else if (auto* text = dynamic_cast<BTextControl*>(view)) {
-    state.kind = ViewState::Kind::kTextControl;
-    state.label = text->Label();
-    state.divider = text->Divider();
-    state.masked = text->IsMasked();
-    if (!state.masked) text->VisitTextFromUser([&](std::string_view t) { state.text = t; });
-    return state;  // its text view is the field, not a child of its own
-  } else if (auto* check = dynamic_cast<BCheckBox*>(view)) {
-    state.kind = ViewState::Kind::kCheckBox;
-    state.label = check->Label();
-    state.value = check->Value();
-  } else if (auto* button = dynamic_cast<BButton*>(view)) {
-    state.kind = ViewState::Kind::kButton;
-    state.label = button->Label();
-    state.isDefault = button->IsDefault();
-  } else if (auto* line = dynamic_cast<BStringView*>(view)) {
-    state.kind = ViewState::Kind::kStringView;
-    state.text = line->Text();
-  } else if (auto* bar = dynamic_cast<BStatusBar*>(view)) {
-    state.kind = ViewState::Kind::kStatusBar;
-    state.text = bar->Label();
-    if (!state.text.empty() && *bar->Text()) state.text += " ";
-    state.text += bar->Text();
-    state.trailingText = bar->TrailingText();
-    if (!state.trailingText.empty() && *bar->TrailingLabel()) state.trailingText += " ";
-    state.trailingText += bar->TrailingLabel();
-    state.barValue = bar->CurrentValue();
-    state.barMax = bar->MaxValue();
-  }
-  if (withChildren) {
-    for (int32 i = 0; i < view->CountChildren(); ++i)
-      state.children.push_back(ReadView(view->ChildAt(i), true));
-  }
-  return state;
+// A label is one line: a name with a newline or a byte outside UTF-8 in it
+// shows escaped, as the terminal shows it, never as a second line or a box.
+std::string LineText(const std::string& text) { return LabelText(EscapeForTerminal(text)); }
+
+// The status bar's line: label and text on the left, trailing text and
+// label on the right.
+std::string Joined(const std::string& first, const std::string& second) {
+  if (first.empty() || second.empty()) return first + second;
+  return first + " " + second;
 }
 
-// The view that stands for the focus: a text control for its text view.
-BView* FocusedControl(BWindow* window) {
-  BView* focus = window->CurrentFocus();
-  if (focus && focus->Parent() && dynamic_cast<BTextControl*>(focus->Parent())) return focus->Parent();
-  return focus;
+// The frame of the view's parent, at the origin: what its frame is relative to.
+BRect ParentBounds(const WindowSnapshot& window, const ViewSnapshot& view) {
+  if (view.parent < 0) return BRect(0, 0, view.localFrame.Width(), view.localFrame.Height());
+  const BRect parent = window.views[static_cast<size_t>(view.parent)].localFrame;
+  return BRect(0, 0, parent.Width(), parent.Height());
 }
 
-WindowState ReadWindow(BWindow* window, bool withViews) {
-  WindowState state;
-  state.title = window->Title();
-  state.frame = window->Frame();
-  state.flags = window->Flags();
-  state.feel = window->Feel();
-  state.fontSize = std::max(1, static_cast<int>(std::lround(be_plain_font->Size() * FltkDesktopScale())));
-  if (withViews) {
-    state.top = ReadView(window->TopView(), true);
-    state.focus = FocusedControl(window);
-    state.defaultButton = window->DefaultButton();
-  }
-  return state;
+int FontSize() {
+  return std::max(1, static_cast<int>(std::lround(be_plain_font->Size() * FltkDesktopScale())));
 }
 
 // A text field for text that is no secret: FLTK keeps it, and each change is
@@ -173,13 +123,14 @@ class PlainEntry : public Fl_Input {
 
 class FltkWindowPeer::NativeWindow : public Fl_Double_Window {
  public:
-  NativeWindow(BWindow* model, const WindowState& state);
+  NativeWindow(BWindow* model, const WindowSnapshot& shot);
   ~NativeWindow() override;
 
   int handle(int event) override;
-  void Update(const ViewState& state);
-  void UpdateWindow(const WindowState& state);
-  void Focus(BView* view);
+  // The kit changed the view at `index` of the fresh snapshot.
+  void Update(const WindowSnapshot& shot, int index);
+  void UpdateWindow(const WindowSnapshot& shot);
+  void Focus(const BView* view);
   // Shows the window and gives the focus to the view that should have it.
   void Appear();
   // The X properties that tell the desktop what the window is.
@@ -188,7 +139,7 @@ class FltkWindowPeer::NativeWindow : public Fl_Double_Window {
 
  private:
   struct Widgets {
-    ViewState::Kind kind;
+    Kind kind;
     Fl_Widget* widget = nullptr;
     Fl_Box* label = nullptr;     // text controls
     Fl_Widget* field = nullptr;  // text controls: MaskedEntry or PlainEntry; status bars: the bar
@@ -196,48 +147,60 @@ class FltkWindowPeer::NativeWindow : public Fl_Double_Window {
     FollowingGroup* parent = nullptr;
   };
 
-  void Build(const ViewState& state, FollowingGroup* parent);
+  // The views under `parent` in the snapshot, built into group.
+  void BuildChildren(const WindowSnapshot& shot, int parent, FollowingGroup* group);
+  void Build(const WindowSnapshot& shot, int index, FollowingGroup* parent);
+  Widgets BuildGroup(const WindowSnapshot& shot, int index, FollowingGroup* parent);
+  Widgets BuildTextEntry(const ViewSnapshot& view, FollowingGroup* parent);
+  Widgets BuildCheckBox(const ViewSnapshot& view, FollowingGroup* parent);
+  Widgets BuildLabel(const ViewSnapshot& view, FollowingGroup* parent);
+  Widgets BuildStatusBar(const ViewSnapshot& view, FollowingGroup* parent);
+  Widgets BuildButton(const ViewSnapshot& view, FollowingGroup* parent);
+  // What the view shows that may change: texts, values, colours.
+  void Refresh(const ViewSnapshot& view, Widgets& widgets);
   void Style(Fl_Widget* widget) const;
-  void SetSizeRange(const WindowState& state);
+  void SetSizeRange(const WindowSnapshot& shot);
   void MoveFocus(int step);
+  void PressEnter();
   void RequestClose() { fModel->PostMessage(B_QUIT_REQUESTED); }
 
-  BWindow* fModel;  // borrowed; only PostMessage() is called on it here
-  BButton* fDefaultButton;
-  BView* fFocusView;  // where the focus goes when the window appears
+  BWindow* fModel;          // borrowed; only PostMessage() is called on it here
+  WindowSnapshot fShot;     // the kit's last reading, for what Enter does
+  const BView* fFocusView;  // where the focus goes when the window appears
   int fFontSize;
   FollowingGroup* fTop = nullptr;
-  std::unordered_map<BView*, Widgets> fWidgets;
+  std::unordered_map<const BView*, Widgets> fWidgets;
   std::vector<Fl_Widget*> fFocusOrder;  // navigable widgets in the order the views were added
 };
 
-FltkWindowPeer::NativeWindow::NativeWindow(BWindow* model, const WindowState& state)
-    : Fl_Double_Window(Pixels(ToPixels(state.frame).left), Pixels(ToPixels(state.frame).top),
-                       Pixels(ToPixels(state.frame).Width()), Pixels(ToPixels(state.frame).Height())),
+FltkWindowPeer::NativeWindow::NativeWindow(BWindow* model, const WindowSnapshot& shot)
+    // No position: the desktop places the window, as it places every dialog.
+    : Fl_Double_Window(Pixels(ToPixels(shot.frame).Width()), Pixels(ToPixels(shot.frame).Height())),
       fModel(model),
-      fDefaultButton(state.defaultButton),
-      fFocusView(state.focus),
-      fFontSize(state.fontSize) {
+      fShot(shot),
+      fFocusView(shot.focus >= 0 ? shot.views[static_cast<size_t>(shot.focus)].view : nullptr),
+      fFontSize(FontSize()) {
   end();
-  copy_label(state.title.c_str());
+  copy_label(shot.title.c_str());
   xclass(FltkWindowClass().c_str());
   callback([](Fl_Widget* window, void*) { static_cast<NativeWindow*>(window)->RequestClose(); });
+  const ViewSnapshot& top = shot.views.front();
   fTop = new FollowingGroup(0, 0, w(), h());
   fTop->box(FL_FLAT_BOX);
-  fTop->color(fl_rgb_color(state.top.viewColor.red, state.top.viewColor.green, state.top.viewColor.blue));
+  fTop->color(fl_rgb_color(top.viewColor.red, top.viewColor.green, top.viewColor.blue));
   add(fTop);
   resizable(fTop);
-  fWidgets[state.top.view] = {state.top.kind, fTop};
+  fWidgets[top.view] = {top.kind, fTop};
   fTop->SetModelSize(static_cast<float>(w()), static_cast<float>(h()));
-  for (const ViewState& child : state.top.children) Build(child, fTop);
-  SetSizeRange(state);
-  if (state.feel == B_MODAL_APP_WINDOW_FEEL) set_modal();
+  BuildChildren(shot, 0, fTop);
+  SetSizeRange(shot);
+  if (shot.feel == B_MODAL_APP_WINDOW_FEEL) set_modal();
 }
 
-void FltkWindowPeer::NativeWindow::SetSizeRange(const WindowState& state) {
+void FltkWindowPeer::NativeWindow::SetSizeRange(const WindowSnapshot& shot) {
   constexpr int kSmallest = 50;  // narrower windows only hide their content
-  const bool fixedWidth = state.flags & (B_NOT_RESIZABLE | B_NOT_H_RESIZABLE);
-  const bool fixedHeight = state.flags & (B_NOT_RESIZABLE | B_NOT_V_RESIZABLE);
+  const bool fixedWidth = shot.flags & (B_NOT_RESIZABLE | B_NOT_H_RESIZABLE);
+  const bool fixedHeight = shot.flags & (B_NOT_RESIZABLE | B_NOT_V_RESIZABLE);
   size_range(fixedWidth ? w() : std::min(w(), kSmallest), fixedHeight ? h() : std::min(h(), kSmallest),
              fixedWidth ? w() : 0, fixedHeight ? h() : 0);
 }
@@ -247,196 +210,256 @@ void FltkWindowPeer::NativeWindow::Style(Fl_Widget* widget) const {
   widget->labelsize(fFontSize);
 }
 
-void FltkWindowPeer::NativeWindow::Build(const ViewState& state, FollowingGroup* parent) {
-  const BRect frame = ToPixels(state.frame);
-  const BRect parentSize = ToPixels(state.parentBounds);
-  parent->SetModelSize(parentSize.Width(), parentSize.Height());
-  const int w = Pixels(frame.Width());
-  const int h = Pixels(frame.Height());
-  Widgets widgets{state.kind};
-  widgets.parent = parent;
-  const bool navigable = state.flags & B_NAVIGABLE;
-  switch (state.kind) {
-    case ViewState::Kind::kPlain:
-    case ViewState::Kind::kBox: {
-      auto* group = new FollowingGroup(0, 0, w, h);
-      const rgb_color c = state.viewColor;
-      group->color(fl_rgb_color(c.red, c.green, c.blue));
-      Fl_Boxtype boxType = FL_FLAT_BOX;
-      if (state.kind == ViewState::Kind::kBox && state.border == B_FANCY_BORDER) boxType = FL_ENGRAVED_BOX;
-      if (state.kind == ViewState::Kind::kBox && state.border == B_PLAIN_BORDER) boxType = FL_BORDER_BOX;
-      group->box(boxType);
-      parent->Place(group, frame, state.resizingMode);
-      group->SetModelSize(static_cast<float>(w), static_cast<float>(h));
-      widgets.widget = group;
-      fWidgets[state.view] = widgets;
-      for (const ViewState& child : state.children) Build(child, group);
-      return;
-    }
-    case ViewState::Kind::kTextControl: {
-      auto* group = new FollowingGroup(0, 0, w, h);
-      group->box(FL_NO_BOX);
-      parent->Place(group, frame, state.resizingMode);
-      const float divider =
-          std::clamp(state.divider * static_cast<float>(FltkDesktopScale()), 0.0f, static_cast<float>(w));
-      auto* label = new Fl_Box(0, 0, 1, 1);
-      label->box(FL_NO_BOX);
-      label->copy_label(LabelText(state.label).c_str());
-      label->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
-      Style(label);
-      group->Place(label, BRect(0, 0, divider, static_cast<float>(h)), B_FOLLOW_LEFT | B_FOLLOW_TOP_BOTTOM);
-      auto* control = static_cast<BTextControl*>(state.view);
-      Fl_Widget* field = nullptr;
-      if (state.masked) {
-        field = new MaskedEntry(0, 0, 1, 1, control);
-      } else {
-        auto* entry = new PlainEntry(0, 0, 1, 1, control);
-        entry->value(state.text.c_str(), static_cast<int>(state.text.size()));
-        entry->textfont(FL_HELVETICA);
-        entry->textsize(fFontSize);
-        field = entry;
-      }
-      Style(field);
-      group->Place(field, BRect(divider, 0, static_cast<float>(w), static_cast<float>(h)),
-                   B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP_BOTTOM);
-      widgets.widget = group;
-      widgets.label = label;
-      widgets.field = field;
-      if (navigable) fFocusOrder.push_back(field);
-      break;
-    }
-    case ViewState::Kind::kCheckBox: {
-      auto* check = new Fl_Check_Button(0, 0, w, h);
-      check->copy_label(LabelText(state.label).c_str());
-      check->value(state.value != 0);
-      check->callback(
-          [](Fl_Widget* widget, void* view) {
-            static_cast<BCheckBox*>(view)->SetValueFromUser(static_cast<Fl_Check_Button*>(widget)->value());
-          },
-          state.view);
-      Style(check);
-      parent->Place(check, frame, state.resizingMode);
-      widgets.widget = check;
-      if (navigable) fFocusOrder.push_back(check);
-      break;
-    }
-    case ViewState::Kind::kStringView: {
-      auto* line = new Fl_Box(0, 0, w, h);
-      line->box(FL_NO_BOX);
-      line->copy_label(LabelText(state.text).c_str());
-      line->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
-      Style(line);
-      parent->Place(line, frame, state.resizingMode);
-      widgets.widget = line;
-      break;
-    }
-    case ViewState::Kind::kStatusBar: {
-      auto* group = new FollowingGroup(0, 0, w, h);
-      group->box(FL_NO_BOX);
-      parent->Place(group, frame, state.resizingMode);
-      fl_font(FL_HELVETICA, fFontSize);  // on the loop thread: as the window system measured it
-      const float lineHeight = static_cast<float>(fl_height());
-      auto* text = new Fl_Box(0, 0, 1, 1);
-      auto* trailing = new Fl_Box(0, 0, 1, 1);
-      for (Fl_Box* box : {text, trailing}) {
-        box->box(FL_NO_BOX);
-        Style(box);
-      }
-      text->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
-      trailing->align(FL_ALIGN_RIGHT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
-      const BRect textRow(0, 0, static_cast<float>(w), lineHeight);
-      group->Place(text, textRow, B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP);
-      group->Place(trailing, textRow, B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP);
-      auto* bar = new Fl_Progress(0, 0, 1, 1);
-      bar->box(FL_DOWN_BOX);
-      bar->color(FL_BACKGROUND2_COLOR);
-      bar->selection_color(fl_rgb_color(62, 120, 200));
-      group->Place(bar, BRect(0, lineHeight + 2, static_cast<float>(w), static_cast<float>(h)),
-                   B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP_BOTTOM);
-      widgets.widget = group;
-      widgets.label = text;
-      widgets.trailing = trailing;
-      widgets.field = bar;
-      fWidgets[state.view] = widgets;
-      Update(state);
-      return;
-    }
-    case ViewState::Kind::kButton: {
-      Fl_Button* button = state.isDefault ? new Fl_Return_Button(0, 0, w, h) : new Fl_Button(0, 0, w, h);
-      button->copy_label(LabelText(state.label).c_str());
-      // Return is the window's (it clicks the default button wherever the focus is).
-      button->shortcut(0);
-      button->callback([](Fl_Widget*, void* view) { static_cast<BButton*>(view)->Click(); }, state.view);
-      Style(button);
-      parent->Place(button, frame, state.resizingMode);
-      widgets.widget = button;
-      if (navigable) fFocusOrder.push_back(button);
-      break;
-    }
-  }
-  fWidgets[state.view] = widgets;
+void FltkWindowPeer::NativeWindow::BuildChildren(const WindowSnapshot& shot, int parent,
+                                                 FollowingGroup* group) {
+  for (size_t i = 0; i < shot.views.size(); ++i)
+    if (shot.views[i].parent == parent) Build(shot, static_cast<int>(i), group);
 }
 
-void FltkWindowPeer::NativeWindow::Update(const ViewState& state) {
-  auto found = fWidgets.find(state.view);
-  if (found == fWidgets.end()) return;  // a view added after Show(): not shown
-  Widgets& widgets = found->second;
-  if (widgets.parent) {
-    const BRect parentSize = ToPixels(state.parentBounds);
-    widgets.parent->SetModelSize(parentSize.Width(), parentSize.Height());
-    widgets.parent->Place(widgets.widget, ToPixels(state.frame), state.resizingMode);
+void FltkWindowPeer::NativeWindow::Build(const WindowSnapshot& shot, int index, FollowingGroup* parent) {
+  const ViewSnapshot& view = shot.views[static_cast<size_t>(index)];
+  const BRect parentSize = ToPixels(ParentBounds(shot, view));
+  parent->SetModelSize(parentSize.Width(), parentSize.Height());
+  Widgets widgets;
+  switch (view.kind) {
+    case Kind::kOther:
+    case Kind::kBox:
+      widgets = BuildGroup(shot, index, parent);
+      break;
+    case Kind::kTextEntry:
+      widgets = BuildTextEntry(view, parent);
+      break;
+    case Kind::kCheckBox:
+      widgets = BuildCheckBox(view, parent);
+      break;
+    case Kind::kLabel:
+      widgets = BuildLabel(view, parent);
+      break;
+    case Kind::kStatusBar:
+      widgets = BuildStatusBar(view, parent);
+      break;
+    case Kind::kButton:
+      widgets = BuildButton(view, parent);
+      break;
   }
-  switch (state.kind) {
-    case ViewState::Kind::kPlain:
-    case ViewState::Kind::kBox: {
-      const rgb_color c = state.viewColor;
+  widgets.kind = view.kind;
+  widgets.parent = parent;
+  if (view.hidden) widgets.widget->hide();
+  Refresh(view, widgets);
+  fWidgets[view.view] = widgets;
+}
+
+FltkWindowPeer::NativeWindow::Widgets FltkWindowPeer::NativeWindow::BuildGroup(const WindowSnapshot& shot,
+                                                                               int index,
+                                                                               FollowingGroup* parent) {
+  const ViewSnapshot& view = shot.views[static_cast<size_t>(index)];
+  const BRect frame = ToPixels(view.localFrame);
+  const int w = Pixels(frame.Width()), h = Pixels(frame.Height());
+  auto* group = new FollowingGroup(0, 0, w, h);
+  Fl_Boxtype boxType = FL_FLAT_BOX;
+  if (view.kind == Kind::kBox && view.border == B_FANCY_BORDER) boxType = FL_ENGRAVED_BOX;
+  if (view.kind == Kind::kBox && view.border == B_PLAIN_BORDER) boxType = FL_BORDER_BOX;
+  group->box(boxType);
+  parent->Place(group, frame, view.resizingMode);
+  group->SetModelSize(static_cast<float>(w), static_cast<float>(h));
+  BuildChildren(shot, index, group);
+  Widgets widgets;
+  widgets.widget = group;
+  return widgets;
+}
+
+FltkWindowPeer::NativeWindow::Widgets FltkWindowPeer::NativeWindow::BuildTextEntry(const ViewSnapshot& view,
+                                                                                   FollowingGroup* parent) {
+  const BRect frame = ToPixels(view.localFrame);
+  const int w = Pixels(frame.Width()), h = Pixels(frame.Height());
+  auto* group = new FollowingGroup(0, 0, w, h);
+  group->box(FL_NO_BOX);
+  parent->Place(group, frame, view.resizingMode);
+  const float divider =
+      std::clamp(view.divider * static_cast<float>(FltkDesktopScale()), 0.0f, static_cast<float>(w));
+  auto* label = new Fl_Box(0, 0, 1, 1);
+  label->box(FL_NO_BOX);
+  label->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
+  Style(label);
+  group->Place(label, BRect(0, 0, divider, static_cast<float>(h)), B_FOLLOW_LEFT | B_FOLLOW_TOP_BOTTOM);
+  Fl_Widget* field = nullptr;
+  if (view.masked) {
+    field = new MaskedEntry(0, 0, 1, 1, view.Entry());
+  } else {
+    auto* entry = new PlainEntry(0, 0, 1, 1, view.Entry());
+    entry->textfont(FL_HELVETICA);
+    entry->textsize(fFontSize);
+    field = entry;
+  }
+  Style(field);
+  group->Place(field, BRect(divider, 0, static_cast<float>(w), static_cast<float>(h)),
+               B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP_BOTTOM);
+  if (view.navigable) fFocusOrder.push_back(field);
+  Widgets widgets;
+  widgets.widget = group;
+  widgets.label = label;
+  widgets.field = field;
+  return widgets;
+}
+
+FltkWindowPeer::NativeWindow::Widgets FltkWindowPeer::NativeWindow::BuildCheckBox(const ViewSnapshot& view,
+                                                                                  FollowingGroup* parent) {
+  const BRect frame = ToPixels(view.localFrame);
+  auto* check = new Fl_Check_Button(0, 0, Pixels(frame.Width()), Pixels(frame.Height()));
+  check->callback(
+      [](Fl_Widget* widget, void* control) {
+        static_cast<BControl*>(control)->SetValueFromUser(static_cast<Fl_Check_Button*>(widget)->value());
+      },
+      view.Control());
+  Style(check);
+  parent->Place(check, frame, view.resizingMode);
+  if (view.navigable) fFocusOrder.push_back(check);
+  Widgets widgets;
+  widgets.widget = check;
+  return widgets;
+}
+
+FltkWindowPeer::NativeWindow::Widgets FltkWindowPeer::NativeWindow::BuildLabel(const ViewSnapshot& view,
+                                                                               FollowingGroup* parent) {
+  const BRect frame = ToPixels(view.localFrame);
+  auto* line = new Fl_Box(0, 0, Pixels(frame.Width()), Pixels(frame.Height()));
+  line->box(FL_NO_BOX);
+  line->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
+  Style(line);
+  parent->Place(line, frame, view.resizingMode);
+  Widgets widgets;
+  widgets.widget = line;
+  return widgets;
+}
+
+FltkWindowPeer::NativeWindow::Widgets FltkWindowPeer::NativeWindow::BuildStatusBar(const ViewSnapshot& view,
+                                                                                   FollowingGroup* parent) {
+  const BRect frame = ToPixels(view.localFrame);
+  const int w = Pixels(frame.Width()), h = Pixels(frame.Height());
+  auto* group = new FollowingGroup(0, 0, w, h);
+  group->box(FL_NO_BOX);
+  parent->Place(group, frame, view.resizingMode);
+  fl_font(FL_HELVETICA, fFontSize);  // on the loop thread: as the window system measured it
+  const float lineHeight = static_cast<float>(fl_height());
+  auto* text = new Fl_Box(0, 0, 1, 1);
+  auto* trailing = new Fl_Box(0, 0, 1, 1);
+  for (Fl_Box* box : {text, trailing}) {
+    box->box(FL_NO_BOX);
+    Style(box);
+  }
+  text->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
+  trailing->align(FL_ALIGN_RIGHT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
+  const BRect textRow(0, 0, static_cast<float>(w), lineHeight);
+  group->Place(text, textRow, B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP);
+  group->Place(trailing, textRow, B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP);
+  auto* bar = new Fl_Progress(0, 0, 1, 1);
+  bar->box(FL_DOWN_BOX);
+  bar->color(FL_BACKGROUND2_COLOR);
+  bar->selection_color(fl_rgb_color(62, 120, 200));
+  group->Place(bar, BRect(0, lineHeight + 2, static_cast<float>(w), static_cast<float>(h)),
+               B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP_BOTTOM);
+  Widgets widgets;
+  widgets.widget = group;
+  widgets.label = text;
+  widgets.trailing = trailing;
+  widgets.field = bar;
+  return widgets;
+}
+
+FltkWindowPeer::NativeWindow::Widgets FltkWindowPeer::NativeWindow::BuildButton(const ViewSnapshot& view,
+                                                                                FollowingGroup* parent) {
+  const BRect frame = ToPixels(view.localFrame);
+  const int w = Pixels(frame.Width()), h = Pixels(frame.Height());
+  Fl_Button* button = view.isDefault ? new Fl_Return_Button(0, 0, w, h) : new Fl_Button(0, 0, w, h);
+  // Return is the window's (it does what WhatEnterDoes() says wherever the focus is).
+  button->shortcut(0);
+  button->callback([](Fl_Widget*, void* model) { static_cast<BButton*>(model)->Click(); }, view.Button());
+  Style(button);
+  parent->Place(button, frame, view.resizingMode);
+  if (view.navigable) fFocusOrder.push_back(button);
+  Widgets widgets;
+  widgets.widget = button;
+  return widgets;
+}
+
+void FltkWindowPeer::NativeWindow::Refresh(const ViewSnapshot& view, Widgets& widgets) {
+  switch (view.kind) {
+    case Kind::kOther:
+    case Kind::kBox: {
+      const rgb_color c = view.viewColor;
       widgets.widget->color(fl_rgb_color(c.red, c.green, c.blue));
       break;
     }
-    case ViewState::Kind::kTextControl:
-      widgets.label->copy_label(LabelText(state.label).c_str());
+    case Kind::kTextEntry:
+      widgets.label->copy_label(LabelText(view.label).c_str());
       if (auto* masked = dynamic_cast<MaskedEntry*>(widgets.field)) {
         masked->Resync();
       } else if (auto* plain = dynamic_cast<PlainEntry*>(widgets.field)) {
-        plain->value(state.text.c_str(), static_cast<int>(state.text.size()));
+        if (plain->value() != view.text) plain->value(view.text.c_str(), static_cast<int>(view.text.size()));
       }
       break;
-    case ViewState::Kind::kCheckBox:
-      widgets.widget->copy_label(LabelText(state.label).c_str());
-      static_cast<Fl_Check_Button*>(widgets.widget)->value(state.value != 0);
+    case Kind::kCheckBox:
+      widgets.widget->copy_label(LabelText(view.label).c_str());
+      static_cast<Fl_Check_Button*>(widgets.widget)->value(view.value != 0);
       break;
-    case ViewState::Kind::kStringView:
-      widgets.widget->copy_label(LabelText(state.text).c_str());
+    case Kind::kLabel:
+      widgets.widget->copy_label(LineText(view.text).c_str());
+      // A warning stands out in a dark red that reads on the light grey of the window.
+      widgets.widget->labelcolor(view.emphasis == TextEmphasis::kWarning ? fl_rgb_color(176, 0, 32)
+                                                                         : FL_FOREGROUND_COLOR);
       break;
-    case ViewState::Kind::kStatusBar: {
-      widgets.label->copy_label(LabelText(state.text).c_str());
-      widgets.trailing->copy_label(LabelText(state.trailingText).c_str());
+    case Kind::kStatusBar: {
+      widgets.label->copy_label(LineText(Joined(view.label, view.text)).c_str());
+      widgets.trailing->copy_label(LineText(Joined(view.trailingText, view.trailingLabel)).c_str());
       auto* bar = static_cast<Fl_Progress*>(widgets.field);
       bar->minimum(0);
-      bar->maximum(state.barMax > 0 ? state.barMax : 1);
-      bar->value(state.barMax > 0 ? state.barValue : 0);
+      bar->maximum(view.maxValue > 0 ? view.maxValue : 1);
+      bar->value(view.maxValue > 0 ? view.barValue : 0);
       break;
     }
-    case ViewState::Kind::kButton:
-      widgets.widget->copy_label(LabelText(state.label).c_str());
-      if (state.isDefault)
-        fDefaultButton = static_cast<BButton*>(state.view);
-      else if (fDefaultButton == state.view)
-        fDefaultButton = nullptr;
+    case Kind::kButton:
+      widgets.widget->copy_label(LabelText(view.label).c_str());
       break;
   }
+  if (view.Control() != nullptr) {
+    if (view.enabled)
+      widgets.widget->activate();
+    else
+      widgets.widget->deactivate();
+  }
+}
+
+void FltkWindowPeer::NativeWindow::Update(const WindowSnapshot& shot, int index) {
+  fShot = shot;
+  if (index < 0) return;
+  const ViewSnapshot& view = shot.views[static_cast<size_t>(index)];
+  auto found = fWidgets.find(view.view);
+  if (found == fWidgets.end()) return;  // a view added after Show(): not shown
+  Widgets& widgets = found->second;
+  if (widgets.parent) {
+    const BRect parentSize = ToPixels(ParentBounds(shot, view));
+    widgets.parent->SetModelSize(parentSize.Width(), parentSize.Height());
+    widgets.parent->Place(widgets.widget, ToPixels(view.localFrame), view.resizingMode);
+  }
+  if (view.hidden && widgets.widget->visible())
+    widgets.widget->hide();
+  else if (!view.hidden && !widgets.widget->visible())
+    widgets.widget->show();
+  Refresh(view, widgets);
   redraw();
 }
 
-void FltkWindowPeer::NativeWindow::UpdateWindow(const WindowState& state) {
-  if (state.title != label()) copy_label(state.title.c_str());
-  const BRect frame = ToPixels(state.frame);
+void FltkWindowPeer::NativeWindow::UpdateWindow(const WindowSnapshot& shot) {
+  fShot = shot;
+  if (shot.title != label()) copy_label(shot.title.c_str());
+  const BRect frame = ToPixels(shot.frame);
   const int newW = Pixels(frame.Width());
   const int newH = Pixels(frame.Height());
-  if (newW != w() || newH != h() || Pixels(frame.left) != x() || Pixels(frame.top) != y()) {
+  // The kit's size counts; its position is the desktop's to choose.
+  if (newW != w() || newH != h()) {
     size_range(1, 1);  // let the kit's size through, then set the range from it
-    resize(Pixels(frame.left), Pixels(frame.top), newW, newH);
-    SetSizeRange(state);
+    size(newW, newH);
+    SetSizeRange(shot);
   }
 }
 
@@ -518,7 +541,7 @@ void FltkWindowPeer::NativeWindow::DescribeToDesktop() {
   XFlush(fl_display);
 }
 
-void FltkWindowPeer::NativeWindow::Focus(BView* view) {
+void FltkWindowPeer::NativeWindow::Focus(const BView* view) {
   fFocusView = view;
   if (!shown()) return;  // Appear() gives it
   auto found = fWidgets.find(view);
@@ -540,6 +563,21 @@ void FltkWindowPeer::NativeWindow::MoveFocus(int step) {
   }
 }
 
+void FltkWindowPeer::NativeWindow::PressEnter() {
+  // The view whose widget has the focus, in the kit's last reading.
+  int focused = -1;
+  for (const auto& [view, widgets] : fWidgets) {
+    Fl_Widget* target = widgets.field ? widgets.field : widgets.widget;
+    if (target == Fl::focus() && target->window() == this) focused = fShot.IndexOf(view);
+  }
+  const EnterAction action = WhatEnterDoes(fShot, focused);
+  if (action.kind == EnterAction::Kind::kClick) {
+    fShot.views[static_cast<size_t>(action.view)].Button()->Click();
+  } else if (action.kind == EnterAction::Kind::kMoveFocus) {
+    Focus(fShot.views[static_cast<size_t>(action.view)].view);
+  }
+}
+
 int FltkWindowPeer::NativeWindow::handle(int event) {
   if (event == FL_KEYBOARD || event == FL_SHORTCUT) {
     const int key = Fl::event_key();
@@ -549,14 +587,7 @@ int FltkWindowPeer::NativeWindow::handle(int event) {
       return 1;
     }
     if ((key == FL_Enter || key == FL_KP_Enter) && !modified) {
-      // A focused button is pressed by Enter (Cancel cancels); elsewhere Enter is the default button's.
-      Fl_Widget* focused = Fl::focus();
-      if (focused && focused->window() == this && dynamic_cast<Fl_Button*>(focused) &&
-          !dynamic_cast<Fl_Check_Button*>(focused)) {
-        focused->do_callback();
-        return 1;
-      }
-      if (fDefaultButton) fDefaultButton->Click();
+      PressEnter();
       return 1;
     }
     if (key == FL_Escape && !modified) {
@@ -574,9 +605,9 @@ FltkWindowPeer::~FltkWindowPeer() { Close(); }
 void FltkWindowPeer::Show() {
   if (fShown) return;
   fShown = true;
-  const WindowState state = ReadWindow(fWindow, true);
-  fUi.Run([this, &state] {
-    fNative = std::make_unique<NativeWindow>(fWindow, state);
+  const WindowSnapshot shot = TakeSnapshot(*fWindow);
+  fUi.Run([this, &shot] {
+    fNative = std::make_unique<NativeWindow>(fWindow, shot);
     // A window whose builder never lets go of it after Show() still appears.
     Fl::add_timeout(kSettleTimeout, NativeWindow::AppearLate, fNative.get());
   });
@@ -603,21 +634,22 @@ void FltkWindowPeer::Close() {
 
 void FltkWindowPeer::ViewChanged(BView* view) {
   if (!fShown) return;  // Show() reads everything
+  WindowSnapshot shot = TakeSnapshot(*fWindow);
   // A text control's text view stands for the control (focus changes name it).
-  if (view->Parent() && dynamic_cast<BTextControl*>(view->Parent())) view = view->Parent();
-  ViewState state = ReadView(view, false);
-  const bool focus = FocusedControl(fWindow) == view;
-  fUi.Post([this, state = std::move(state), focus] {
+  int index = shot.IndexOf(view);
+  if (index < 0 && view->Parent()) index = shot.IndexOf(view->Parent());
+  const bool focus = index >= 0 && index == shot.focus;
+  fUi.Post([this, shot = std::move(shot), index, focus] {
     if (!fNative) return;
-    fNative->Update(state);
-    if (focus) fNative->Focus(state.view);
+    fNative->Update(shot, index);
+    if (focus) fNative->Focus(shot.views[static_cast<size_t>(index)].view);
   });
 }
 
 void FltkWindowPeer::WindowChanged() {
   if (!fShown) return;
-  WindowState state = ReadWindow(fWindow, false);
-  fUi.Post([this, state = std::move(state)] {
-    if (fNative) fNative->UpdateWindow(state);
+  WindowSnapshot shot = TakeSnapshot(*fWindow);
+  fUi.Post([this, shot = std::move(shot)] {
+    if (fNative) fNative->UpdateWindow(shot);
   });
 }

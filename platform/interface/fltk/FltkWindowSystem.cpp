@@ -15,10 +15,7 @@
 #include <optional>
 
 #include "platform/interface/BAlert.h"
-#include "platform/interface/BButton.h"
-#include "platform/interface/BCheckBox.h"
-#include "platform/interface/BStatusBar.h"
-#include "platform/interface/BTextControl.h"
+#include "platform/interface/ViewSnapshot.h"
 #include "platform/interface/WindowSystemFactories.h"
 #include "platform/interface/fltk/DesktopScale.h"
 #include "platform/interface/fltk/FltkAlert.h"
@@ -84,26 +81,36 @@ font_height FltkWindowSystem::FontHeight(const BFont& font) {
 }
 
 void FltkWindowSystem::GetPreferredSize(const BView* view, float* width, float* height) {
-  const BRect frame = view->Frame();
-  float w = frame.Width();
-  float h = frame.Height();
+  const ViewSnapshot shot = TakeViewSnapshot(*view);
+  float w = shot.frame.Width();
+  float h = shot.frame.Height();
   Measure measure(be_plain_font->Size());
-  if (auto* button = dynamic_cast<const BButton*>(view)) {
-    const int labelWidth = static_cast<int>(std::ceil(measure.Width(button->Label())));
-    w = KitSize(static_cast<float>(std::max(Scaled(kButtonMinWidth), labelWidth + Scaled(kButtonPadding))));
-    h = KitSize(static_cast<float>(measure.Height() + Scaled(kButtonFrame)));
-  } else if (auto* check = dynamic_cast<const BCheckBox*>(view)) {
-    const int labelWidth = static_cast<int>(std::ceil(measure.Width(check->Label())));
-    const int markSize = PixelSize(be_plain_font->Size());
-    w = KitSize(static_cast<float>(markSize + Scaled(kCheckMarkSpace) + labelWidth));
-    h = KitSize(
-        static_cast<float>(std::max(measure.Height(), markSize + Scaled(2)) + Scaled(kCheckBoxFrame)));
-  } else if (dynamic_cast<const BTextControl*>(view)) {
-    h = KitSize(static_cast<float>(measure.Height() + Scaled(kTextControlFrame)));
-  } else if (auto* bar = dynamic_cast<const BStatusBar*>(view)) {
-    // A line of text, a gap, and a bar no thinner than the font is high.
-    const int barHeight = std::max(Scaled(static_cast<int>(std::lround(bar->BarHeight()))), measure.Height());
-    h = KitSize(static_cast<float>(measure.Height() + Scaled(kStatusBarGap) + barHeight));
+  switch (shot.kind) {
+    case ViewSnapshot::Kind::kButton: {
+      const int labelWidth = static_cast<int>(std::ceil(measure.Width(shot.label.c_str())));
+      w = KitSize(static_cast<float>(std::max(Scaled(kButtonMinWidth), labelWidth + Scaled(kButtonPadding))));
+      h = KitSize(static_cast<float>(measure.Height() + Scaled(kButtonFrame)));
+      break;
+    }
+    case ViewSnapshot::Kind::kCheckBox: {
+      const int labelWidth = static_cast<int>(std::ceil(measure.Width(shot.label.c_str())));
+      const int markSize = PixelSize(be_plain_font->Size());
+      w = KitSize(static_cast<float>(markSize + Scaled(kCheckMarkSpace) + labelWidth));
+      h = KitSize(
+          static_cast<float>(std::max(measure.Height(), markSize + Scaled(2)) + Scaled(kCheckBoxFrame)));
+      break;
+    }
+    case ViewSnapshot::Kind::kTextEntry:
+      h = KitSize(static_cast<float>(measure.Height() + Scaled(kTextControlFrame)));
+      break;
+    case ViewSnapshot::Kind::kStatusBar: {
+      // A line of text, a gap, and a bar no thinner than the font is high.
+      const int barHeight = std::max(Scaled(static_cast<int>(std::lround(shot.barHeight))), measure.Height());
+      h = KitSize(static_cast<float>(measure.Height() + Scaled(kStatusBarGap) + barHeight));
+      break;
+    }
+    default:
+      break;
   }
   if (width) *width = w;
   if (height) *height = h;

@@ -53,6 +53,8 @@ void MaskedEntry::Resync() {
 }
 
 void MaskedEntry::Insert(std::string_view typed) {
+  // Over a whole selection the model replaces the text: start from nothing too.
+  if (fControl->AllSelected()) fText.Reset("");
   MaskedText::ForEachAcceptedRun(typed, [this](std::string_view run) {
     fControl->InsertFromUser(fText.CursorByteOffset(), run);
     fText.InsertAtCursor(run);
@@ -60,13 +62,29 @@ void MaskedEntry::Insert(std::string_view typed) {
   redraw();
 }
 
+bool MaskedEntry::EraseSelection() {
+  if (!fControl->AllSelected()) return false;
+  fControl->EraseFromUser(0, fText.ByteLength());
+  fText.Reset("");
+  redraw();
+  return true;
+}
+
+void MaskedEntry::Deselect() {
+  if (!fControl->AllSelected()) return;
+  fControl->DeselectFromUser();
+  redraw();
+}
+
 void MaskedEntry::EraseBefore() {
+  if (EraseSelection()) return;
   const MaskedText::Erasure erased = fText.EraseBeforeCursor();
   if (erased.count > 0) fControl->EraseFromUser(erased.offset, erased.count);
   redraw();
 }
 
 void MaskedEntry::EraseAfter() {
+  if (EraseSelection()) return;
   const MaskedText::Erasure erased = fText.EraseAfterCursor();
   if (erased.count > 0) fControl->EraseFromUser(erased.offset, erased.count);
   redraw();
@@ -87,6 +105,7 @@ int MaskedEntry::handle(int event) {
       return 0;
     case FL_PUSH:
       if (Fl::focus() != this) take_focus();
+      Deselect();
       if (Fl::event_button() == FL_MIDDLE_MOUSE) Fl::paste(*this, 0);
       return 1;
     case FL_RELEASE:
@@ -111,18 +130,22 @@ int MaskedEntry::handle(int event) {
           EraseAfter();
           return 1;
         case FL_Left:
+          Deselect();
           fText.MoveLeft();
           redraw();
           return 1;
         case FL_Right:
+          Deselect();
           fText.MoveRight();
           redraw();
           return 1;
         case FL_Home:
+          Deselect();
           fText.MoveHome();
           redraw();
           return 1;
         case FL_End:
+          Deselect();
           fText.MoveEnd();
           redraw();
           return 1;
@@ -172,7 +195,15 @@ void MaskedEntry::draw() {
   const size_t shown =
       std::min(fText.CharacterCount() - std::min(fFirstVisible, fText.CharacterCount()), fitting);
   const int baseline = y() + (h() - fl_height()) / 2 + fl_height() - fl_descent();
-  fl_color(active_r() ? FL_FOREGROUND_COLOR : fl_inactive(FL_FOREGROUND_COLOR));
+  const bool selected = fControl->AllSelected() && shown > 0;
+  if (selected) {
+    // The whole text is selected: typing replaces it.
+    fl_color(selection_color());
+    fl_rectf(left, y() + Fl::box_dy(box()), static_cast<int>(shown) * maskWidth, h() - Fl::box_dh(box()));
+  }
+  fl_color(selected     ? fl_contrast(FL_FOREGROUND_COLOR, selection_color())
+           : active_r() ? FL_FOREGROUND_COLOR
+                        : fl_inactive(FL_FOREGROUND_COLOR));
   for (size_t i = 0; i < shown; ++i) fl_draw(kMask, left + static_cast<int>(i) * maskWidth, baseline);
   if (Fl::focus() == this) {
     const int cursorX = left + static_cast<int>(cursor - fFirstVisible) * maskWidth;

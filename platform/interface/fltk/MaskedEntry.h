@@ -7,7 +7,9 @@
 // passphrase in FLTK's widgets to linger after the window is gone. The typed
 // bytes pass through FLTK's own event buffer (Fl::event_text()), which is
 // wiped once they are in the model, for typed keys and pastes alike. Nothing
-// can be copied or dragged out of the field; pasting into it works. While
+// can be copied or dragged out of the field; pasting into it works. When the
+// kit selects the whole text (SelectAll), the masks show it selected and what
+// is typed next replaces it. While
 // Caps Lock is on, the focused field shows a warning at its right end.
 //
 // Lives on the FLTK loop thread; the model calls it uses are thread-safe.
@@ -34,6 +36,10 @@ class MaskedEntry : public Fl_Widget {
   void Insert(std::string_view typed);
   void EraseBefore();
   void EraseAfter();
+  // While the model's whole text is selected: Backspace and Delete take it all.
+  bool EraseSelection();
+  // A click or a cursor key ends the selection.
+  void Deselect();
 
   BTextControl* fControl;  // borrowed: the view outlives the native window
   MaskedText fText;

@@ -10,8 +10,26 @@ namespace {
 constexpr const char* kReverse = "\x1b[7m";
 constexpr const char* kBold = "\x1b[1m";
 constexpr const char* kPlain = "\x1b[0m";
+constexpr const char* kWarning = "\x1b[1;31m";
+constexpr const char* kSelected = "\x1b[1;7m";
 
-enum class Look { Plain, Focus, Default };
+enum class Look { Plain, Focus, Default, Warning, Selected };
+
+const char* Sequence(Look look) {
+  switch (look) {
+    case Look::Focus:
+      return kReverse;
+    case Look::Default:
+      return kBold;
+    case Look::Warning:
+      return kWarning;
+    case Look::Selected:
+      return kSelected;
+    case Look::Plain:
+      break;
+  }
+  return "";
+}
 
 struct Segment {
   std::string text;
@@ -47,7 +65,7 @@ std::string Draw(const Row& row, bool attributes) {
   std::string line;
   for (const auto& segment : row) {
     if (attributes && segment.look != Look::Plain) {
-      line += segment.look == Look::Focus ? kReverse : kBold;
+      line += Sequence(segment.look);
       line += segment.text;
       line += kPlain;
     } else {
@@ -168,8 +186,9 @@ TerminalAction TerminalDialog::HandleKey(const TerminalKey& key) {
   if (fStyle == Style::Progress) {
     // One line and one thing to do: stop. Enter is not it, so that a stray
     // key does not end a long job.
-    const bool stop = key.kind == TerminalKey::Kind::Escape || key.kind == TerminalKey::Kind::Interrupt;
-    return stop ? TerminalAction{Act::CloseRequest, -1, {}} : TerminalAction{};
+    if (key.kind == TerminalKey::Kind::Interrupt) return {Act::Interrupt, -1, {}};
+    return key.kind == TerminalKey::Kind::Escape ? TerminalAction{Act::CloseRequest, -1, {}}
+                                                 : TerminalAction{};
   }
 
   switch (key.kind) {
@@ -180,13 +199,16 @@ TerminalAction TerminalDialog::HandleKey(const TerminalKey& key) {
       FocusPrevious();
       return {Act::Redraw, fFocus, {}};
     case TerminalKey::Kind::Enter: {
+      // A window's Enter follows the kit's rule, which the window system has.
+      if (fStyle == Style::Window) return {Act::Enter, fFocus, {}};
       // A focused button answers Enter itself; otherwise the default button does.
       int button = focusedIs(Kind::Button) ? fFocus : DefaultButton();
       if (button < 0) return {};
       return {Act::Click, button, {}};
     }
-    case TerminalKey::Kind::Escape:
     case TerminalKey::Kind::Interrupt:
+      return {Act::Interrupt, -1, {}};
+    case TerminalKey::Kind::Escape:
       if (fStyle == Style::Alert) {
         int button = lastButton();
         return button < 0 ? TerminalAction{} : TerminalAction{Act::Click, button, {}};
@@ -194,7 +216,11 @@ TerminalAction TerminalDialog::HandleKey(const TerminalKey& key) {
       return {Act::CloseRequest, -1, {}};
     case TerminalKey::Kind::Character:
       if (focusedIs(Kind::Field)) {
-        fItems[fFocus].characters += CountUtf8Characters(key.text);
+        TerminalItem& field = fItems[fFocus];
+        // Over a whole selection, typing replaces the text.
+        if (field.selected) field.characters = 0;
+        field.selected = false;
+        field.characters += CountUtf8Characters(key.text);
         return {Act::Type, fFocus, key.text};
       }
       if (key.text == " " && focusedIs(Kind::CheckBox)) return {Act::Toggle, fFocus, {}};
@@ -205,11 +231,14 @@ TerminalAction TerminalDialog::HandleKey(const TerminalKey& key) {
     // asked for even when the count says the field is empty.
     case TerminalKey::Kind::Backspace:
       if (!focusedIs(Kind::Field)) return {};
+      if (fItems[fFocus].selected) fItems[fFocus].characters = 0;
+      fItems[fFocus].selected = false;
       if (fItems[fFocus].characters > 0) --fItems[fFocus].characters;
       return {Act::EraseLast, fFocus, {}};
     case TerminalKey::Kind::ClearLine:
       if (!focusedIs(Kind::Field)) return {};
       fItems[fFocus].characters = 0;
+      fItems[fFocus].selected = false;
       return {Act::ClearField, fFocus, {}};
   }
   return {};
@@ -224,171 +253,161 @@ std::vector<std::string> TerminalDialog::RenderAnswered(int columns, const std::
   return RenderBox(columns, false, &answer);
 }
 
-std::vector<std::string> TerminalDialog::RenderBox(int columns, bool attributes,
-                                                   const std::string* answer) const {
-  using Kind = TerminalItem::Kind;
-  const bool alert = fStyle == Style::Alert;
-  // Inner width: what fits between "| " and " |".
-  const size_t available = columns > 4 ? static_cast<size_t>(columns - 4) : 1;
-  const size_t textCells = std::min<size_t>(available, 60);
-  const std::string title = EscapeForTerminal(fTitle);
-  // A lone word of a window (a file's name) loses its middle rather than break.
-  auto elides = [&](const TerminalItem& item) {
-    return !alert && item.label.find_first_of(" \n") == std::string::npos;
-  };
-  auto labelOf = [](const TerminalItem& item) { return EscapeForTerminal(item.label); };
-  auto face = [&](const TerminalItem& item, bool focused) {
-    if (focused && !attributes) return alert ? ">" + labelOf(item) + "<" : "> " + labelOf(item) + " <";
-    return alert ? "[" + labelOf(item) + "]" : "< " + labelOf(item) + " >";
-  };
+// Lays out and draws a window or an alert as a box of rows, one part at a
+// time: the key hints, the width, the rows of each kind of item, the edges.
+class BoxRenderer {
+ public:
+  BoxRenderer(const TerminalDialog& dialog, int columns, bool attributes, const std::string* answer)
+      : fDialog(dialog),
+        fItems(dialog.fItems),
+        fAlert(dialog.fStyle == TerminalDialog::Style::Alert),
+        fAttributes(attributes),
+        fAnswer(answer),
+        fAvailable(columns > 4 ? static_cast<size_t>(columns - 4) : 1),  // between "| " and " |"
+        fTextCells(std::min<size_t>(fAvailable, 60)),
+        fTitle(EscapeForTerminal(dialog.fTitle)) {}
 
-  // The keys, for the bottom edge.
-  std::vector<std::string> hints;
-  {
-    int enter = fFocus >= 0 && fItems[fFocus].kind == Kind::Button ? fFocus : DefaultButton();
-    if (enter >= 0) hints.push_back(Format(_("Enter: %s"), labelOf(fItems[enter]).c_str()));
-    if (alert) {
-      for (int i = static_cast<int>(fItems.size()) - 1; i >= 0; --i) {
-        if (fItems[i].kind == Kind::Button) {
-          hints.push_back(Format(_("Esc: %s"), labelOf(fItems[i]).c_str()));
+  std::vector<std::string> Render() {
+    const std::vector<std::string> hints = KeyHints();
+    const std::string hint = Flow(hints, std::string::npos).front();
+    fInner = std::min(std::max(WidestItem(), std::max(CellsOf(fTitle), CellsOf(hint)) + 2), fAvailable);
+    fDivider = CommonDivider();
+    std::vector<Row> rows;
+    for (size_t i = 0; i < fItems.size(); ++i) AddRows(i, rows);
+    // The keys go in the bottom edge, or above it when the edge is too short.
+    const bool hintInEdge = CellsOf(hint) + 2 <= fInner;
+    if (!hintInEdge) {
+      for (auto& flowed : Flow(hints, fInner)) {
+        for (auto& line : Wrap(flowed, fInner, false)) rows.push_back({{line}});
+      }
+    }
+    std::vector<std::string> lines;
+    lines.push_back(Edge(fTitle.empty() ? "" : ElideMiddle(fTitle, fInner > 2 ? fInner - 2 : 0)));
+    for (auto& row : rows) lines.push_back("| " + Draw(Fit(row, fInner), fAttributes) + " |");
+    lines.push_back(Edge(hintInEdge ? hint : ""));
+    return lines;
+  }
+
+ private:
+  using Kind = TerminalItem::Kind;
+
+  bool Focused(size_t item) const { return static_cast<int>(item) == fDialog.fFocus && !fAnswer; }
+  static std::string LabelOf(const TerminalItem& item) { return EscapeForTerminal(item.label); }
+  // A lone word of a window (a file's name) loses its middle rather than break.
+  bool Elides(const TerminalItem& item) const {
+    return !fAlert && LabelOf(item).find_first_of(" \n") == std::string::npos;
+  }
+  // A window's line shows a newline escaped; an alert's text keeps its paragraphs.
+  std::vector<std::string> TextLines(const TerminalItem& item, size_t cells) const {
+    return item.oneLine ? Wrap(LabelOf(item), cells, false) : Wrap(item.label, cells);
+  }
+  std::string Face(const TerminalItem& item, bool focused) const {
+    if (focused && !fAttributes) return fAlert ? ">" + LabelOf(item) + "<" : "> " + LabelOf(item) + " <";
+    return fAlert ? "[" + LabelOf(item) + "]" : "< " + LabelOf(item) + " >";
+  }
+  // The buttons from item on, in a row.
+  std::vector<size_t> ButtonRun(size_t item) const {
+    std::vector<size_t> run;
+    for (; item < fItems.size() && fItems[item].kind == Kind::Button; ++item) run.push_back(item);
+    return run;
+  }
+
+  std::vector<std::string> KeyHints() const {
+    if (fAnswer) return {"[" + EscapeForTerminal(*fAnswer) + "]"};
+    std::vector<std::string> hints;
+    const int focus = fDialog.fFocus;
+    const int enter = focus >= 0 && fItems[static_cast<size_t>(focus)].kind == Kind::Button
+                          ? focus
+                          : fDialog.DefaultButton();
+    if (!fDialog.fEnterHint.empty()) {
+      hints.push_back(Format(_("Enter: %s"), EscapeForTerminal(fDialog.fEnterHint).c_str()));
+    } else if (enter >= 0) {
+      hints.push_back(Format(_("Enter: %s"), LabelOf(fItems[static_cast<size_t>(enter)]).c_str()));
+    }
+    if (fAlert) {
+      for (auto item = fItems.rbegin(); item != fItems.rend(); ++item) {
+        if (item->kind == Kind::Button) {
+          hints.push_back(Format(_("Esc: %s"), LabelOf(*item).c_str()));
           break;
         }
       }
     } else {
       hints.push_back(_("Esc: cancel"));
     }
-    if (std::count_if(fItems.begin(), fItems.end(), [](auto& item) { return Focusable(item); }) > 1) {
+    if (std::count_if(fItems.begin(), fItems.end(),
+                      [](auto& item) { return TerminalDialog::Focusable(item); }) > 1) {
       hints.push_back(_("Tab: next"));
     }
-    if (!alert &&
+    if (!fAlert &&
         std::any_of(fItems.begin(), fItems.end(), [](auto& item) { return item.kind == Kind::CheckBox; })) {
       hints.push_back(_("Space: tick"));
     }
+    return hints;
   }
-  if (answer) hints = {"[" + EscapeForTerminal(*answer) + "]"};
-  const std::string hint = Flow(hints, std::string::npos).front();
 
-  // The width each item would like, all on one row.
-  size_t inner = CellsOf(title) + 2;
-  inner = std::max(inner, CellsOf(hint) + 2);
-  for (size_t i = 0; i < fItems.size(); ++i) {
-    const TerminalItem& item = fItems[i];
-    const size_t label = CellsOf(labelOf(item));
-    switch (item.kind) {
-      case Kind::Text:
-        if (elides(item)) {
-          inner = std::max(inner, label);
-        } else {
-          for (auto& line : Wrap(item.label, textCells)) inner = std::max(inner, CellsOf(line));
+  // The width the items would like, each on one row.
+  size_t WidestItem() const {
+    size_t inner = 0;
+    for (size_t i = 0; i < fItems.size(); ++i) {
+      const TerminalItem& item = fItems[i];
+      const size_t label = CellsOf(LabelOf(item));
+      switch (item.kind) {
+        case Kind::Text:
+          if (Elides(item)) {
+            inner = std::max(inner, label);
+          } else {
+            for (auto& line : TextLines(item, fTextCells)) inner = std::max(inner, CellsOf(line));
+          }
+          break;
+        case Kind::Field:
+          inner = std::max(inner, label + (label ? 1 : 0) + TerminalDialog::kFieldCells + 2);
+          break;
+        case Kind::CheckBox:
+          inner = std::max(inner, label + 4);
+          break;
+        case Kind::Button: {
+          const std::vector<size_t> run = ButtonRun(i);
+          i += run.size() - 1;
+          if (fAnswer) break;
+          size_t row = 0;
+          for (size_t button : run) row += (row ? 2 : 0) + CellsOf(Face(fItems[button], false));
+          inner = std::max(inner, row);
+          break;
         }
-        break;
-      case Kind::Field:
-        inner = std::max(inner, label + (label ? 1 : 0) + kFieldCells + 2);
-        break;
-      case Kind::CheckBox:
-        inner = std::max(inner, label + 4);
-        break;
-      case Kind::Button: {
-        if (answer) break;
-        size_t row = 0;
-        for (; i < fItems.size() && fItems[i].kind == Kind::Button; ++i) {
-          row += (row ? 2 : 0) + CellsOf(face(fItems[i], false));
-        }
-        --i;
-        inner = std::max(inner, row);
-        break;
+        case Kind::Progress:
+          break;
       }
-      case Kind::Progress:
-        break;
     }
+    return inner;
   }
-  inner = std::min(inner, available);
 
   // Fields whose labels fit beside them line up, as the window's entries do
   // at their common divider.
-  size_t divider = 0;
-  for (const auto& item : fItems) {
-    if (item.kind == Kind::Field) divider = std::max(divider, CellsOf(labelOf(item)));
+  size_t CommonDivider() const {
+    size_t divider = 0;
+    for (const auto& item : fItems) {
+      if (item.kind == Kind::Field) divider = std::max(divider, CellsOf(LabelOf(item)));
+    }
+    return divider + 1 + TerminalDialog::kMinimumFieldCells + 2 > fInner ? 0 : divider;
   }
-  if (divider + 1 + kMinimumFieldCells + 2 > inner) divider = 0;
 
-  std::vector<Row> rows;
-  for (size_t i = 0; i < fItems.size(); ++i) {
+  // The rows of item i (of a run of buttons when it starts one).
+  void AddRows(size_t& i, std::vector<Row>& rows) const {
     const TerminalItem& item = fItems[i];
-    const bool focused = static_cast<int>(i) == fFocus && !answer;
-    const Look focus = focused ? Look::Focus : Look::Plain;
-    const std::string label = labelOf(item);
     switch (item.kind) {
       case Kind::Text:
-        if (item.label.empty()) break;  // a message line with nothing to say takes no row
-        if (elides(item)) {
-          rows.push_back({{ElideMiddle(label, inner)}});
-        } else {
-          for (auto& line : Wrap(item.label, std::min(textCells, inner))) rows.push_back({{line}});
-        }
+        TextRows(item, rows);
         break;
-      case Kind::Field: {
-        if (answer) break;
-        const std::string padded =
-            divider > 0 && !label.empty() ? label + std::string(divider - CellsOf(label), ' ') : label;
-        const size_t labelCells = CellsOf(padded) + (label.empty() ? 0 : 1);
-        const bool oneRow = labelCells + kMinimumFieldCells + 2 <= inner;
-        if (!oneRow) {
-          for (auto& line : Wrap(item.label, inner)) rows.push_back({{line}});
-        }
-        const size_t room = oneRow ? inner - labelCells - 2 : (inner > 2 ? inner - 2 : 1);
-        const size_t cells = std::min(kFieldCells, room);
-        const size_t typing = cells > 1 ? cells - 1 : 1;  // one cell stays free for the cursor
-        std::string shown;
-        if (item.masked) {
-          shown.assign(std::min(item.characters, typing), '*');
-        } else {
-          // The end of the text, where typing goes on.
-          std::string text = EscapeForTerminal(item.text);
-          shown = TakeLastCells(text, typing);
-        }
-        if (focused) shown += '_';
-        size_t used = CellsOf(shown);
-        if (used < cells) shown.append(cells - used, ' ');
-        rows.push_back({{oneRow && !label.empty() ? padded + " [" : "["}, {shown, focus}, {"]"}});
+      case Kind::Field:
+        if (!fAnswer) rows.push_back(FieldRow(i, rows));
         break;
-      }
-      case Kind::CheckBox: {
-        if (answer) break;
-        std::string box = item.checked ? "[x]" : "[ ]";
-        box += focused && !attributes ? "_" : " ";
-        // Further lines stand under the label; where that leaves too little
-        // room, the box gets a row of its own and the label all the width.
-        if (inner >= 20) {
-          auto lines = Wrap(item.label, inner - 4);
-          rows.push_back({{box + lines.front(), focus}});
-          for (size_t k = 1; k < lines.size(); ++k) rows.push_back({{"    " + lines[k]}});
-        } else {
-          rows.push_back({{box.substr(0, 4), focus}});
-          for (auto& line : Wrap(item.label, inner)) rows.push_back({{line}});
-        }
+      case Kind::CheckBox:
+        if (!fAnswer) CheckBoxRows(i, rows);
         break;
-      }
       case Kind::Button: {
-        // A row of buttons, drawn in the order they stand in the window.
-        std::vector<size_t> run;
-        for (; i < fItems.size() && fItems[i].kind == Kind::Button; ++i) run.push_back(i);
-        --i;
-        if (answer) break;
-        std::stable_sort(run.begin(), run.end(),
-                         [&](size_t a, size_t b) { return fItems[a].position < fItems[b].position; });
-        rows.emplace_back();
-        for (size_t index : run) {
-          const TerminalItem& button = fItems[index];
-          const bool buttonFocused = static_cast<int>(index) == fFocus;
-          std::string text = face(button, buttonFocused);
-          if (!rows.back().empty() && Cells(rows.back()) + 2 + CellsOf(text) > inner) {
-            rows.emplace_back();
-          }
-          if (!rows.back().empty()) rows.back().push_back({"  "});
-          Look look = buttonFocused ? Look::Focus : button.isDefault ? Look::Default : Look::Plain;
-          rows.back().push_back({text, look});
-        }
+        const std::vector<size_t> run = ButtonRun(i);
+        i += run.size() - 1;
+        if (!fAnswer) ButtonRows(run, rows);
         break;
       }
       case Kind::Progress:
@@ -396,26 +415,107 @@ std::vector<std::string> TerminalDialog::RenderBox(int columns, bool attributes,
     }
   }
 
-  // The keys go in the bottom edge, or above it when the edge is too short.
-  const bool hintInEdge = CellsOf(hint) + 2 <= inner;
-  if (!hintInEdge) {
-    for (auto& flowed : Flow(hints, inner)) {
-      for (auto& line : Wrap(flowed, inner, false)) rows.push_back({{line}});
+  void TextRows(const TerminalItem& item, std::vector<Row>& rows) const {
+    if (item.label.empty()) return;  // a message line with nothing to say takes no row
+    const Look look = item.warning ? Look::Warning : Look::Plain;
+    if (Elides(item)) {
+      rows.push_back({{ElideMiddle(LabelOf(item), fInner), look}});
+      return;
+    }
+    for (auto& line : TextLines(item, std::min(fTextCells, fInner))) rows.push_back({{line, look}});
+  }
+
+  // The field's row, after the rows its label takes when it does not fit beside it.
+  Row FieldRow(size_t i, std::vector<Row>& rows) const {
+    const TerminalItem& item = fItems[i];
+    const bool focused = Focused(i);
+    const std::string label = LabelOf(item);
+    const std::string padded =
+        fDivider > 0 && !label.empty() ? label + std::string(fDivider - CellsOf(label), ' ') : label;
+    const size_t labelCells = CellsOf(padded) + (label.empty() ? 0 : 1);
+    const bool oneRow = labelCells + TerminalDialog::kMinimumFieldCells + 2 <= fInner;
+    if (!oneRow) {
+      for (auto& line : Wrap(item.label, fInner)) rows.push_back({{line}});
+    }
+    const size_t room = oneRow ? fInner - labelCells - 2 : (fInner > 2 ? fInner - 2 : 1);
+    const size_t cells = std::min(TerminalDialog::kFieldCells, room);
+    const size_t typing = cells > 1 ? cells - 1 : 1;  // one cell stays free for the cursor
+    std::string shown;
+    if (item.masked) {
+      shown.assign(std::min(item.characters, typing), '*');
+    } else {
+      // The end of the text, where typing goes on.
+      shown = TakeLastCells(EscapeForTerminal(item.text), typing);
+    }
+    Row row{{oneRow && !label.empty() ? padded + " [" : "["}};
+    if (item.selected && !shown.empty()) {
+      row.push_back({shown, Look::Selected});
+      shown.clear();
+    }
+    if (focused) shown += '_';
+    const size_t used = CellsOf(row.size() > 1 ? row.back().text : "") + CellsOf(shown);
+    if (used < cells) shown.append(cells - used, ' ');
+    row.push_back({shown, focused ? Look::Focus : Look::Plain});
+    row.push_back({"]"});
+    return row;
+  }
+
+  void CheckBoxRows(size_t i, std::vector<Row>& rows) const {
+    const TerminalItem& item = fItems[i];
+    const bool focused = Focused(i);
+    const Look focus = focused ? Look::Focus : Look::Plain;
+    std::string box = item.checked ? "[x]" : "[ ]";
+    box += focused && !fAttributes ? "_" : " ";
+    // Further lines stand under the label; where that leaves too little
+    // room, the box gets a row of its own and the label all the width.
+    if (fInner >= 20) {
+      auto lines = Wrap(item.label, fInner - 4);
+      rows.push_back({{box + lines.front(), focus}});
+      for (size_t k = 1; k < lines.size(); ++k) rows.push_back({{"    " + lines[k]}});
+    } else {
+      rows.push_back({{box.substr(0, 4), focus}});
+      for (auto& line : Wrap(item.label, fInner)) rows.push_back({{line}});
     }
   }
 
-  auto edge = [&](const std::string& words) {
-    // "+- words ---+" with the dashes filling the width.
-    std::string label = words.empty() ? "" : " " + words + " ";
-    size_t dashes = inner + 2 - std::min(inner + 2, 1 + CellsOf(label));
-    return "+-" + label + std::string(dashes, '-') + "+";
-  };
+  // A row of buttons, drawn in the order they stand in the window.
+  void ButtonRows(std::vector<size_t> run, std::vector<Row>& rows) const {
+    std::stable_sort(run.begin(), run.end(),
+                     [&](size_t a, size_t b) { return fItems[a].position < fItems[b].position; });
+    rows.emplace_back();
+    for (size_t index : run) {
+      const TerminalItem& button = fItems[index];
+      const bool focused = static_cast<int>(index) == fDialog.fFocus;
+      std::string text = Face(button, focused);
+      if (!rows.back().empty() && Cells(rows.back()) + 2 + CellsOf(text) > fInner) rows.emplace_back();
+      if (!rows.back().empty()) rows.back().push_back({"  "});
+      Look look = focused ? Look::Focus : button.isDefault ? Look::Default : Look::Plain;
+      rows.back().push_back({text, look});
+    }
+  }
 
-  std::vector<std::string> lines;
-  lines.push_back(edge(title.empty() ? "" : ElideMiddle(title, inner > 2 ? inner - 2 : 0)));
-  for (auto& row : rows) lines.push_back("| " + Draw(Fit(row, inner), attributes) + " |");
-  lines.push_back(edge(hintInEdge ? hint : ""));
-  return lines;
+  // "+- words ---+" with the dashes filling the width.
+  std::string Edge(const std::string& words) const {
+    std::string label = words.empty() ? "" : " " + words + " ";
+    size_t dashes = fInner + 2 - std::min(fInner + 2, 1 + CellsOf(label));
+    return "+-" + label + std::string(dashes, '-') + "+";
+  }
+
+  const TerminalDialog& fDialog;
+  const std::vector<TerminalItem>& fItems;
+  const bool fAlert;
+  const bool fAttributes;
+  const std::string* fAnswer;
+  const size_t fAvailable;
+  const size_t fTextCells;
+  const std::string fTitle;
+  size_t fInner = 0;
+  size_t fDivider = 0;
+};
+
+std::vector<std::string> TerminalDialog::RenderBox(int columns, bool attributes,
+                                                   const std::string* answer) const {
+  return BoxRenderer(*this, columns, attributes, answer).Render();
 }
 
 std::string TerminalDialog::RenderProgress(int columns, bool) const {

@@ -13,7 +13,8 @@
 //   | < Cancel >  < Okay >                                        |
 //   +- Enter: Okay  Esc: cancel  Tab: next  Space: tick ----------+
 // An alert shows its text and the buttons as "[Okay]"; a window with a
-// progress bar is one line. Without attributes (a dumb terminal) the focus
+// progress bar is one line. A warning line is bold red; a field whose text
+// is all selected shows its masks in bold reverse video. Without attributes (a dumb terminal) the focus
 // is a '>' before the row, or "> Okay <" for a button.
 //
 // Every text from outside (title, labels, alert text, a shown field) is
@@ -36,11 +37,14 @@ struct TerminalItem {
   std::string label;
   size_t characters = 0;         // Field: characters typed (shown as masks)
   bool masked = true;            // Field: false shows `text` instead of masks
+  bool selected = false;         // Field: all of it is selected; typing replaces it
   std::string text;              // Field, unmasked only
   bool checked = false;          // CheckBox
   bool isDefault = false;        // Button: Enter clicks it
   float position = 0;            // Button: left edge in the window; a row of buttons is drawn in this order
   double fraction = -1;          // Progress: done, 0..1; negative while unknown
+  bool oneLine = false;          // Text: a line of a window; a newline in it shows escaped
+  bool warning = false;          // Text: stands out (bold red) as a warning
   const void* source = nullptr;  // the view this item stands for (borrowed)
 };
 
@@ -55,6 +59,8 @@ struct TerminalAction {
     Toggle,        // flip item's check box
     Click,         // press item's button
     CloseRequest,  // ask the window to close (the same as its close box)
+    Enter,         // a window's Enter: the window system knows what it does there
+    Interrupt,     // Ctrl-C: the quit signal it would be outside raw mode
   };
   Kind kind = Kind::None;
   int item = -1;
@@ -66,9 +72,10 @@ struct TerminalAction {
 class TerminalDialog {
  public:
   enum class Style {
-    Window,    // buttons "< Okay >"; Escape and Ctrl-C ask the window to close
-    Alert,     // buttons "[Okay]"; Escape and Ctrl-C press the last button
-    Progress,  // one line; Escape and Ctrl-C ask the window to close, Enter does nothing
+    // Everywhere Ctrl-C is Interrupt.
+    Window,    // buttons "< Okay >"; Escape asks the window to close
+    Alert,     // buttons "[Okay]"; Escape presses the last button
+    Progress,  // one line; Escape asks the window to close, Enter does nothing
   };
   static constexpr size_t kFieldCells = 24;        // a field between its brackets, when there is room
   static constexpr size_t kMinimumFieldCells = 8;  // ... and what it keeps when there is not
@@ -84,9 +91,13 @@ class TerminalDialog {
   int Focus() const { return fFocus; }
   // Moves the focus to item (when it can take it).
   void SetFocus(int item);
+  void ClearFocus() { fFocus = -1; }
   void FocusNext();
   void FocusPrevious();
   int DefaultButton() const;
+  // What the key hint says Enter does ("Okay", "next"); empty: the focused
+  // button or the default one.
+  void SetEnterHint(std::string hint) { fEnterHint = std::move(hint); }
 
   // What the key means in the dialog's current state. Moving the focus and
   // a field's character count are updated here; everything else is left to
@@ -102,6 +113,7 @@ class TerminalDialog {
 
  private:
   static bool Focusable(const TerminalItem& item);
+  friend class BoxRenderer;
   std::vector<std::string> RenderBox(int columns, bool attributes, const std::string* answer) const;
   std::string RenderProgress(int columns, bool attributes) const;
 
@@ -109,4 +121,5 @@ class TerminalDialog {
   std::string fTitle;
   std::vector<TerminalItem> fItems;
   int fFocus = -1;
+  std::string fEnterHint;
 };
