@@ -1,9 +1,11 @@
 #include "passphrase/SelectionText.h"
 
+#include "platform/support/Translation.h"
+
 namespace {
 constexpr const char* kMore = ", \u2026";  // ", …": more names than are shown
 
-std::string FilesCount(size_t count) { return std::to_string(count) + " files"; }
+std::string FilesCount(size_t count) { return Format(P_("%zu file", "%zu files", count), count); }
 }  // namespace
 
 std::string SelectionTitle(const std::string& title, const std::vector<std::string>& files) {

@@ -44,13 +44,14 @@ std::string FormatRate(uint64_t bytes, double seconds) {
 }
 
 std::string FormatSelectionStep(size_t index, size_t count, const std::string& name) {
-  return std::to_string(index) + " of " + std::to_string(count) + ": " + name;
+  // TRANSLATORS: which file of a selection is being worked on, e.g. "2 of 5: report.txt".
+  return Format(_("%zu of %zu: %s"), index, count, name.c_str());
 }
 
 std::string FormatProgressTitle(const std::string& verb, const std::vector<std::string>& files) {
   std::string what;
   if (files.size() == 1) what = files.front();
-  if (files.size() > 1) what = std::to_string(files.size()) + " files";
+  if (files.size() > 1) what = Format(P_("%zu file", "%zu files", files.size()), files.size());
   if (what.empty()) return verb;
   return verb.empty() ? what : verb + " " + what;
 }

@@ -26,8 +26,8 @@ void ReadLaunchOptions(BApplication& application, bool decrypt, JobOptions* opti
   // A batch run waits for nobody, also not for someone to type on a terminal.
   if (options->batch && options->passphrase.kind == PassphraseSource::Kind::kDescriptor &&
       ::isatty(options->passphrase.descriptor)) {
-    application.RefuseLaunch("--batch waits for nobody, but the passphrase's " +
-                             options->passphrase.Describe() + " is a terminal");
+    application.RefuseLaunch(Format(_("--batch waits for nobody, but the passphrase's %s is a terminal"),
+                                    options->passphrase.Describe().c_str()));
     return;
   }
   // A container is binary: on a terminal it is noise that can drive it.
@@ -76,7 +76,7 @@ JobRequest RequestForStandardInput(const JobOptions& options) {
   JobRequest request;
   request.options = options;
   JobItem item;
-  item.file = entry_ref("", "standard input");  // a name for messages only
+  item.file = entry_ref("", _("standard input"));  // a name for messages only
   item.standardInput = true;
   item.standardOutput = options.output.empty();
   ApplyOutput(options, &item);

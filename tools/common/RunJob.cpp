@@ -228,17 +228,12 @@ JobResult GuardedRunFile(const JobKind& kind, const JobItem& item, const JobOpti
   return FailedAfterAlert();
 }
 
-// "Encrypt" for "encrypt": a button's or a question's first word.
-std::string Capitalised(const char* verb) {
-  std::string word = verb;
-  if (!word.empty()) word[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
-  return word;
-}
-
 // The reason of a failure as the lists say it: "it does not exist (No such
 // file or directory)".
 std::string ReasonOf(const Failure& failure) {
-  return failure.status == B_OK ? failure.what : failure.what + " (" + StatusText(failure.status) + ")";
+  return failure.status == B_OK
+             ? failure.what
+             : Format(_("%s (%s)"), failure.what.c_str(), StatusText(failure.status).c_str());
 }
 
 // The checks that need no passphrase, for one file of a selection: why it
@@ -246,11 +241,13 @@ std::string ReasonOf(const Failure& failure) {
 // is one of them, unless the run was told to go ahead anyway.
 std::optional<Failure> CheckSelected(const JobKind& kind, const JobItem& item, const JobOptions& options) {
   if (BDirectory(&item.file).InitCheck() == B_OK)
-    return Failure::Of(std::string("it is a folder; only files can be ") + kind.pastParticiple);
+    return Failure::Of(kind.ivSource == IvSource::kMadeFresh
+                           ? _("it is a folder; only files can be encrypted")
+                           : _("it is a folder; only files can be decrypted"));
   const FileJob job(kind, item, options);
   if (std::optional<Failure> failure = job.CheckBeforeAsking()) return failure;
   if (kind.ivSource == IvSource::kTakenFromContainer && !options.force && !job.LooksLikeContainer())
-    return Failure::Of("it does not look like an encrypted file (its bytes are not random)");
+    return Failure::Of(_("it does not look like an encrypted file (its bytes are not random)"));
   return std::nullopt;
 }
 
@@ -339,10 +336,10 @@ class SelectionRun {
       outcome.warnings = job.Trash(fTrash);
     } catch (const std::exception& error) {
       if (outcome.end != FileOutcome::End::kDone) outcome.end = FileOutcome::End::kFailed;
-      outcome.reason = std::string("it stopped on ") + error.what();
+      outcome.reason = Format(_("it stopped on %s"), error.what());
     } catch (...) {
       if (outcome.end != FileOutcome::End::kDone) outcome.end = FileOutcome::End::kFailed;
-      outcome.reason = "it stopped on an unexpected error";
+      outcome.reason = Format(_("it stopped on %s"), _("an unexpected error"));
     }
   }
 
@@ -361,9 +358,13 @@ class SelectionRun {
 
 // "The passphrase seems to be wrong for 2 of the 5 files."
 std::string WrongForText(size_t wrong, size_t count) {
-  if (wrong == count) return "The passphrase seems to be wrong for all " + CountOfFiles(count) + ".";
-  return "The passphrase seems to be wrong for " + std::to_string(wrong) + " of the " + CountOfFiles(count) +
-         ".";
+  if (wrong == count)
+    return Format(P_("The passphrase seems to be wrong for all %zu file.",
+                     "The passphrase seems to be wrong for all %zu files.", count),
+                  count);
+  return Format(P_("The passphrase seems to be wrong for %zu of the %zu files.",
+                   "The passphrase seems to be wrong for %zu of the %zu files.", wrong),
+                wrong, count);
 }
 
 JobResult RunSelection(const JobKind& kind, const std::vector<const JobItem*>& items,
@@ -378,7 +379,8 @@ JobResult RunSelection(const JobKind& kind, const std::vector<const JobItem*>& i
     if (std::optional<Failure> problem = CheckSelected(kind, *items[i], options)) {
       outcomes[i].end = FileOutcome::End::kSkipped;
       outcomes[i].reason = ReasonOf(*problem);
-      problems.push_back(Quoted(items[i]->file.name) + ": " + outcomes[i].reason + ".");
+      problems.push_back(
+          Format(_("%s: %s."), Quoted(items[i]->file.name).c_str(), outcomes[i].reason.c_str()));
       problemLines.push_back(FailureText(kind, items[i]->file.name, *problem));
     } else {
       ready.push_back(items[i]);
@@ -396,22 +398,39 @@ JobResult RunSelection(const JobKind& kind, const std::vector<const JobItem*>& i
       for (const std::string& line : problemLines) ShowAlert(line, B_STOP_ALERT);
       if (ready.empty()) return JobResult::kFailed;
     } else {
+      const bool encrypting = kind.ivSource == IvSource::kMadeFresh;
+      const size_t failing = problems.size();
       std::vector<std::string> lines{
-          problems.size() == count
-              ? "None of the " + CountOfFiles(count) + " can be " + kind.pastParticiple + ":"
-              : std::to_string(problems.size()) + " of the " + CountOfFiles(count) + " cannot be " +
-                    kind.pastParticiple + ":"};
+          failing == count ? Format(encrypting ? P_("None of the %zu file can be encrypted:",
+                                                    "None of the %zu files can be encrypted:", count)
+                                               : P_("None of the %zu file can be decrypted:",
+                                                    "None of the %zu files can be decrypted:", count),
+                                    count)
+                           : Format(encrypting ? P_("%zu of the %zu files cannot be encrypted:",
+                                                    "%zu of the %zu files cannot be encrypted:", failing)
+                                               : P_("%zu of the %zu files cannot be decrypted:",
+                                                    "%zu of the %zu files cannot be decrypted:", failing),
+                                    failing, count)};
       lines.insert(lines.end(), problems.begin(), problems.end());
       if (ready.empty()) {
-        lines.push_back("Nothing was changed.");
+        lines.push_back(_("Nothing was changed."));
         ShowLinesAlert(lines, B_STOP_ALERT);
         return JobResult::kFailed;
       }
-      const std::string goOn = Capitalised(kind.verb) + " the Other " +
-                               (ready.size() == 1 ? "File" : std::to_string(ready.size()) + " Files");
-      lines.push_back(Capitalised(kind.verb) + " the other " + CountOfFiles(ready.size()) + ", or cancel?");
+      const size_t others = ready.size();
+      const std::string goOn =
+          others == 1
+              ? (encrypting ? _("Encrypt the Other File") : _("Decrypt the Other File"))
+              : Format(encrypting ? P_("Encrypt the Other %zu File", "Encrypt the Other %zu Files", others)
+                                  : P_("Decrypt the Other %zu File", "Decrypt the Other %zu Files", others),
+                       others);
+      lines.push_back(Format(encrypting ? P_("Encrypt the other %zu file, or cancel?",
+                                             "Encrypt the other %zu files, or cancel?", others)
+                                        : P_("Decrypt the other %zu file, or cancel?",
+                                             "Decrypt the other %zu files, or cancel?", others),
+                             others));
       // The last button is what closing the alert, or nobody to answer it, means.
-      if (ShowLinesAlert(lines, B_WARNING_ALERT, goOn.c_str(), "Cancel") != 0 ||
+      if (ShowLinesAlert(lines, B_WARNING_ALERT, goOn.c_str(), _("Cancel")) != 0 ||
           quit_signal_received() != 0) {
         if (quit_signal_received() != 0) return JobResult::kInterrupted;
         return CurrentWindowSystem().Name() == "none" ? JobResult::kFailed : JobResult::kCancelled;
@@ -505,14 +524,21 @@ JobResult GuardedRunSelection(const JobKind& kind, const std::vector<const JobIt
   } catch (const std::exception& error) {
     reason = error.what();
   } catch (...) {
-    reason = "an unexpected error";
+    reason = _("an unexpected error");
   }
+  const bool encrypting = kind.ivSource == IvSource::kMadeFresh;
+  const size_t count = items.size();
   try {
-    ShowAlert(std::string("Could not ") + kind.verb + " the " + CountOfFiles(items.size()) +
-                  ": it stopped on " + reason + ".",
+    ShowAlert(Format(encrypting ? P_("Could not encrypt the %zu file: it stopped on %s.",
+                                     "Could not encrypt the %zu files: it stopped on %s.", count)
+                                : P_("Could not decrypt the %zu file: it stopped on %s.",
+                                     "Could not decrypt the %zu files: it stopped on %s.", count),
+                     count, reason.c_str()),
               B_STOP_ALERT);
   } catch (...) {
-    ReportOnStandardError(std::string("Could not ") + kind.verb + " the files: " + reason);
+    ReportOnStandardError(
+        Format(encrypting ? _("Could not encrypt the files: %s") : _("Could not decrypt the files: %s"),
+               reason.c_str()));
   }
   return JobResult::kFailed;
 }

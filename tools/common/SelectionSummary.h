@@ -18,7 +18,7 @@ struct SelectionSummary {
 // otherwise the failures with their reasons, the files stopped, skipped,
 // left undone or judged wrong, the warnings, and the older files that went to
 // the Trash, in the order of the files. verb and pastParticiple: "encrypt",
-// "encrypted".
+// "encrypted"; the verb picks that tool's whole sentences, in the user's language.
 SelectionSummary SummarizeSelection(const std::vector<FileOutcome>& outcomes, const std::string& verb,
                                     const std::string& pastParticiple);
 

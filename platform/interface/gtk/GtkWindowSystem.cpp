@@ -24,6 +24,7 @@
 #include "platform/resources/BAppFileInfo.h"
 #include "platform/resources/BResources.h"
 #include "platform/resources/IconImage.h"
+#include "platform/support/Translation.h"
 
 namespace {
 
@@ -212,12 +213,12 @@ gtk_module::Toolkit* LoadToolkit() {
   void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (!module) {
     const char* why = dlerror();
-    SetFailure(why ? why : "cannot load " + path);
+    SetFailure(why ? why : Format(_("cannot load %s"), path.c_str()));
     return nullptr;
   }
   auto start = reinterpret_cast<GtkModuleStart>(dlsym(module, GTK_MODULE_START_SYMBOL));
   if (!start) {
-    SetFailure(path + " is not the GTK module of this program");
+    SetFailure(Format(_("%s is not the GTK module of this program"), path.c_str()));
     return nullptr;
   }
   gtk_module::StartOptions options;
@@ -225,7 +226,7 @@ gtk_module::Toolkit* LoadToolkit() {
   options.appId = AppId();
   options.icons = ProgramIcons();
   gtk_module::Toolkit* toolkit = start(gtk_module::kAbiVersion, sizeof(ViewSnapshot), &options);
-  if (!toolkit) SetFailure("GTK did not start: no display answers, or the module is of another build");
+  if (!toolkit) SetFailure(_("GTK did not start: no display answers, or the module is of another build"));
   return toolkit;
 }
 
