@@ -102,6 +102,8 @@ void BApplication::ReadLaunch() {
   if (fApp->programName.empty()) fApp->programName = "application";
   std::vector<std::string> arguments(all.begin() + (all.empty() ? 0 : 1), all.end());
   fApp->launch = ParseLaunchArguments(arguments, WorkingDirectory(), fApp->help.options);
+  // Before the application opens descriptors of its own.
+  fApp->launch.openDescriptors = OpenDescriptors();
   LaunchRequest& launch = fApp->launch;
   if (launch.action == LaunchRequest::Action::kRun && fApp->help.needsFile && launch.refs.empty() &&
       !launch.standardInput)

@@ -1,9 +1,12 @@
 #include "platform/app/LaunchArguments.h"
 #include "platform/support/Translation.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -187,6 +190,21 @@ std::string FormatLaunchHelp(const LaunchHelp& help, const std::string& programN
     out += "  " + left + std::string(width - left.size() + 2, ' ') + right + "\n";
   if (!help.epilogue.empty()) out += "\n" + help.epilogue;
   return out;
+}
+
+std::vector<int> OpenDescriptors() {
+  std::vector<int> open;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+    const std::string name = entry.path().filename().string();
+    open.push_back(std::atoi(name.c_str()));
+  }
+  std::sort(open.begin(), open.end());
+  // The listing's own descriptor was open only while it was read.
+  std::vector<int> still;
+  for (int fd : open)
+    if (::fcntl(fd, F_GETFD) >= 0) still.push_back(fd);
+  return still;
 }
 
 std::vector<std::string> ReadProcessArguments() {

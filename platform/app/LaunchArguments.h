@@ -50,6 +50,10 @@ struct LaunchRequest {
   // for an option that takes none.
   std::vector<std::pair<std::string, std::string>> options;
   std::vector<std::string> problems;  // one line each, for standard error
+  // The descriptors the process was started with, as the application found
+  // them before opening any of its own: a descriptor named on the command
+  // line is the caller's only when it is among them.
+  std::vector<int> openDescriptors;
 };
 
 // Reads the arguments after the program name (argv[1] ...); cwd is the
@@ -79,6 +83,9 @@ std::optional<std::string> PathFromArgument(std::string_view argument);
 // links in the folder part, the way the kernel does), and its last component
 // as the name; a final symbolic link is named, not followed.
 entry_ref EntryRefFromPath(const std::string& path, const std::string& cwd);
+
+// The descriptors open in this process now, ascending (from /proc/self/fd).
+std::vector<int> OpenDescriptors();
 
 // The process's own command line, argv[0] included, from /proc/self/cmdline.
 std::vector<std::string> ReadProcessArguments();

@@ -65,6 +65,16 @@ std::string ReadFile(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// Matters only in sanitizer builds: what GTK and the font libraries keep
+// for the life of the process is not ours.
+std::string LsanOptions() {
+  const char* options = std::getenv("LSAN_OPTIONS");
+  std::string value = options ? options : "";
+  if (value.find("suppressions=") == std::string::npos)
+    value += std::string(value.empty() ? "" : ":") + "suppressions=" + LSAN_SUPPRESSIONS;
+  return value;
+}
+
 enum class Display { kX11, kWayland };
 
 class GtkToolTest : public ::testing::TestWithParam<Display> {
@@ -87,6 +97,7 @@ class GtkToolTest : public ::testing::TestWithParam<Display> {
     }
     env_["VAULTPAIR_WINDOW_SYSTEM"] = "";  // picked as on a desktop
     env_["GSETTINGS_BACKEND"] = "memory";
+    env_["LSAN_OPTIONS"] = LsanOptions();
   }
 
   // Runs the tool on the file in work_, calling drive() while it runs.
@@ -226,6 +237,71 @@ TEST_P(GtkToolTest, AnAlertReadsAsAnAlertWithItsTextAndItsButton) {
   EXPECT_EQ(WithRole(objects, "push button").size(), 1u);
   EXPECT_TRUE(fs::exists(work_ / "note.txt.cs1"));
   EXPECT_FALSE(fs::exists(work_ / "note.txt"));
+}
+
+TEST_P(GtkToolTest, TheProgressWindowShowsItsBarAndCancelStopsTheJob) {
+  // Four GiB (sparse: nothing to write here) keep the job running long after
+  // its progress window appears; Cancel is pressed as soon as it is there.
+  std::ofstream(work_ / "note.txt").close();
+  fs::resize_file(work_ / "note.txt", uintmax_t{4} << 30);
+  std::vector<Accessible> objects;
+  const ToolResult result = Run(ENCRYPT_TOOL, "note.txt", [&] {
+    Drive({"set", kEncryptTitle, kPrompt, "p", "--", "set", kEncryptTitle, kRepeatPrompt, "p", "--", "press",
+           kEncryptTitle, "Okay"});
+    objects = Parse(Drive({"dump", "Encrypting note.txt"}));
+    Drive({"press", "Encrypting note.txt", "Cancel"});
+  });
+  EXPECT_EQ(result.exitCode, 3) << result.err;
+  const auto bars = WithRole(objects, "progress bar");
+  ASSERT_EQ(bars.size(), 1u);
+  EXPECT_NE(bars[0].value, "") << "the bar has no value";
+  EXPECT_FALSE(fs::exists(work_ / "note.txt.cs1"));
+  EXPECT_TRUE(fs::exists(work_ / "note.txt"));
+}
+
+// Where GTK is missing (here: the module's folder is empty), the tools still
+// run: FLTK takes the window on X, and GTK forced says why nobody was asked.
+// Neither tool links GTK itself.
+TEST(GtkAbsentTest, WithoutTheModuleTheToolsFallBackAndLinkNoGtk) {
+  for (const char* tool : {ENCRYPT_TOOL, DECRYPT_TOOL}) {
+    std::string needed;
+    ASSERT_EQ(RunWithEnvironment({"/usr/bin/readelf", "-d", tool}, {}, &needed), 0);
+    EXPECT_EQ(needed.find("libgtk"), std::string::npos) << tool;
+    EXPECT_EQ(needed.find("libgdk"), std::string::npos) << tool;
+  }
+  TempHome home(TempHome::CreateXdgDirectories::Yes);
+  const fs::path work = fs::path(home.Path()) / "work";
+  const fs::path empty = fs::path(home.Path()) / "no-modules";
+  fs::create_directories(work);
+  fs::create_directories(empty);
+  std::ofstream(work / "note.txt") << "tea\n";
+  XvfbServer x;
+  ASSERT_TRUE(x.IsRunning());
+  ToolRun run({ENCRYPT_TOOL, "note.txt"});
+  run.workingDirectory = work.string();
+  run.env = {{"DISPLAY", x.Display()},
+             {"WAYLAND_DISPLAY", ""},
+             {"VAULTPAIR_WINDOW_SYSTEM", ""},
+             {"VAULTPAIR_GTK_MODULE_DIR", empty.string()},
+             {"LSAN_OPTIONS", LsanOptions()}};
+  run.timeout = std::chrono::seconds(120);
+  // FLTK's window: on the X server, and closed with Escape.
+  run.started = [&](pid_t) {
+    const std::string window = x.FindWindow("Passphrase Entry - note.txt");
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(x.Focus(window));
+    EXPECT_EQ(x.Xdotool({"key", "Escape"}), 0);
+  };
+  ToolResult result = RunTool(run);
+  EXPECT_EQ(result.exitCode, 3) << result.err;
+
+  run.env["VAULTPAIR_WINDOW_SYSTEM"] = "gtk";
+  run.started = nullptr;
+  result = RunTool(run);
+  EXPECT_EQ(result.exitCode, 1) << result.err;
+  EXPECT_NE(result.err.find("VAULTPAIR_WINDOW_SYSTEM=gtk: "), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("vaultpair-gtk.so"), std::string::npos) << result.err;
+  EXPECT_EQ(fs::exists(work / "note.txt.cs1"), false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Displays, GtkToolTest, ::testing::Values(Display::kX11, Display::kWayland),

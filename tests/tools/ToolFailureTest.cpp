@@ -94,7 +94,7 @@ TEST_F(ToolFailureTest, AFolderWhereTheOutputWouldGo) {
   WriteFile(work_ / "report.cs1", tool_check::Encipher("a report", "pw", "0123456789"));
   fs::create_directories(work_ / "report");
   WriteFile(work_ / "report" / "inside", "kept");
-  ExpectNothingLost(DECRYPT_TOOL, work_, "report.cs1", {"\"report\" cannot be put in place"});
+  ExpectNothingLost(DECRYPT_TOOL, work_, "report.cs1", {"would replace a folder of that name"});
   EXPECT_EQ(ReadFile(work_ / "report" / "inside"), "kept");
 }
 

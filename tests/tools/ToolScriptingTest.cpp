@@ -107,6 +107,9 @@ TEST_F(ToolScriptingTest, ABadPassphraseSourceChangesNothing) {
     std::string line;
   } cases[] = {
       {{"--passphrase-fd", "7"}, "descriptor 7: it is not open"},
+      // The numbers right after the standard three are the ones the tool itself opens first.
+      {{"--passphrase-fd", "3"}, "descriptor 3: it is not open"},
+      {{"--passphrase-fd", "5"}, "descriptor 5: it is not open"},
       {{"--passphrase-fd", "1"}, "descriptor 1: it is not open for reading"},  // the pipe to the test
       {{"--passphrase-file", PassFile("zero")}, "holds a zero byte"},
       {{"--passphrase-file", PassFile("missing")}, "there is no such file"},
@@ -187,6 +190,15 @@ TEST_F(ToolScriptingTest, TheChosenOutputIsWrittenSafely) {
     ExpectOneLine(refused, "Nothing was changed.");
     EXPECT_EQ(ReadFile(work_ / "notes.txt"), kText);
     ExpectUntouched(refused, {"notes.txt"});
+  }
+  // Onto a folder, from a file or from standard input: refused before the passphrase is read.
+  fs::create_directory(work_ / "album");
+  for (const std::string& input : {std::string("notes.txt"), std::string("-")}) {
+    ToolOutcome folder = Script(ENCRYPT_TOOL, {"--batch", "--passphrase-file", pass, "-o", "album", input});
+    EXPECT_EQ(folder.run.exitCode, 1) << folder.Describe();
+    ExpectOneLine(folder, "would replace a folder");
+    ExpectUntouched(folder, {"album", "notes.txt"});
+    EXPECT_TRUE(fs::is_empty(work_ / "album"));
   }
 }
 

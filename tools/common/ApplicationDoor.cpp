@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/interface/WindowSystem.h"
@@ -16,6 +17,12 @@ void ReadLaunchOptions(BApplication& application, bool decrypt, JobOptions* opti
     application.RefuseLaunch(*problem);
     return;
   }
+  // Only the descriptors the caller opened: later the number may be one of
+  // ours. (Without /proc nothing is known, and nothing is refused.)
+  if (options->passphrase.kind == PassphraseSource::Kind::kDescriptor && !launch.openDescriptors.empty() &&
+      !std::binary_search(launch.openDescriptors.begin(), launch.openDescriptors.end(),
+                          options->passphrase.descriptor))
+    options->passphrase.closedAtLaunch = true;
   // A batch run waits for nobody, also not for someone to type on a terminal.
   if (options->batch && options->passphrase.kind == PassphraseSource::Kind::kDescriptor &&
       ::isatty(options->passphrase.descriptor)) {

@@ -79,6 +79,16 @@ std::optional<Failure> OutputIsInput(const entry_ref& dir, const std::string& ou
                             Quoted(outputName).c_str()));
 }
 
+// A folder of the output's name cannot be replaced by it: said before anyone
+// types a passphrase, not once the output is written.
+std::optional<Failure> OutputIsFolder(const entry_ref& dir, const std::string& outputName) {
+  struct stat st;
+  if (outputName.empty() || StatOf(dir.Path() + "/" + outputName, true, &st) != B_OK || !S_ISDIR(st.st_mode))
+    return std::nullopt;
+  return Failure::Of(
+      Format(_("its output %s would replace a folder of that name"), Quoted(outputName).c_str()));
+}
+
 // The output's name for the input's entry (a link's output is named after the
 // link), unless the item names its output.
 std::optional<Failure> OutputNameFor(const JobKind& kind, const JobItem& item, int32_t rounds,
@@ -135,7 +145,10 @@ FileJob::~FileJob() {
 }
 
 std::optional<Failure> FileJob::CheckBeforeAsking() const {
-  if (fItem.standardInput) return CheckOutputFolder();
+  if (fItem.standardInput) {
+    if (std::optional<Failure> failure = CheckOutputFolder()) return failure;
+    return fItem.standardOutput ? std::nullopt : OutputIsFolder(fItem.dir, fItem.outputName);
+  }
   struct stat st;
   const std::string path = fItem.file.Path();
   if (status_t status = StatOf(path, true, &st); status != B_OK) {
@@ -156,6 +169,7 @@ std::optional<Failure> FileJob::CheckBeforeAsking() const {
   if (fItem.standardOutput) return std::nullopt;
   std::string outputName;
   if (std::optional<Failure> failure = OutputNameFor(fKind, fItem, fRounds, &outputName)) return failure;
+  if (std::optional<Failure> failure = OutputIsFolder(fItem.dir, outputName)) return failure;
   return OutputIsInput(fItem.dir, outputName, IdentityOf(st));
 }
 

@@ -79,7 +79,7 @@ PassphraseReading ReadLine(int fd, const std::string& from, SecretBuffer* passph
 
 PassphraseReading ReadDescriptor(const PassphraseSource& source, SecretBuffer* passphrase) {
   const std::string from = source.Describe();
-  int flags = ::fcntl(source.descriptor, F_GETFL);
+  int flags = source.closedAtLaunch ? -1 : ::fcntl(source.descriptor, F_GETFL);
   if (flags < 0) return {CannotRead(from, _("it is not open")), ""};
   if ((flags & O_ACCMODE) == O_WRONLY) return {CannotRead(from, Reason(EBADF)), ""};
   struct stat st;

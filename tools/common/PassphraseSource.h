@@ -16,7 +16,10 @@ struct PassphraseSource {
   };
   Kind kind = Kind::kAsk;
   int descriptor = -1;  // kDescriptor
-  std::string path;     // kFile, as given
+  // The descriptor was not open when the process started: a number the
+  // process may since have used for a descriptor of its own.
+  bool closedAtLaunch = false;
+  std::string path;  // kFile, as given
 
   bool Asks() const { return kind == Kind::kAsk; }
   // "descriptor 3" or "'pass.txt'", for messages.
