@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <future>
 #include <string>
 #include <thread>
 
 #include "XTestSupport.h"
+#include "platform/app/BApplication.h"
+#include "platform/app/QuitSignal.h"
 #include "platform/interface/fltk/FltkUiThread.h"
 
 namespace {
@@ -46,6 +50,18 @@ TEST_F(FltkAlertTest, ReturnPressesTheLastButton) {
   ASSERT_FALSE(window.empty());
   ASSERT_EQ(TestDisplay().Xdotool({"key", "Return"}), 0);
   EXPECT_EQ(Answer(), 0);
+  EXPECT_TRUE(TestDisplay().FindWindow("VaultPair alert test", 0).empty()) << "the alert stayed up";
+}
+
+// A quit signal (a logout) closes an alert nobody answers, as its last
+// button; the application catches the signal, so the process goes on.
+TEST_F(FltkAlertTest, AQuitSignalClosesTheAlert) {
+  BApplication application("application/x-vnd.VaultPair-alert-test");
+  const std::string window = Show(Content({"Stop", "Go on"}));
+  ASSERT_FALSE(window.empty());
+  ASSERT_EQ(::raise(SIGTERM), 0);
+  EXPECT_EQ(Answer(), 1);
+  EXPECT_EQ(quit_signal_received(), SIGTERM);
   EXPECT_TRUE(TestDisplay().FindWindow("VaultPair alert test", 0).empty()) << "the alert stayed up";
 }
 

@@ -505,6 +505,7 @@ TEST(TerminalPasswordDialog, NamesItsFileEscapedAndElided) {
       {"report.txt", "| report.txt                          |"},
       {"quarterly-report-of-the-accounts-department-2026.ods", "| quarterly-report...artment-2026.ods |"},
       {"\x1b]52;c;aGk=\x07\x1b[2Jx.txt", "| \\033]52;c;aGk=\\a\\033[2Jx.txt        |"},
+      {"two\nlines.txt", "| two\\nlines.txt                      |"},  // one line, as in the title
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);

@@ -184,6 +184,28 @@ TEST_F(ToolTerminalTest, AHostileNameCannotDriveTheTerminal) {
   EXPECT_EQ(Entries(work_), (std::vector<std::string>{hostile}));
 }
 
+// Ctrl-C, which raw mode hands over as a byte, is SIGINT as in any program:
+// in the window and at an alert alike the tool exits 130, nothing written.
+TEST_F(ToolTerminalTest, CtrlCStopsTheToolAsSigintWould) {
+  WriteFile(work_ / "draft", "a draft of something");
+  auto encrypt = Start(ENCRYPT_TOOL, work_ / "draft");
+  ASSERT_TRUE(encrypt);
+  ASSERT_TRUE(encrypt->WaitFor("Passphrase Entry")) << encrypt->Output();
+  ASSERT_TRUE(encrypt->Write("half a pass"));
+  ASSERT_TRUE(encrypt->WaitFor("***********_")) << encrypt->Output();
+  ASSERT_TRUE(encrypt->Write("\x03"));
+  EXPECT_EQ(encrypt->WaitForExit(), 128 + SIGINT) << encrypt->Output();
+
+  fs::create_directories(work_ / "folder");
+  auto folder = Start(ENCRYPT_TOOL, work_ / "folder");
+  ASSERT_TRUE(folder);
+  ASSERT_TRUE(folder->WaitFor("[Okay]")) << folder->Output();
+  ASSERT_TRUE(folder->Write("\x03"));
+  EXPECT_EQ(folder->WaitForExit(), 128 + SIGINT) << folder->Output();
+  EXPECT_EQ(Entries(work_), (std::vector<std::string>{"draft", "folder"}));
+  EXPECT_EQ(ReadFile(work_ / "draft"), "a draft of something");
+}
+
 TEST_F(ToolTerminalTest, AQuitSignalWhileThePassphraseIsAskedForCancelsIt) {
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(signal);

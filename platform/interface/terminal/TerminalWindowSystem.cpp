@@ -215,7 +215,9 @@ void Apply(const TerminalAction& action, const ViewSnapshot* view, BWindow* wind
       break;
     case Kind::Interrupt:
       // Ctrl-C in raw mode is a byte: make it the signal it would have been.
-      ::kill(::getpid(), SIGINT);
+      // Raised on this thread, the one that draws, so that the handler's
+      // erasing cannot fall in the middle of a drawing.
+      ::raise(SIGINT);
       break;
     case Kind::Enter:
     case Kind::None:
@@ -773,7 +775,7 @@ bool TerminalWindowSystem::HandleKey(const TerminalKey& key) {
 void TerminalWindowSystem::AnswerAlert(Screen& alert, const TerminalAction& action) {
   if (action.kind == TerminalAction::Kind::Interrupt) {
     // The quit signal closes the alert too (as its last button).
-    ::kill(::getpid(), SIGINT);
+    ::raise(SIGINT);
     alert.alertChoice = -1;
     fChanged.notify_all();
     return;
