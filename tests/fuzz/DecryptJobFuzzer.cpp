@@ -75,7 +75,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::EmptyFolder(folders.work);
     return 0;
   }
-  InProcessJobResult result = RunJobInProcess([&] { Decrypt(dir, file); }, name, passphrase, toggleTrash);
+  // Forced, as --force does: the job neither questions a file that does not
+  // look like a container nor asks again when the start looks wrong, so one
+  // answer is all it takes, and every input reaches the output.
+  JobRequest request;
+  request.items.push_back({dir, file});
+  request.options.force = true;
+  InProcessJobResult result = RunJobInProcess([&] { Decrypt(request); }, name, passphrase, toggleTrash);
   Check(result.windowShown);
   Check(result.alerts <= 1);
 

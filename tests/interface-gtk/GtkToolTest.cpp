@@ -239,6 +239,26 @@ TEST_P(GtkToolTest, AnAlertReadsAsAnAlertWithItsTextAndItsButton) {
   EXPECT_FALSE(fs::exists(work_ / "note.txt"));
 }
 
+TEST_P(GtkToolTest, TheProgressWindowShowsItsBarAndCancelStopsTheJob) {
+  // Four GiB (sparse: nothing to write here) keep the job running long after
+  // its progress window appears; Cancel is pressed as soon as it is there.
+  std::ofstream(work_ / "note.txt").close();
+  fs::resize_file(work_ / "note.txt", uintmax_t{4} << 30);
+  std::vector<Accessible> objects;
+  const ToolResult result = Run(ENCRYPT_TOOL, "note.txt", [&] {
+    Drive({"set", kEncryptTitle, kPrompt, "p", "--", "set", kEncryptTitle, kRepeatPrompt, "p", "--", "press",
+           kEncryptTitle, "Okay"});
+    objects = Parse(Drive({"dump", "Encrypting note.txt"}));
+    Drive({"press", "Encrypting note.txt", "Cancel"});
+  });
+  EXPECT_EQ(result.exitCode, 3) << result.err;
+  const auto bars = WithRole(objects, "progress bar");
+  ASSERT_EQ(bars.size(), 1u);
+  EXPECT_NE(bars[0].value, "") << "the bar has no value";
+  EXPECT_FALSE(fs::exists(work_ / "note.txt.cs1"));
+  EXPECT_TRUE(fs::exists(work_ / "note.txt"));
+}
+
 // Where GTK is missing (here: the module's folder is empty), the tools still
 // run: FLTK takes the window on X, and GTK forced says why nobody was asked.
 // Neither tool links GTK itself.

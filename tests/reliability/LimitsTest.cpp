@@ -41,7 +41,11 @@ TEST_F(LimitsTest, AProcessLimitGivesAFailureOrFewerThreadsNeverAnAbort) {
     ToolOutcome outcome =
         RunProgram("/usr/bin/setpriv",
                    {"--reuid", kUser, "--regid", kUser, "--clear-groups", "/bin/bash", "-c",
-                    "ulimit -c 0 && ulimit -u " + std::to_string(processes) + " && exec \"$0\" \"$1\"",
+                    // LeakSanitizer checks at exit on a thread of its own, which the
+                    // limit forbids: in a sanitizer build it would abort the tool.
+                    "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" && ulimit -c 0 && "
+                    "ulimit -u " +
+                        std::to_string(processes) + " && exec \"$0\" \"$1\"",
                     ENCRYPT_TOOL, (work_ / "doc").string()},
                    Answer(kPassphrase));
     EXPECT_TRUE(outcome.run.exitCode == 0 || outcome.run.exitCode == 1) << outcome.Describe();

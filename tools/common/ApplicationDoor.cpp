@@ -17,8 +17,9 @@ void ReadLaunchOptions(BApplication& application, bool decrypt, JobOptions* opti
     application.RefuseLaunch(*problem);
     return;
   }
-  // Only the descriptors the caller opened: later the number may be one of ours.
-  if (options->passphrase.kind == PassphraseSource::Kind::kDescriptor &&
+  // Only the descriptors the caller opened: later the number may be one of
+  // ours. (Without /proc nothing is known, and nothing is refused.)
+  if (options->passphrase.kind == PassphraseSource::Kind::kDescriptor && !launch.openDescriptors.empty() &&
       !std::binary_search(launch.openDescriptors.begin(), launch.openDescriptors.end(),
                           options->passphrase.descriptor))
     options->passphrase.closedAtLaunch = true;

@@ -22,7 +22,7 @@ GtkUiThread* GtkUiThread::Start(const std::string& appId) {
   bool ready = false;
   bool opened = false;
   auto* self = new GtkUiThread;
-  std::thread thread([&, self] {
+  std::thread thread([&] {
     // The application id is what a desktop matches against its entries: the
     // Wayland app id and both halves of X's WM_CLASS come from these.
     g_set_prgname(appId.c_str());
