@@ -217,4 +217,57 @@ TEST_F(ToolSelectionTest, DecryptAsksOnceMoreForTheContainersThePassphraseSeemsW
   for (const auto& [name, passphrase] : made) EXPECT_EQ(ReadFile(work_ / name), text + name) << name;
 }
 
+TEST_F(ToolSelectionTest, NothingIsLostWhereverACallFailsDuringASelection) {
+  // Three files at once, one with an older output, the Trash box ticked; each
+  // of the first calls of a kind is made to fail in turn, whichever file's
+  // thread makes it.
+  const std::string big((1 << 20) + (1 << 19), 'p');  // over one chunk
+  const std::vector<std::string> names{"one", "two", "three"};
+  struct Kind {
+    const char* name;
+    const char* error;
+  } kinds[] = {
+      {"open", "EACCES"}, {"write", "ENOSPC"}, {"fsync", "EIO"}, {"rename", "EIO"}, {"link", "EPERM"}};
+  for (const Kind& kind : kinds) {
+    for (int skip = 0; skip < 13; ++skip) {
+      const std::string fault = std::string(kind.name) + ":" + kind.error + ":" + std::to_string(skip);
+      SCOPED_TRACE(fault);
+      fs::remove_all(work_);
+      fs::remove_all(data_ / "Trash");
+      fs::create_directories(work_);
+      std::vector<std::string> selection;
+      for (const std::string& name : names) {
+        WriteFile(work_ / name, big + name);
+        selection.push_back((work_ / name).string());
+      }
+      WriteFile(work_ / "two.cs1", "older output");
+      extraEnv_["VAULTPAIR_FAULT"] = fault;
+      ToolOutcome outcome = RunProgram(ENCRYPT_TOOL, selection, Answer("pw", true));
+      extraEnv_.erase("VAULTPAIR_FAULT");
+      EXPECT_TRUE(outcome.run.exitCode == 0 || outcome.run.exitCode == 1 || outcome.run.exitCode == 3)
+          << outcome.Describe();
+      EXPECT_LE(outcome.Windows(), 1) << outcome.Describe();
+      ExpectNoTemporaries(work_);
+      for (const std::string& name : names) {
+        // The input is where it was or in the Trash, whole.
+        const fs::path kept = fs::exists(work_ / name) ? work_ / name : TrashFiles() / name;
+        EXPECT_EQ(ReadFile(kept), big + name) << name << "\n" << outcome.Describe();
+        // The output is complete, or absent (for "two": the older one, or in the Trash).
+        const fs::path output = work_ / (name + ".cs1");
+        if (fs::exists(output) && ReadFile(output) != "older output") {
+          EXPECT_EQ(tool_check::Decipher(ReadFile(output), "pw"), big + name) << name << "\n"
+                                                                              << outcome.Describe();
+        } else {
+          EXPECT_TRUE(fs::exists(work_ / name)) << name << " left without a complete output\n"
+                                                << outcome.Describe();
+        }
+      }
+      if (fs::exists(work_ / "two.cs1") && ReadFile(work_ / "two.cs1") != "older output") {
+        EXPECT_EQ(ReadFile(TrashFiles() / "two.cs1"), "older output") << outcome.Describe();
+      }
+      if (HasFailure()) return;  // the first broken case says enough
+    }
+  }
+}
+
 }  // namespace
