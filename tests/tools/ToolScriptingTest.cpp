@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/reliability/ToolCheck.h"
 #include "tests/tools/ToolFixture.h"
 
 namespace fs = std::filesystem;
@@ -249,9 +250,8 @@ TEST_F(ToolScriptingTest, StandardInputAndOutputAreStreams) {
 TEST_F(ToolScriptingTest, AWrongPassphraseInBatchEndsWithStatusFourAndWritesNothing) {
   std::string letter;
   for (int i = 0; i < 200; ++i) letter += "Line " + std::to_string(i) + " of a letter worth keeping.\n";
-  WriteFile(work_ / "letter.txt", letter);
-  ASSERT_EQ(Script(ENCRYPT_TOOL, {"--batch", "--passphrase-file", PassFile(), "letter.txt"}).run.exitCode, 0);
-  fs::remove(work_ / "letter.txt");
+  // A fixed IV, so that what the wrong passphrase gives is the same every run.
+  WriteFile(work_ / "letter.txt.cs1", tool_check::Encipher(letter, "correct horse", "k3Fq9xLm2Z"));
   WritePassphraseFile("wrong", "battery staple\n", 0600);
 
   // Without --batch too: a given passphrase cannot be asked for again.
