@@ -1,15 +1,14 @@
-// The passphrase typed into the GTK window is kept only in our locked secret
+// The passphrase typed into the GTK window is kept only in our own secret
 // memory: the real encrypt tool runs with the GTK window system on a private
 // Xvfb, with an accessibility bus as on a desktop; the passphrase is typed
 // as keys, and the tool is held once its container has its name, the job's
 // own copy of the answer released and the window gone. Then every readable
 // mapping of the tool is read through /proc/PID/mem: the passphrase may be
-// left in locked pages only (the answers the tool remembers, to tell a
+// left in our secret pages only (the answers the tool remembers, to tell a
 // repeated one).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,19 +34,21 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Hit {
-  bool locked;
+  bool secret;          // in our secret pages
   std::string mapping;  // the header line of /proc/PID/smaps
 };
 
 // Every place in process pid's readable memory that holds needle, with
-// whether its mapping is locked (mlock). The sanitizers' shadow reservations
-// are vast and hold no data; they are skipped.
+// whether its mapping is one of our secret pages: those are kept out of core
+// dumps (VmFlags "dd"), which also holds under ASan, whose mlock does nothing.
+// The sanitizers' shadow reservations are vast and hold no data; they are
+// skipped.
 std::vector<Hit> ScanProcess(pid_t pid, const std::string& needle) {
   constexpr uintptr_t kLargestMapping = uintptr_t(1) << 32;
   struct Mapping {
     std::string line;
     uintptr_t start = 0, end = 0;
-    bool readable = false, locked = false;
+    bool readable = false, secret = false;
   };
   std::vector<Mapping> mappings;
   std::ifstream smaps("/proc/" + std::to_string(pid) + "/smaps");
@@ -63,7 +64,7 @@ std::vector<Hit> ScanProcess(pid_t pid, const std::string& needle) {
       m.readable = line[space + 1] == 'r';
       mappings.push_back(m);
     } else if (line.rfind("VmFlags:", 0) == 0 && !mappings.empty()) {
-      mappings.back().locked = (line + " ").find(" lo ") != std::string::npos;
+      mappings.back().secret = (line + " ").find(" dd ") != std::string::npos;
     }
   }
   const int mem = ::open(("/proc/" + std::to_string(pid) + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
@@ -81,7 +82,7 @@ std::vector<Hit> ScanProcess(pid_t pid, const std::string& needle) {
       if (got <= 0) break;  // unreadable from here on
       const std::string_view read(chunk.data(), static_cast<size_t>(got));
       for (size_t i = read.find(needle); i != std::string_view::npos; i = read.find(needle, i + 1))
-        hits.push_back({m.locked, m.line});
+        hits.push_back({m.secret, m.line});
       if (static_cast<size_t>(got) < want || at + static_cast<uintptr_t>(got) >= m.end) break;
       at += static_cast<uintptr_t>(got) - (needle.size() - 1);
     }
@@ -95,10 +96,7 @@ std::string ReadFile(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-TEST(GtkSecretTest, TheTypedPassphraseIsOnlyInLockedMemoryOnceTheJobIsDone) {
-  rlimit memlock{};
-  if (::geteuid() != 0 && ::getrlimit(RLIMIT_MEMLOCK, &memlock) == 0 && memlock.rlim_cur < (1u << 20))
-    GTEST_SKIP() << "too little lockable memory here for the secret buffers";
+TEST(GtkSecretTest, TheTypedPassphraseIsOnlyInSecretPagesOnceTheJobIsDone) {
   TempHome home(TempHome::CreateXdgDirectories::Yes);
   const fs::path work = fs::path(home.Path()) / "work";
   fs::create_directories(work);
@@ -147,15 +145,15 @@ TEST(GtkSecretTest, TheTypedPassphraseIsOnlyInLockedMemoryOnceTheJobIsDone) {
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(tool_check::Decipher(ReadFile(work / "note.txt.cs1"), passphrase.c_str()), plaintext);
 
-  size_t locked = 0;
+  size_t secret = 0;
   for (const Hit& hit : hits) {
-    if (hit.locked)
-      ++locked;
+    if (hit.secret)
+      ++secret;
     else
-      ADD_FAILURE() << "the passphrase is in unlocked memory, in " << hit.mapping;
+      ADD_FAILURE() << "the passphrase is outside our secret pages, in " << hit.mapping;
   }
-  // The scan itself works: the remembered answer is found, in locked pages.
-  EXPECT_GT(locked, 0u) << "the scan found the passphrase nowhere";
+  // The scan itself works: the remembered answer is found, in secret pages.
+  EXPECT_GT(secret, 0u) << "the scan found the passphrase nowhere";
 }
 
 }  // namespace
