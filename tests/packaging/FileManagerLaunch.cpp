@@ -2,7 +2,8 @@
 // manager does, so the tests exercise the real quoting and expansion rules.
 //   vaultpair-fm-launch desktop FILE [GROUP] -- PATH...   GIO launches the entry
 //                                                         (GROUP: a [Desktop Action X]);
-//                                                         with %f, one process per path
+//                                                         (%F: one process for all paths,
+//                                                         %f: one per path)
 //   vaultpair-fm-launch nemo FILE FOLDER -- PATH...       Nemo's Exec expansion
 //   vaultpair-fm-launch thunar COMMAND -- PATH...         Thunar's custom-action expansion
 // Waits for the command (every process it started) and exits with its

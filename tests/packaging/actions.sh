@@ -84,16 +84,16 @@ for tool in $tools; do
     done
 done
 
-# The desktop entries take one file each (%f): GIO starts one tool per file.
+# The desktop entries take the files opened together (%F): GIO starts one
+# tool for all of them, in order.
 for tool in $tools; do
     s=$(suffix "$tool")
     rm -f "$VAULTPAIR_TEST_RECORD"
     "$FM_LAUNCH" desktop "$prefix/share/applications/vaultpair-$tool.desktop" -- \
         "$window/one$s" "$window/two$s" "$window/three$s" || fail "the $tool desktop entry failed"
-    sort "$VAULTPAIR_TEST_RECORD" >"$scratch/got"
-    : >"$scratch/want"
-    for f in one two three; do { printf '%s\0' "$tool" "$window/$f$s"; printf '\n'; } >>"$scratch/want"; done
-    sort "$scratch/want" | cmp -s - "$scratch/got" || { tr "\0" "|" <"$scratch/got" >&2; fail "the $tool desktop entry did not start one tool per file"; }
+    { printf '%s\0' "$tool" "$window/one$s" "$window/two$s" "$window/three$s"; printf '\n'; } >"$scratch/want"
+    cmp -s "$scratch/want" "$VAULTPAIR_TEST_RECORD" ||
+        { tr "\0" "|" <"$VAULTPAIR_TEST_RECORD" >&2; fail "the $tool desktop entry did not start one tool for all three"; }
 done
 
 # The Nautilus and Caja scripts are offered for any selection: Decrypt

@@ -93,4 +93,25 @@ if [ "$HAVE_RESOURCE_FILES" = ON ]; then
         fail "launching the decrypt entry failed"
     cmp -s "$window/$name" "$scratch/original" || fail "the decrypt entry did not give the original back"
 fi
+
+# Open With on three files: the entry starts one run, with one window.
+opened="$scratch/opened together"
+mkdir -p "$opened"
+for f in one two three; do printf '%s, opened together\n' "$f" >"$opened/$f.txt"; done
+cp -r "$opened" "$scratch/opened-originals"
+tools=encrypt
+[ "$HAVE_RESOURCE_FILES" = ON ] && tools="encrypt decrypt"
+for tool in $tools; do
+    if [ "$tool" = encrypt ]; then in=.txt out=.txt.cs1; else in=.txt.cs1 out=.txt; fi
+    [ "$tool" = decrypt ] && rm -f "$opened"/*.txt
+    : >"$scratch/log"
+    "$FM_LAUNCH" desktop "$prefix/share/applications/vaultpair-$tool.desktop" -- \
+        "$opened/one$in" "$opened/two$in" "$opened/three$in" || fail "the $tool entry on three files failed"
+    for f in one two three; do
+        [ -f "$opened/$f$out" ] || fail "the $tool entry on three files: no output for $f$in"
+        [ "$tool" = encrypt ] || cmp -s "$opened/$f.txt" "$scratch/opened-originals/$f.txt" ||
+            fail "the decrypt entry on three files: $f.txt is not the original"
+    done
+    [ "$(windows)" = 1 ] || { cat "$scratch/log" >&2; fail "the $tool entry on three files: not one window"; }
+done
 echo "end to end ok"

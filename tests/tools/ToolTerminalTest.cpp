@@ -10,6 +10,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "tests/support/PseudoTerminal.h"
 #include "tests/tools/ToolFixture.h"
@@ -21,10 +22,12 @@ namespace {
 class ToolTerminalTest : public ToolFixture {
  protected:
   std::unique_ptr<PseudoTerminal> Start(const char* tool, const fs::path& file) {
+    return Start({tool, file.string()});
+  }
+  std::unique_ptr<PseudoTerminal> Start(const std::vector<std::string>& argv) {
     // The temporary home is in this process's environment, so the child has it.
     return PseudoTerminal::Spawn(
-        {tool, file.string()}, {{"VAULTPAIR_WINDOW_SYSTEM", "terminal"}, {"DISPLAY", ""}, {"TERM", "xterm"}},
-        24, 100);
+        argv, {{"VAULTPAIR_WINDOW_SYSTEM", "terminal"}, {"DISPLAY", ""}, {"TERM", "xterm"}}, 24, 100);
   }
 };
 
@@ -50,6 +53,36 @@ TEST_F(ToolTerminalTest, EncryptAndDecryptAskOnTheTerminal) {
   EXPECT_EQ(decrypt->WaitForExit(), 0) << decrypt->Output();
   EXPECT_EQ(ReadFile(work_ / "diary.txt"), "Dear diary");
   EXPECT_TRUE(fs::exists(work_ / "diary.txt.cs1"));
+}
+
+TEST_F(ToolTerminalTest, FiveFilesAreOneDialogAndFiveContainers) {
+  const std::vector<std::string> names{"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"};
+  std::vector<std::string> argv{ENCRYPT_TOOL};
+  for (const auto& name : names) {
+    WriteFile(work_ / name, "the text of " + name);
+    argv.push_back((work_ / name).string());
+  }
+  auto encrypt = Start(argv);
+  ASSERT_TRUE(encrypt);
+  ASSERT_TRUE(encrypt->WaitFor("Passphrase Entry - 5 files")) << encrypt->Output();
+  ASSERT_TRUE(encrypt->WaitFor("Repeat passphrase:")) << encrypt->Output();
+  ASSERT_TRUE(encrypt->Write("Tq7Lw\tTq7Lw\r"));
+  EXPECT_EQ(encrypt->WaitForExit(), 0) << encrypt->Output();
+  // Asked once for the five: no dialog named after one of them.
+  EXPECT_EQ(encrypt->Output().find("Passphrase Entry - a.txt"), std::string::npos) << encrypt->Output();
+
+  std::vector<std::string> containers{DECRYPT_TOOL};
+  for (const auto& name : names) {
+    containers.push_back((work_ / name).string() + ".cs1");
+    fs::remove(work_ / name);
+  }
+  auto decrypt = Start(containers);
+  ASSERT_TRUE(decrypt);
+  ASSERT_TRUE(decrypt->WaitFor("Passphrase Entry - 5 files")) << decrypt->Output();
+  ASSERT_TRUE(decrypt->WaitFor("Enter passphrase for decryption:")) << decrypt->Output();
+  ASSERT_TRUE(decrypt->Write("Tq7Lw\r"));
+  EXPECT_EQ(decrypt->WaitForExit(), 0) << decrypt->Output();
+  for (const auto& name : names) EXPECT_EQ(ReadFile(work_ / name), "the text of " + name);
 }
 
 TEST_F(ToolTerminalTest, AWrongPassphraseIsAskedForAgainBeforeAnythingIsWritten) {

@@ -136,6 +136,38 @@ TEST_F(ToolXTest, AWrongPassphraseBringsTheWindowBackBeforeAnythingIsWritten) {
   }
 }
 
+TEST_F(ToolXTest, FiveFilesAreOneWindowAndFiveContainers) {
+  std::vector<std::string> argv{ENCRYPT_TOOL};
+  for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"}) {
+    WriteFile(work_ / name, std::string("the text of ") + name);
+    argv.push_back((work_ / name).string());
+  }
+  std::future<ToolResult> encrypt = Start(argv);
+  // The exact title: one window for the run, not one named after a file.
+  const std::string window = server_->FindWindow("Passphrase Entry - 5 files");
+  ASSERT_FALSE(window.empty()) << "no window for the five: " << encrypt.get().err;
+  ASSERT_TRUE(server_->Focus(window));
+  ASSERT_EQ(Type("Kp3vZ"), 0);
+  ASSERT_EQ(server_->Xdotool({"key", "Tab"}), 0);
+  ASSERT_EQ(Type("Kp3vZ"), 0);
+  ASSERT_EQ(server_->Xdotool({"key", "Return"}), 0);
+  ToolResult encrypted = encrypt.get();
+  ASSERT_EQ(encrypted.exitCode, 0) << encrypted.err;
+  EXPECT_EQ(encrypted.err.find("encrypt:"), std::string::npos) << encrypted.err;  // all done: nothing to say
+
+  // The five open with the passphrase typed once.
+  std::vector<std::string> containers;
+  for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"}) {
+    containers.push_back((work_ / name).string() + ".cs1");
+    fs::remove(work_ / name);
+  }
+  ToolOutcome decrypted = RunProgram(DECRYPT_TOOL, containers, Answer("Kp3vZ"));
+  ASSERT_EQ(decrypted.run.exitCode, 0) << decrypted.run.err;
+  EXPECT_EQ(decrypted.Windows(), 1) << decrypted.Describe();
+  for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"})
+    EXPECT_EQ(ReadFile(work_ / name), std::string("the text of ") + name);
+}
+
 TEST_F(ToolXTest, EscapeLeavesEverythingAsItWas) {
   WriteFile(work_ / "keep", "keep");
   std::future<ToolResult> encrypt = Start(ENCRYPT_TOOL, work_ / "keep");
