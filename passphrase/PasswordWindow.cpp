@@ -190,9 +190,10 @@ bool PasswordWindow::RejectTooLong() {
 void PasswordWindow::AskAgain(const std::string& why) {
   if (fRepeatControl) fRepeatControl->SetText("");
   fPasswordControl->SelectAll();
-  fNote->SetText(why.c_str());
-  fNote->SetEmphasis(TextEmphasis::kWarning);
   fPasswordControl->TextView()->MakeFocus(true);
+  // The line last: once it shows, the entries are ready to be typed into.
+  fNote->SetEmphasis(TextEmphasis::kWarning);
+  fNote->SetText(why.c_str());
 }
 
 void PasswordWindow::Quit() {

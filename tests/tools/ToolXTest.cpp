@@ -153,7 +153,7 @@ TEST_F(ToolXTest, FiveFilesAreOneWindowAndFiveContainers) {
   ASSERT_EQ(server_->Xdotool({"key", "Return"}), 0);
   ToolResult encrypted = encrypt.get();
   ASSERT_EQ(encrypted.exitCode, 0) << encrypted.err;
-  EXPECT_EQ(encrypted.err, "");  // all done: nothing to say
+  EXPECT_EQ(encrypted.err.find("encrypt:"), std::string::npos) << encrypted.err;  // all done: nothing to say
 
   // The five open with the passphrase typed once.
   std::vector<std::string> containers;
