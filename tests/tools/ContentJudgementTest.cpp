@@ -9,23 +9,14 @@
 
 #include "platform/storage/Mime.h"
 #include "tests/cipher/Rc4Reference.h"
+#include "tests/tools/SampleBytes.h"
 #include "tools/common/ContentJudgement.h"
 #include "tools/common/RandomLooking.h"
 
 namespace {
 
-std::string Uniform(size_t size, unsigned seed) {
-  std::mt19937 generator(seed);
-  std::string bytes(size, '\0');
-  for (char& byte : bytes) byte = static_cast<char>(generator());
-  return bytes;
-}
-
 std::string Prose(size_t size) {
-  const std::string sentence = "The quick brown fox jumps over the lazy dog, and then rests a while.\r\n\t";
-  std::string text;
-  while (text.size() < size) text += sentence;
-  return text.substr(0, size);
+  return Repeated("The quick brown fox jumps over the lazy dog, and then rests a while.\r\n\t", size);
 }
 
 // A container as any CipherSaber-1 writer makes it: ten IV bytes, then RC4

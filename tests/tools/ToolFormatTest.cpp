@@ -11,24 +11,15 @@
 #include <vector>
 
 #include "tests/cipher/Rc4Reference.h"
+#include "tests/tools/SampleBytes.h"
 #include "tests/tools/ToolFixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string Uniform(size_t size, unsigned seed) {
-  std::mt19937 generator(seed);
-  std::string bytes(size, '\0');
-  for (char& byte : bytes) byte = static_cast<char>(generator());
-  return bytes;
-}
-
 std::string Text(size_t size) {
-  const std::string line = "Minutes of the meeting: the budget stands, the roof waits until spring.\n";
-  std::string text;
-  while (text.size() < size) text += line;
-  return text.substr(0, size);
+  return Repeated("Minutes of the meeting: the budget stands, the roof waits until spring.\n", size);
 }
 
 // Ten IV bytes, none zero except at `zeroAt` (none for -1).

@@ -1,4 +1,5 @@
 #include "platform/interface/fltk/FltkUiThread.h"
+#include "platform/support/PostAndWait.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
@@ -111,17 +112,7 @@ void FltkUiThread::Run(const std::function<void()>& task) {
     task();
     return;
   }
-  std::mutex doneLock;
-  std::condition_variable doneSignal;
-  bool done = false;
-  Post([&] {
-    task();
-    std::lock_guard lock(doneLock);
-    done = true;
-    doneSignal.notify_one();  // under the lock: the waiter's locals end once we let go
-  });
-  std::unique_lock lock(doneLock);
-  doneSignal.wait(lock, [&] { return done; });
+  PostAndWait([this](std::function<void()> work) { Post(std::move(work)); }, task);
 }
 
 bool FltkUiThread::IsUiThread() const { return std::this_thread::get_id() == fThread.get_id(); }

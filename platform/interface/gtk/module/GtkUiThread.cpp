@@ -1,4 +1,5 @@
 #include "platform/interface/gtk/module/GtkUiThread.h"
+#include "platform/support/PostAndWait.h"
 
 #include <gtk/gtk.h>
 
@@ -62,15 +63,5 @@ void GtkUiThread::Run(const std::function<void()>& task) {
     task();
     return;
   }
-  std::mutex doneLock;
-  std::condition_variable doneSignal;
-  bool done = false;
-  Post([&] {
-    task();
-    std::lock_guard lock(doneLock);
-    done = true;
-    doneSignal.notify_one();  // under the lock: the waiter's locals end once we let go
-  });
-  std::unique_lock lock(doneLock);
-  doneSignal.wait(lock, [&] { return done; });
+  PostAndWait([this](std::function<void()> work) { Post(std::move(work)); }, task);
 }
