@@ -57,10 +57,6 @@ constexpr int kMaxPassphrase = kKeyBufferSize - 1 - kIvLength;
 // The read and write bits of user, group and other; the umask still applies.
 constexpr mode_t kReadWriteBits = 0666;
 
-FileIdentity IdentityOf(const struct stat& st) {
-  return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
-}
-
 // stat(2) (traverse) or lstat(2) of a path, through the storage kit.
 status_t StatOf(const std::string& path, bool traverse, struct stat* st) {
   BEntry entry(path.c_str(), traverse);
@@ -71,10 +67,9 @@ status_t StatOf(const std::string& path, bool traverse, struct stat* st) {
 // The output is never the input, also through links: replacing it would
 // destroy the only copy.
 std::optional<Failure> OutputIsInput(const entry_ref& dir, const std::string& outputName,
-                                     const FileIdentity& input) {
+                                     const node_identity& input) {
   struct stat st;
-  if (StatOf(dir.Path() + "/" + outputName, true, &st) != B_OK || !IdentityOf(st).SameNode(input))
-    return std::nullopt;
+  if (StatOf(dir.Path() + "/" + outputName, true, &st) != B_OK || !input.SameNode(st)) return std::nullopt;
   return Failure::Of(Format(_("its output %s is the same file (a link), which would be destroyed"),
                             Quoted(outputName).c_str()));
 }
@@ -125,12 +120,6 @@ int32_t RoundsFor(const JobKind& kind, const JobItem& item, const JobOptions& op
 
 }  // namespace
 
-bool FileIdentity::Unchanged(const FileIdentity& other) const {
-  return SameNode(other) && size == other.size && modified.tv_sec == other.modified.tv_sec &&
-         modified.tv_nsec == other.modified.tv_nsec && changed.tv_sec == other.changed.tv_sec &&
-         changed.tv_nsec == other.changed.tv_nsec;
-}
-
 FileJob::FileJob(const JobKind& kind, const JobItem& item, const JobOptions& options, JobProgress* selection)
     : fKind(kind),
       fItem(item),
@@ -170,7 +159,7 @@ std::optional<Failure> FileJob::CheckBeforeAsking() const {
   std::string outputName;
   if (std::optional<Failure> failure = OutputNameFor(fKind, fItem, fRounds, &outputName)) return failure;
   if (std::optional<Failure> failure = OutputIsFolder(fItem.dir, outputName)) return failure;
-  return OutputIsInput(fItem.dir, outputName, IdentityOf(st));
+  return OutputIsInput(fItem.dir, outputName, node_identity::Of(st));
 }
 
 std::optional<Failure> FileJob::CheckOutputFolder() const {
@@ -233,7 +222,7 @@ std::optional<Failure> FileJob::Open() {
   status = fInput.GetStat(&st);
   if (status != B_OK) return Failure::Of(_("it cannot be examined"), status);
   if (!S_ISREG(st.st_mode)) return Failure::Of(_("it is not a regular file"));
-  fInputIdentity = IdentityOf(st);
+  fInputIdentity = node_identity::Of(st);
   fInputGroup = st.st_gid;
   if (fKind.ivSource == IvSource::kTakenFromContainer && st.st_size < static_cast<off_t>(kIvLength))
     return Failure::Of(_(kTooShort));
@@ -457,7 +446,7 @@ std::vector<std::string> FileJob::Trash(bool wanted) {
     // TRANSLATORS: the first %s says what was done ("... was encrypted into ...").
     warnings.push_back(Format(_("%s, but %s can no longer be examined (%s). It was left where it is."),
                               Done().c_str(), Quoted(fItem.file.name).c_str(), StatusText(status).c_str()));
-  } else if (status != B_OK || !IdentityOf(st).Unchanged(fInputIdentity)) {
+  } else if (status != B_OK || !fInputIdentity.Matches(st)) {
     keepInput = true;
     warnings.push_back(
         Format(_("%s, but %s changed while it was being read, so the output may not match it. It was left "
@@ -477,10 +466,7 @@ std::vector<std::string> FileJob::Trash(bool wanted) {
     BEntry input(&fItem.file, false);  // a link goes to the Trash itself, not its target
     // Only the file that was read: checked again on its folder right before
     // the move, and what moved checked after (put back when it is another).
-    const FileIdentity& read = fInputIdentity;
-    if (status == B_OK)
-      status = move_to_trash(&input,
-                             node_identity{read.device, read.inode, read.size, read.modified, read.changed});
+    if (status == B_OK) status = move_to_trash(&input, fInputIdentity);
     if (status == B_ENTRY_CHANGED)
       warnings.push_back(
           Format(_("%s, but %s changed while it was being read, so the output may not match it. It was left "

@@ -19,6 +19,7 @@
 #include "platform/storage/BDirectory.h"
 #include "platform/storage/BFile.h"
 #include "platform/storage/BPath.h"
+#include "platform/storage/MoveToTrash.h"
 #include "platform/storage/TemporaryFile.h"
 #include "platform/support/SecretBuffer.h"
 #include "tools/common/Failure.h"
@@ -27,20 +28,6 @@
 
 struct CipherKey;
 class JobProgress;
-
-// The file a name stands for (through links), as far as the job needs to know
-// it again: the same node, neither grown, shrunk nor written since (its
-// change time too, which no user can set back).
-struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  struct timespec modified = {};
-  struct timespec changed = {};
-
-  bool SameNode(const FileIdentity& other) const { return device == other.device && inode == other.inode; }
-  bool Unchanged(const FileIdentity& other) const;
-};
 
 // What a decrypt does with a start that looks like a wrong passphrase.
 enum class DoubtfulStart {
@@ -112,7 +99,7 @@ class FileJob {
   const int32_t fRounds;
   JobProgress* const fSelection;
   BFile fInput;
-  FileIdentity fInputIdentity;
+  node_identity fInputIdentity;  // the input as it was read
   gid_t fInputGroup = 0;
   SecretBuffer fKeyPages;  // holds fKey: locked, left out of core dumps
   CipherKey* fKey;
