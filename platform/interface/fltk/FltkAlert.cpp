@@ -233,7 +233,11 @@ int32 RunFltkAlert(FltkUiThread& ui, const FltkAlertContent& content) {
                                     [&] { return answer->choice >= 0; })) {
     if (!closing && quit_signal_received() != 0) {
       closing = true;
+      // Not under the answer's lock: posting takes FLTK's lock, which the
+      // loop holds when it takes the answer's.
+      lock.unlock();
       ui.Post(closeOnQuitSignal);
+      lock.lock();
     }
   }
   return answer->choice;
