@@ -365,6 +365,15 @@ void PresentWindow(State& state) {
   state.presented = true;
   gtk_window_present(GTK_WINDOW(state.window));
   state.GiveFocus(state.focus);
+  // A warning the window opens with (why it asks again) appears once the
+  // window is up, as a later one does, so that a screen reader reads it out.
+  for (Widgets& w : state.views) {
+    if (w.kind != Kind::kLabel || w.hidden ||
+        !gtk_style_context_has_class(gtk_widget_get_style_context(w.top), "vaultpair-warning"))
+      continue;
+    gtk_widget_set_visible(w.top, FALSE);
+    gtk_widget_set_visible(w.top, TRUE);
+  }
 }
 
 void Refresh(State& state, const WindowSnapshot& snapshot, bool initial) {
