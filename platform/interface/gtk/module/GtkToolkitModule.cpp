@@ -119,7 +119,7 @@ class Toolkit final : public gtk_module::Toolkit {
                                                  GTK_BUTTONS_NONE, "%s", alert.text.c_str());
       gtk_window_set_title(GTK_WINDOW(dialog),
                            alert.title.empty() ? fProgramName.c_str() : alert.title.c_str());
-      gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+      if (GtkUiThread::HasPointer()) gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
       if (const char* icon = IconName(alert.type)) {
         // The icon of its kind beside the text, as the kit's alerts have it.
         G_GNUC_BEGIN_IGNORE_DEPRECATIONS
