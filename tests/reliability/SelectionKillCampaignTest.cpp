@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -25,10 +24,12 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/reliability/ToolCheck.h"
+#include "tests/tools/OneCpu.h"
 #include "tests/tools/RunTool.h"
 #include "tests/tools/ToolFixture.h"
 
@@ -78,22 +79,12 @@ class SelectionKillCampaignTest : public ToolFixture {
   void SetUp() override {
     ToolFixture::SetUp();
     // The runs inherit this thread's CPUs: one, so the files go in order.
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    cpu_set_t mine;
-    ASSERT_EQ(::sched_getaffinity(0, sizeof mine, &mine), 0);
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-      if (CPU_ISSET(cpu, &mine)) {
-        CPU_SET(cpu, &one);
-        break;
-      }
-    }
-    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
-    saved_ = mine;
+    oneCpu_ = std::make_unique<OneCpu>();
+    ASSERT_TRUE(oneCpu_->Held());
   }
   void TearDown() override {
     if (!mounted_.empty()) ::umount2(mounted_.c_str(), MNT_DETACH);
-    ::sched_setaffinity(0, sizeof saved_, &saved_);
+    oneCpu_.reset();
     ToolFixture::TearDown();
   }
 
@@ -206,7 +197,8 @@ class SelectionKillCampaignTest : public ToolFixture {
     if (next) {
       for (const char* name : kNext) paths.push_back((folder_ / InputName(tool, name)).string());
     } else {
-      for (const Member& member : kSelection) paths.push_back((folder_ / InputName(tool, member.name)).string());
+      for (const Member& member : kSelection)
+        paths.push_back((folder_ / InputName(tool, member.name)).string());
     }
     return paths;
   }
@@ -300,10 +292,10 @@ class SelectionKillCampaignTest : public ToolFixture {
     }
     std::cout << where << " " << tool.verb << " selection: " << tally.kills << " kills, " << tally.lostInputs
               << " lost inputs, " << tally.lostOlder << " lost older outputs, " << tally.tornOutputs
-              << " torn outputs, " << tally.touchedAhead << " files changed before their turn, " << tally.undone
-              << " done files undone, " << tally.hiddenFiles << " hidden files, " << tally.orphanInfos
-              << " orphan info files, " << tally.entriesWithoutInfo << " entries without info, "
-              << tally.stillAtName << " entries still at their name\n";
+              << " torn outputs, " << tally.touchedAhead << " files changed before their turn, "
+              << tally.undone << " done files undone, " << tally.hiddenFiles << " hidden files, "
+              << tally.orphanInfos << " orphan info files, " << tally.entriesWithoutInfo
+              << " entries without info, " << tally.stillAtName << " entries still at their name\n";
   }
 
   // bindfs: a FUSE passthrough without O_TMPFILE and without RENAME_EXCHANGE,
@@ -336,7 +328,7 @@ class SelectionKillCampaignTest : public ToolFixture {
     trash_ = data_ / "Trash";
   }
 
-  cpu_set_t saved_;
+  std::unique_ptr<OneCpu> oneCpu_;
   fs::path folder_;
   fs::path trash_;
   fs::path mounted_;  // unmounted before the home goes
