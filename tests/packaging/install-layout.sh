@@ -109,6 +109,12 @@ for language in $LANGUAGES; do
     [ "$(xmllint --xpath "count(//*[local-name()='comment'][@xml:lang='$language'])" "$mime")" = \
         "$(xmllint --xpath "count(//*[local-name()='comment'][not(@xml:lang)])" "$mime")" ] ||
         fail "a MIME type has no comment in $language"
+    # Thunar: each action named and described in the language.
+    for key in name description; do
+        [ "$(xmllint --xpath "count(//action/$key[@xml:lang='$language'])" "$scratch/uca.xml")" = \
+            "$(xmllint --xpath "count(//action)" "$scratch/uca.xml")" ] ||
+            fail "a Thunar action has no $key in $language"
+    done
 done
 # An installed tool finds its catalogues beside itself, whatever the prefix.
 locale -a | grep -qx de_DE.utf8 || fail "the locale de_DE.UTF-8 is not generated (scripts/install-deps test does it)"
