@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -305,6 +306,23 @@ TEST_P(GtkToolTest, AnAlertReadsAsAnAlertWithItsTextAndItsButton) {
   EXPECT_EQ(WithRole(objects, "push button").size(), 1u);
   EXPECT_TRUE(fs::exists(work_ / "note.txt.cs1"));
   EXPECT_FALSE(fs::exists(work_ / "note.txt"));
+}
+
+TEST_P(GtkToolTest, AQuitSignalClosesAnAlertNobodyAnswers) {
+  std::ofstream(work_ / "note.txt.cs1") << "short";  // shorter than its IV
+  ToolRun run({DECRYPT_TOOL, "note.txt.cs1"});
+  run.env = env_;
+  run.workingDirectory = work_.string();
+  run.timeout = std::chrono::seconds(120);
+  run.started = [&](pid_t tool) {
+    Drive({"wait-text", "", "note.txt.cs1"});  // the alert is up
+    ::kill(tool, SIGTERM);                     // a logout
+  };
+  const ToolResult result = RunTool(run);
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 128 + SIGTERM) << result.err;
+  EXPECT_EQ(ToolLines(result.err, "decrypt").size(), 1u) << result.err;  // the failure, said once
+  EXPECT_TRUE(fs::exists(work_ / "note.txt.cs1"));
 }
 
 TEST_P(GtkToolTest, TheProgressWindowShowsItsBarAndCancelStopsTheJob) {
