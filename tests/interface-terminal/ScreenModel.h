@@ -23,6 +23,7 @@ class ScreenModel {
   // The rows as text, trailing blanks cut; the last rows that are empty left out.
   std::vector<std::string> Rows() const;
   size_t CursorRow() const { return fRow; }
+  size_t CursorColumn() const { return fColumn; }
 
  private:
   struct Row {
