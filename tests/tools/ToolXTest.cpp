@@ -213,6 +213,10 @@ TEST_F(ToolXTest, FiveFilesAreOneWindowAndFiveContainers) {
     containers.push_back((work_ / name).string() + ".cs1");
     fs::remove(work_ / name);
   }
+  // A container this short starts by chance like a known type about 4 times
+  // in 10,000 and is questioned first; --force keeps the round trip from
+  // depending on that.
+  containers.insert(containers.begin(), "--force");
   ToolOutcome decrypted = RunProgram(DECRYPT_TOOL, containers, Answer("Kp3vZ"));
   ASSERT_EQ(decrypted.run.exitCode, 0) << decrypted.run.err;
   EXPECT_EQ(decrypted.Windows(), 1) << decrypted.Describe();
