@@ -17,7 +17,8 @@ TEST(TextWrapTest, BreaksWhereTheLanguageAllowsWithinTheCells) {
     size_t cells;
     Lines lines;
   } cases[] = {
-      {"read the passphrase from the first line of FILE", 20,
+      {"read the passphrase from the first line of FILE",
+       20,
        {"read the passphrase", "from the first line", "of FILE"}},
       {"fits", 20, {"fits"}},
       {"", 10, {""}},
@@ -30,7 +31,8 @@ TEST(TextWrapTest, BreaksWhereTheLanguageAllowsWithinTheCells) {
       {"誰にも尋ねない。パスフレーズ", 14, {"誰にも尋ねな", "い。パスフレー", "ズ"}},
       {"日本語", 3, {"日", "本", "語"}},
       // German breaks after a hyphen, an option never does.
-      {"Mit --passphrase-file oder CipherSaber-1-Container", 20,
+      {"Mit --passphrase-file oder CipherSaber-1-Container",
+       20,
        {"Mit", "--passphrase-file", "oder CipherSaber-1-", "Container"}},
       // A word wider than the line is cut.
       {"abcdefghij", 4, {"abcd", "efgh", "ij"}},
