@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/interface-terminal/ScreenModel.h"
+#include "tests/reliability/ToolCheck.h"
 #include "tests/support/PseudoTerminal.h"
 #include "tests/tools/OneCpu.h"
 #include "tests/tools/ToolFixture.h"
@@ -79,7 +80,10 @@ TEST_F(ToolTerminalTest, FiveFilesAreOneDialogAndFiveContainers) {
   // Asked once for the five: no dialog named after one of them.
   EXPECT_EQ(encrypt->Output().find("Passphrase Entry - a.txt"), std::string::npos) << encrypt->Output();
 
-  std::vector<std::string> containers{DECRYPT_TOOL};
+  // A container this short starts by chance like a known type about 4 times
+  // in 10,000 and is questioned first; --force keeps the round trip from
+  // depending on that.
+  std::vector<std::string> containers{DECRYPT_TOOL, "--force"};
   for (const auto& name : names) {
     containers.push_back((work_ / name).string() + ".cs1");
     fs::remove(work_ / name);
@@ -208,9 +212,10 @@ TEST_F(ToolTerminalTest, AWrongPassphraseIsAskedForAgainBeforeAnythingIsWritten)
 }
 
 TEST_F(ToolTerminalTest, APassphraseTooLongIsSaidInTheDialogWhichStays) {
-  WriteFile(work_ / "note.txt", "Meet at the harbour at nine.\n");
-  ASSERT_EQ(RunProgram(ENCRYPT_TOOL, {(work_ / "note.txt").string()}, Answer("Right1")).run.exitCode, 0);
-  fs::remove(work_ / "note.txt");
+  // A fixed IV: a short container of fresh random bytes now and then looks
+  // like text, and decrypt would ask about that before its window.
+  WriteFile(work_ / "note.txt.cs1",
+            tool_check::Encipher("Meet at the harbour at nine.\n", "Right1", "k3Fq9xLm2Z"));
   auto decrypt = Start(DECRYPT_TOOL, work_ / "note.txt.cs1");
   ASSERT_TRUE(decrypt);
   ASSERT_TRUE(decrypt->WaitFor("Enter passphrase for decryption:")) << decrypt->Output();
