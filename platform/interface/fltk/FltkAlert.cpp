@@ -16,6 +16,7 @@
 
 #include "platform/app/QuitSignal.h"
 #include "platform/interface/TextFit.h"
+#include "platform/interface/fltk/DialogIdentity.h"
 #include "platform/interface/fltk/FltkUiThread.h"
 #include "platform/interface/fltk/FltkWindowSystem.h"
 #include "platform/support/Translation.h"
@@ -84,6 +85,33 @@ class AlertIcon : public Fl_Widget {
   alert_type fType;
 };
 
+// What the alert is, for its title bar and a task switcher: its kind and the
+// tool, as "Warning — Decrypt". The tool's name is the desktop entry's
+// ("Decrypt", which the catalogues translate), made from the program's.
+std::string AlertTitle(alert_type type) {
+  std::string tool = FltkProgramName();
+  if (!tool.empty() && tool[0] >= 'a' && tool[0] <= 'z') tool[0] = static_cast<char>(tool[0] - 'a' + 'A');
+  tool = Translate(tool.c_str());
+  const char* kind = nullptr;
+  switch (type) {
+    case B_INFO_ALERT:
+      kind = _("Note");
+      break;
+    case B_IDEA_ALERT:
+      kind = _("Tip");
+      break;
+    case B_WARNING_ALERT:
+      kind = _("Warning");
+      break;
+    case B_STOP_ALERT:
+      kind = _("Error");
+      break;
+    case B_EMPTY_ALERT:
+      break;
+  }
+  return kind == nullptr ? tool : std::string(kind) + " \u2014 " + tool;
+}
+
 // The answer, handed from the loop thread to the waiting caller.
 class AlertWindow;
 struct AlertAnswer {
@@ -96,13 +124,11 @@ struct AlertAnswer {
 class AlertWindow : public Fl_Window {
  public:
   AlertWindow(const FltkAlertContent& content, std::shared_ptr<AlertAnswer> answer)
-      : Fl_Window(100, 100, 1, 1),
+      : Fl_Window(1, 1),
         fAnswer(std::move(answer)),
         fLastButton(static_cast<int32>(content.buttons.size()) - 1) {
     end();
-    // The tool's name when the caller gave no title, so a task switcher names it.
-    copy_label(content.title.empty() ? FltkProgramName().c_str() : content.title.c_str());
-    xclass(FltkWindowClass().c_str());
+    copy_label(content.title.empty() ? AlertTitle(content.type).c_str() : content.title.c_str());
     auto scaled = [&content](int pixels) { return static_cast<int>(std::lround(pixels * content.scale)); };
     const int margin = scaled(kMargin);
     const bool hasIcon = content.type != B_EMPTY_ALERT;
@@ -162,7 +188,7 @@ class AlertWindow : public Fl_Window {
           },
           reinterpret_cast<void*>(static_cast<intptr_t>(i)));
       add(button);
-      if (last) button->take_focus();
+      if (last) fDefault = button;
       x -= scaled(kButtonGap);
     }
     size_range(W, H, W, H);
@@ -172,7 +198,7 @@ class AlertWindow : public Fl_Window {
       auto* alert = static_cast<AlertWindow*>(window);
       alert->Choose(alert->fLastButton);
     });
-    position((Fl::w() - W) / 2, (Fl::h() - H) / 3);
+    // No position: the desktop places a dialog (over the window it belongs to).
   }
 
   int handle(int event) override {
@@ -185,6 +211,12 @@ class AlertWindow : public Fl_Window {
       }
     }
     return Fl_Window::handle(event);
+  }
+
+  // On the screen, with the focus on the default button.
+  void Appear() {
+    ShowAsProgramDialog(this);
+    if (fDefault) fDefault->take_focus();
   }
 
   // A quit signal closes the alert as its last button would.
@@ -204,6 +236,7 @@ class AlertWindow : public Fl_Window {
  private:
   std::shared_ptr<AlertAnswer> fAnswer;
   int32 fLastButton;
+  Fl_Button* fDefault = nullptr;
 };
 
 }  // namespace
@@ -214,7 +247,7 @@ int32 RunFltkAlert(FltkUiThread& ui, const FltkAlertContent& content) {
   auto answer = std::make_shared<AlertAnswer>();
   ui.Post([shown, answer] {
     answer->window = new AlertWindow(shown, answer);
-    answer->window->show();
+    answer->window->Appear();
   });
   auto closeOnQuitSignal = [answer] {
     if (answer->window) answer->window->Close();
