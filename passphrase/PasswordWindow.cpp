@@ -100,6 +100,8 @@ PasswordWindow::PasswordWindow(const PassphraseRequest& request)
     messageLine = new BStringView(PasswordLayout::MessageFrame(metrics, content), "message",
                                   request.message.c_str(), B_FOLLOW_LEFT_RIGHT);
     box->AddChild(messageLine);
+    // It says why the window asks again, such as a passphrase that seemed wrong.
+    messageLine->SetEmphasis(TextEmphasis::kWarning);
   }
 
   fPasswordControl = new BTextControl(

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/support/FileUri.h"
+#include "platform/support/Translation.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ std::optional<std::string> PathFromItem(const std::string& item, const std::stri
   std::string why;
   auto path = LocalPathFromArgument(item, &why);
   if (!path) {
-    error = "not a local file: " + item + " (" + why + ")";
+    error = Format(_("'%s' is not a local file (%s)"), item.c_str(), why.c_str());
     return std::nullopt;
   }
   return Absolute(*path, workingFolder);
@@ -61,7 +62,7 @@ std::optional<ActionRequest> ActionRequest::Parse(const std::vector<std::string>
                                                   const std::string& workingFolder,
                                                   const Environment& environment, std::string& error) {
   if (args.empty() || (args[0] != "encrypt" && args[0] != "decrypt")) {
-    error = "the first argument must be 'encrypt' or 'decrypt'";
+    error = _("the first argument must be 'encrypt' or 'decrypt'");
     return std::nullopt;
   }
   ActionRequest request;
@@ -77,7 +78,7 @@ std::optional<ActionRequest> ActionRequest::Parse(const std::vector<std::string>
     }
     if (arg == "--folder" || arg == "--selection-env") {
       if (index + 1 >= args.size()) {
-        error = arg + " needs a value";
+        error = Format(_("option '%s' needs a value (%s)"), arg.c_str(), arg == "--folder" ? "DIR" : "VAR");
         return std::nullopt;
       }
       ++index;
@@ -85,7 +86,7 @@ std::optional<ActionRequest> ActionRequest::Parse(const std::vector<std::string>
       continue;
     }
     if (arg.size() > 1 && arg.front() == '-') {
-      error = "unknown option " + arg;
+      error = Format(_("unknown option '%s'"), arg.c_str());
       return std::nullopt;
     }
     break;

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "platform/support/Translation.h"
 #include "tools/common/JobResult.h"  // the tools' exit statuses only: nothing of the job is linked
 
 #ifndef VAULTPAIR_TOOLS_FROM_ACTION
@@ -27,6 +28,24 @@
 extern char** environ;
 
 namespace {
+
+constexpr const char* kProgram = "vaultpair-action";
+constexpr const char* kUsage = "encrypt|decrypt [--selection-env VAR] [--] FILE...";
+
+// One line on standard error, after the program's name.
+void Complain(const std::string& line) { std::cerr << kProgram << ": " << line << "\n"; }
+
+void PrintHelp() {
+  std::cout << Format(_("Usage: %s %s"), kProgram, kUsage)
+            << "\n"
+            // TRANSLATORS: keep the lines under 80 columns; FILE, VAR and the options stay as they are.
+            << _("Runs encrypt or decrypt once on all the files a file manager hands over\n"
+                 "(paths or file:// URIs), each output next to its file. With --selection-env\n"
+                 "the files are read from the variable VAR, one path a line. decrypt is given\n"
+                 "only the files named .cs1 or .cs2.\n")
+            << "\n"
+            << _("The exit status is the tool's; 2 for a usage error.") << "\n";
+}
 
 // Runs the tool once on the whole selection through its application door,
 // which puts each output next to its file and asks once for all of them, and
@@ -40,13 +59,13 @@ int RunTool(const std::string& tool, const std::vector<std::string>& files) {
   pid_t pid = 0;
   const int failure = posix_spawn(&pid, tool.c_str(), nullptr, nullptr, argv.data(), environ);
   if (failure != 0) {
-    std::cerr << "vaultpair-action: cannot start " << tool << ": " << std::strerror(failure) << "\n";
+    Complain(Format(_("cannot start %s: %s"), tool.c_str(), std::strerror(failure)));
     return kExitFailed;
   }
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) {
-      std::cerr << "vaultpair-action: lost " << tool << ": " << std::strerror(errno) << "\n";
+      Complain(Format(_("cannot wait for %s: %s"), tool.c_str(), std::strerror(errno)));
       return kExitFailed;
     }
   }
@@ -56,11 +75,16 @@ int RunTool(const std::string& tool, const std::vector<std::string>& files) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  UseUserLocale();
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+    PrintHelp();
+    return kExitDone;
+  }
   std::error_code failure;
   const std::string workingFolder = std::filesystem::current_path(failure).string();
   if (failure) {
-    std::cerr << "vaultpair-action: cannot read the working folder: " << failure.message() << "\n";
+    Complain(Format(_("cannot read the working folder: %s"), failure.message().c_str()));
     return kExitFailed;
   }
   std::string error;
@@ -72,19 +96,20 @@ int main(int argc, char** argv) {
       },
       error);
   if (!request) {
-    std::cerr << "vaultpair-action: " << error << "\n"
-              << "usage: vaultpair-action encrypt|decrypt [--selection-env VAR] [--] FILE...\n";
+    Complain(error);
+    std::cerr << Format(_("Usage: %s %s"), kProgram, kUsage) << "\n"
+              << Format(_("Try '%s --help'."), kProgram) << "\n";
     return kExitUsage;
   }
   for (const auto& file : request->skipped)
-    std::cerr << "vaultpair-action: skipped " << file << ": not a .cs1 or .cs2 container\n";
+    Complain(Format(_("skipped %s: not a .cs1 or .cs2 container"), file.c_str()));
   // Nothing selected (or a folder that is not local): nothing to do.
   if (request->files.empty()) return kExitDone;
 
   // Found next to this program, so an installed tree can be moved as a whole.
   const auto self = std::filesystem::read_symlink("/proc/self/exe", failure);
   if (failure) {
-    std::cerr << "vaultpair-action: cannot find its own location: " << failure.message() << "\n";
+    Complain(Format(_("cannot find the folder of this program: %s"), failure.message().c_str()));
     return kExitFailed;
   }
   const std::string tool =

@@ -35,6 +35,12 @@ function(vaultpair_install_configured template name destination mode)
   # A type list that came out empty leaves no key behind.
   file(READ "${work}/${name}" text)
   string(REGEX REPLACE "\nMimeType=\n" "\n" trimmed "${text}")
+  # Thunar's actions are a whole document only to be translated; what is
+  # installed is the <action> entries that go into the user's uca.xml.
+  if(name STREQUAL "thunar-uca.xml")
+    string(REGEX REPLACE "^.*<actions>\n" "" trimmed "${trimmed}")
+    string(REGEX REPLACE "</actions>\n?$" "" trimmed "${trimmed}")
+  endif()
   if(NOT trimmed STREQUAL text)
     file(WRITE "${work}/${name}" "${trimmed}")
   endif()

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "platform/support/Translation.h"
+
 bool IsUriArgument(std::string_view argument) {
   const auto colon = argument.find(':');
   return colon != std::string_view::npos && colon > 0 &&
@@ -16,7 +18,7 @@ std::optional<std::string> LocalPathFromArgument(std::string_view argument, std:
     if (why != nullptr) *why = std::move(reason);
     return std::nullopt;
   };
-  if (argument.empty()) return refuse("an empty name");
+  if (argument.empty()) return refuse(_("an empty name"));
   if (!IsUriArgument(argument)) return std::string(argument);
   // GLib's decoder is the one the desktop's own file managers use.
   const std::string uri(argument);
@@ -26,12 +28,12 @@ std::optional<std::string> LocalPathFromArgument(std::string_view argument, std:
                                                  g_free);
   std::unique_ptr<gchar, decltype(&g_free)> host(rawHost, g_free);
   if (!path) {
-    std::string reason = failure != nullptr ? failure->message : "not a file:// URI";
+    std::string reason = failure != nullptr ? failure->message : _("not a file:// URI");
     if (failure != nullptr) g_error_free(failure);
     return refuse(reason);
   }
   // The same path on another machine is another file: never the local one.
   if (host && *host != '\0' && g_ascii_strcasecmp(host.get(), "localhost") != 0)
-    return refuse(std::string("the host \"") + host.get() + "\" is not this machine");
+    return refuse(Format(_("the host \"%s\" is not this machine"), host.get()));
   return std::string(path.get());
 }

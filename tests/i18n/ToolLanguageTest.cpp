@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <ostream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,42 @@ TEST_P(ToolLanguageTest, HelpAndUsageSpeakTheLanguage) {
       const auto leaks = EnglishLeaks(catalogue_, shown);
       EXPECT_TRUE(leaks.empty()) << "English shown:" << Joined(leaks) << "\nin:\n" << shown;
     }
+  }
+}
+
+// The file managers' launcher: its help, its usage errors and the line for a
+// file it leaves out. The skipped file is no container, so no tool starts.
+TEST_P(ToolLanguageTest, TheFileManagerLauncherSpeaksTheLanguage) {
+  WriteFile(work_ / "brief.txt", "Hallo");
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string expected;  // an English text whose translation must be shown
+  } cases[] = {
+      {{"--help"}, 0, "The exit status is the tool's; 2 for a usage error."},
+      {{}, 2, "the first argument must be 'encrypt' or 'decrypt'"},
+      {{"decrypt", "--selection-env"}, 2, "option '%s' needs a value (%s)"},
+      {{"encrypt", "--bogus"}, 2, "unknown option '%s'"},
+      {{"encrypt", "--", "file://elsewhere/brief.txt"}, 2, "the host \"%s\" is not this machine"},
+      {{"decrypt", "--", (work_ / "brief.txt").string()}, 0, "skipped %s: not a .cs1 or .cs2 container"},
+  };
+  for (const auto& c : cases) {
+    ToolRun run({ACTION_TOOL});
+    run.argv.insert(run.argv.end(), c.arguments.begin(), c.arguments.end());
+    for (const auto& [name, value] : Environment(GetParam().locale)) run.env[name] = value;
+    const ToolResult result = RunTool(run);
+    SCOPED_TRACE(c.arguments.empty() ? "(no arguments)" : c.arguments.back());
+    EXPECT_EQ(result.exitCode, c.status) << result.err;
+    const std::string shown = result.out + result.err;
+    // Each piece of the translation between its values is shown.
+    const std::string translation = Shown(c.expected);
+    const std::regex value("%([0-9]+\\$)?[a-z]+");
+    for (std::sregex_token_iterator piece(translation.begin(), translation.end(), value, -1), end;
+         piece != end; ++piece)
+      EXPECT_NE(shown.find(piece->str()), std::string::npos) << "\"" << piece->str() << "\" not in:\n"
+                                                             << shown;
+    const auto leaks = EnglishLeaks(catalogue_, shown);
+    EXPECT_TRUE(leaks.empty()) << "English shown:" << Joined(leaks) << "\nin:\n" << shown;
   }
 }
 

@@ -4,14 +4,21 @@
 // own home, D-Bus session and accessibility bus.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/reliability/ToolCheck.h"
@@ -60,10 +67,64 @@ std::vector<Accessible> WithRole(const std::vector<Accessible>& objects, const s
   return found;
 }
 
+std::string Describe(const std::vector<Accessible>& objects) {
+  std::string text;
+  for (const Accessible& o : objects) text += o.role + " '" + o.name + "' [" + o.states + "]\n";
+  return text;
+}
+
+// What the tool itself said on standard error, one line each (the toolkit's
+// own warnings left out).
+std::vector<std::string> ToolLines(const std::string& err, const std::string& tool) {
+  std::vector<std::string> lines;
+  std::istringstream in(err);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(tool + ":", 0) == 0) lines.push_back(line);
+  return lines;
+}
+
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
 }
+
+// Holds each file of a selection at the job's "published" pause point (see
+// tools/common/PausePoint.h) until Release(), so that the progress window
+// stays up to be read. Every file opens the pipe on its own, so the releaser
+// lets go of whoever waits there, round after round, until the hold ends.
+class SelectionHold {
+ public:
+  explicit SelectionHold(fs::path fifo) : fifo_(std::move(fifo)) {
+    EXPECT_EQ(::mkfifo(fifo_.c_str(), 0600), 0) << std::strerror(errno);
+  }
+  ~SelectionHold() {
+    if (!releaser_.joinable()) return;
+    over_ = true;
+    // Opening both ends never blocks; it wakes a releaser waiting for a reader.
+    const int wake = ::open(fifo_.c_str(), O_RDWR | O_CLOEXEC);
+    releaser_.join();
+    if (wake >= 0) ::close(wake);
+  }
+  std::string Setting() const { return "published:" + fifo_.string(); }
+  void Release() {
+    if (releaser_.joinable()) return;
+    releaser_ = std::thread([this] {
+      while (!over_) {
+        // Returns once a held file has opened its end; closing lets it go.
+        const int fd = ::open(fifo_.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd >= 0)
+          ::close(fd);
+        else if (errno != EINTR)
+          return;
+      }
+    });
+  }
+
+ private:
+  fs::path fifo_;
+  std::atomic<bool> over_{false};
+  std::thread releaser_;
+};
 
 // Matters only in sanitizer builds: what GTK and the font libraries keep
 // for the life of the process is not ours.
@@ -102,7 +163,11 @@ class GtkToolTest : public ::testing::TestWithParam<Display> {
 
   // Runs the tool on the file in work_, calling drive() while it runs.
   ToolResult Run(const std::string& tool, const std::string& file, const std::function<void()>& drive) {
-    ToolRun run({tool, file});
+    return Run(std::vector<std::string>{tool, file}, drive);
+  }
+
+  ToolResult Run(const std::vector<std::string>& argv, const std::function<void()>& drive) {
+    ToolRun run(argv);
     run.env = env_;
     run.workingDirectory = work_.string();
     run.timeout = std::chrono::seconds(120);
@@ -257,6 +322,99 @@ TEST_P(GtkToolTest, TheProgressWindowShowsItsBarAndCancelStopsTheJob) {
   EXPECT_NE(bars[0].value, "") << "the bar has no value";
   EXPECT_FALSE(fs::exists(work_ / "note.txt.cs1"));
   EXPECT_TRUE(fs::exists(work_ / "note.txt"));
+}
+
+TEST_P(GtkToolTest, FiveFilesAreOneWindowOneProgressWindowAndFiveContainers) {
+  const std::vector<std::string> names{"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"};
+  std::vector<std::string> argv{ENCRYPT_TOOL};
+  size_t total = 0;
+  for (const std::string& name : names) {
+    std::ofstream(work_ / name) << "the text of " << name;
+    total += ("the text of " + name).size();
+    argv.push_back(name);
+  }
+  SelectionHold hold(fs::path(home_->Path()) / "hold");
+  env_["VAULTPAIR_PAUSE"] = hold.Setting();
+  const std::string title = "Passphrase Entry - 5 files";
+  const std::string progressTitle = "Encrypting 5 files";
+  const std::string allBytes = std::to_string(total) + " bytes of " + std::to_string(total) + " bytes";
+  std::vector<Accessible> asked, progress;
+  const ToolResult result = Run(argv, [&] {
+    asked = Parse(Drive({"dump", title}));
+    Drive({"set", title, kPrompt, "five", "--", "set", title, kRepeatPrompt, "five", "--", "press", title,
+           "Okay"});
+    // Every file is held once written, so the window shows the whole selection done.
+    Drive({"wait-text", progressTitle, allBytes});
+    progress = Parse(Drive({"dump", progressTitle}));
+    hold.Release();
+  });
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_TRUE(ToolLines(result.err, "encrypt").empty()) << result.err;  // all done: nothing to say
+
+  // One window for the five, its name line naming the first of them.
+  ASSERT_GE(asked.size(), 2u);
+  EXPECT_EQ(asked[1].role, "dialog");
+  EXPECT_EQ(asked[1].name, title);
+  const auto askedLabels = WithRole(asked, "label");
+  EXPECT_TRUE(std::any_of(askedLabels.begin(), askedLabels.end(), [](const Accessible& l) {
+    return l.name.rfind("5 files: a.txt, b.txt", 0) == 0;
+  })) << "no name line for the five";
+  EXPECT_EQ(WithRole(asked, "password text").size(), 2u);
+
+  // One progress window over the selection: which file of the five, and a bar.
+  ASSERT_GE(progress.size(), 2u);
+  EXPECT_EQ(progress[1].role, "dialog");
+  EXPECT_EQ(progress[1].name, progressTitle);
+  const std::regex caption("([1-5]) of 5: ([a-e])\\.txt");
+  const auto labels = WithRole(progress, "label");
+  const auto captionLabel = std::find_if(labels.begin(), labels.end(), [&](const Accessible& l) {
+    std::smatch match;
+    return std::regex_match(l.name, match, caption) && match[1].str()[0] - '1' == match[2].str()[0] - 'a';
+  });
+  EXPECT_NE(captionLabel, labels.end()) << "no \"N of 5: name\" caption";
+  const auto bars = WithRole(progress, "progress bar");
+  ASSERT_EQ(bars.size(), 1u);
+  EXPECT_NE(bars[0].value, "");
+  EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                          [&](const Accessible& l) { return l.name.find(allBytes) != std::string::npos; }));
+
+  for (const std::string& name : names) {
+    EXPECT_EQ(tool_check::Decipher(ReadFile(work_ / (name + ".cs1")), "five"), "the text of " + name) << name;
+    EXPECT_TRUE(fs::exists(work_ / name)) << name;  // the box was not ticked
+  }
+}
+
+TEST_P(GtkToolTest, DecryptOfFiveAsksOnceMoreForTheTwoOfAnotherPassphrase) {
+  // Text long enough that a wrong passphrase's output is judged at its start.
+  std::string text;
+  while (text.size() < 4096) text += "Plain words that any reader would take for a letter. ";
+  const std::vector<std::pair<std::string, const char*>> made{
+      {"a", "pw"}, {"b", "other"}, {"c", "pw"}, {"d", "other"}, {"e", "pw"}};
+  std::vector<std::string> argv{DECRYPT_TOOL};
+  for (const auto& [name, passphrase] : made) {
+    std::ofstream(work_ / (name + ".cs1"), std::ios::binary)
+        << tool_check::Encipher(text + name, passphrase, "0123456789");
+    argv.push_back(name + ".cs1");
+  }
+  const std::string first = "Passphrase Entry - 5 files";
+  const std::string again = "Passphrase Entry - 2 files";
+  std::vector<Accessible> askedAgain;
+  const ToolResult result = Run(argv, [&] {
+    Drive({"set", first, kDecryptPrompt, "pw", "--", "press", first, "Okay", "--", "wait-text", again,
+           "The passphrase seems to be wrong for 2 of the 5 files."});
+    askedAgain = Parse(Drive({"dump", again}));
+    Drive({"set", again, kDecryptPrompt, "other", "--", "press", again, "Okay"});
+  });
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  // The second window names the two, and says why it asks.
+  const auto labels = WithRole(askedAgain, "label");
+  EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](const Accessible& l) {
+    return l.name == "2 files: b.cs1, d.cs1";
+  })) << "no name line for the two";
+  const auto notes = WithRole(askedAgain, "notification");
+  ASSERT_EQ(notes.size(), 1u) << Describe(askedAgain);
+  EXPECT_EQ(notes[0].name, "The passphrase seems to be wrong for 2 of the 5 files.");
+  for (const auto& [name, passphrase] : made) EXPECT_EQ(ReadFile(work_ / name), text + name) << name;
 }
 
 // Where GTK is missing (here: the module's folder is empty), the tools still

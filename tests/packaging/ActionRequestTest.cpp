@@ -127,8 +127,9 @@ TEST_F(ActionRequestTest, MisuseIsReported) {
   } cases[] = {
       {{}, "'encrypt' or 'decrypt'"},
       {{"rm", "x"}, "'encrypt' or 'decrypt'"},
-      {{"encrypt", "--folder"}, "--folder needs a value"},
-      {{"encrypt", "--bogus", "x"}, "unknown option --bogus"},
+      {{"encrypt", "--folder"}, "option '--folder' needs a value (DIR)"},
+      {{"encrypt", "--selection-env"}, "option '--selection-env' needs a value (VAR)"},
+      {{"encrypt", "--bogus", "x"}, "unknown option '--bogus'"},
       {{"decrypt", "--", "sftp://host/x.cs1"}, "not a local file"},
       {{"decrypt", "--", "file://host%zz/x"}, "not a local file"},
       // The local file of that path would be the wrong one.

@@ -10,7 +10,7 @@ expected_files() {  # expected_files PREFIX: the files an install must hold
     echo "$p/share/mime/packages/vaultpair.xml"
     for language in $LANGUAGES; do echo "$p/share/locale/$language/LC_MESSAGES/vaultpair.mo"; done
     for page in encrypt decrypt vaultpair-install-actions; do echo "$p/share/man/man1/$page.1.gz"; done
-    for page in encrypt decrypt; do echo "$p/share/man/de/man1/$page.1.gz"; done
+    for page in encrypt decrypt vaultpair-install-actions; do echo "$p/share/man/de/man1/$page.1.gz"; done
     for tool in encrypt decrypt; do echo "$p/share/bash-completion/completions/$tool"; done
     echo "$p/share/doc/vaultpair/copyright"
     echo "$p/share/doc/vaultpair/changelog.gz"
@@ -84,9 +84,15 @@ share=$scratch/stage/usr/share
 xmllint --noout "$share/mime/packages/vaultpair.xml" || fail "the MIME package does not parse"
 { echo '<actions>'; cat "$share/vaultpair/actions/thunar-uca.xml"; echo '</actions>'; } >"$scratch/uca.xml"
 xmllint --noout "$scratch/uca.xml" || fail "the Thunar actions do not parse"
+# Every page renders without a warning of groff's (all of them: a bad macro,
+# a line that cannot be broken, a missing glyph), and of mandoc's lint where
+# it is installed.
 for page in "$share"/man/man1/*.1.gz "$share"/man/*/man1/*.1.gz; do
-    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null) || fail "man $page"
+    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings=all -l "$page" 2>&1 >/dev/null) || fail "man $page"
     [ -z "$warnings" ] || fail "man page $page: $warnings"
+    if command -v mandoc >/dev/null; then
+        warnings=$(gzip -dc "$page" | mandoc -Tlint -W warning 2>&1) || fail "mandoc -Tlint $page: $warnings"
+    fi
 done
 for entry in "$share"/applications/*.desktop; do
     [ -e "$entry" ] || continue
@@ -109,6 +115,12 @@ for language in $LANGUAGES; do
     [ "$(xmllint --xpath "count(//*[local-name()='comment'][@xml:lang='$language'])" "$mime")" = \
         "$(xmllint --xpath "count(//*[local-name()='comment'][not(@xml:lang)])" "$mime")" ] ||
         fail "a MIME type has no comment in $language"
+    # Thunar: each action named and described in the language.
+    for key in name description; do
+        [ "$(xmllint --xpath "count(//action/${key}[@xml:lang='$language'])" "$scratch/uca.xml")" = \
+            "$(xmllint --xpath "count(//action)" "$scratch/uca.xml")" ] ||
+            fail "a Thunar action has no $key in $language"
+    done
 done
 # An installed tool finds its catalogues beside itself, whatever the prefix.
 locale -a | grep -qx de_DE.utf8 || fail "the locale de_DE.UTF-8 is not generated (scripts/install-deps test does it)"

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "tests/support/TempFolder.h"
 
@@ -96,6 +97,17 @@ ToolOutcome ToolFixture::Run(std::vector<std::string> argv, const std::vector<st
   std::ifstream log(logPath);
   for (std::string line; std::getline(log, line);) outcome.log.push_back(line);
   return outcome;
+}
+
+bool ToolFixture::WaitForLogLine(const fs::path& log, const std::string& line) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  for (;;) {
+    std::ifstream in(log);
+    for (std::string seen; std::getline(in, seen);)
+      if (seen == line) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
 }
 
 void ToolFixture::WriteFile(const fs::path& path, const std::string& content) {

@@ -48,6 +48,11 @@ class ToolFixture : public ::testing::Test {
   // The entries of a folder, by name, sorted.
   static std::vector<std::string> Entries(const std::filesystem::path& folder);
 
+  // Where the scripted window system of the next run logs, and a wait (a
+  // hang guard of a minute) until that log holds a line.
+  std::filesystem::path NextLog() const { return root_ / ("log-" + std::to_string(runs_ + 1)); }
+  static bool WaitForLogLine(const std::filesystem::path& log, const std::string& line);
+
   std::filesystem::path TrashFiles() const { return data_ / "Trash" / "files"; }
   std::filesystem::path TrashInfo() const { return data_ / "Trash" / "info"; }
 

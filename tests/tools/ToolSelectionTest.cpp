@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "tests/reliability/ToolCheck.h"
+#include "tests/tools/OneCpu.h"
+#include "tests/tools/PausedRun.h"
 #include "tests/tools/ToolFixture.h"
 
 namespace fs = std::filesystem;
@@ -169,6 +171,90 @@ TEST_F(ToolSelectionTest, CancelInTheProgressWindowKeepsWhatWasDoneAndLeavesTheR
                fs::exists(work_ / "big3.cs1"));
   ASSERT_EQ(outcome.Alerts().size(), 1u) << outcome.Describe();
   EXPECT_NE(outcome.Alerts()[0].find("was stopped before its end"), std::string::npos) << outcome.Describe();
+}
+
+TEST_F(ToolSelectionTest, TheProgressCaptionNamesEachFileInTurnAndTheBarCountsTheWholeSelection) {
+  // On one CPU the files go in their order; each is held once its output is
+  // written, until the window has been seen naming it.
+  OneCpu oneCpu;
+  ASSERT_TRUE(oneCpu.Held());
+  const std::vector<std::string> names{"alpha.txt", "beta.txt", "gamma.txt"};
+  std::vector<std::string> selection;
+  uint64_t total = 0;
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string content((i + 1) * 1000, 'a' + static_cast<char>(i));
+    WriteFile(work_ / names[i], content);
+    selection.push_back((work_ / names[i]).string());
+    total += content.size();
+  }
+  std::vector<std::string> script{"type pw", "click okay", "wait-window Encrypting 3 files"};
+  std::vector<std::string> captions;
+  for (size_t i = 0; i < names.size(); ++i) {
+    captions.push_back("expect-text file " + std::to_string(i + 1) + " of 3: " + names[i]);
+    script.push_back(captions.back());
+  }
+  extraEnv_["VAULTPAIR_PAUSE"] = "enciphered:" + (root_ / "hold").string();
+  const fs::path log = NextLog();
+  PausedRun<ToolOutcome> run(root_ / "hold");
+  run.Start([&] { return RunProgram(ENCRYPT_TOOL, selection, script); });
+  for (const std::string& caption : captions) {
+    // Seen while the file is held: the job has left the hold before.
+    ASSERT_TRUE(WaitForLogLine(log, caption)) << caption;
+    ASSERT_TRUE(run.At()) << caption;
+    run.Release();
+  }
+  ToolOutcome outcome = run.Finish();
+  ASSERT_EQ(outcome.run.exitCode, 0) << outcome.Describe();
+  // The log in order: one window, each caption in turn, and the bar's count
+  // of the whole selection when it closed.
+  std::vector<std::string> seen;
+  for (const std::string& line : outcome.log)
+    if (line.rfind("expect-text ", 0) == 0 || line.rfind("progress ", 0) == 0) seen.push_back(line);
+  std::vector<std::string> wanted = captions;
+  wanted.push_back("progress progress " + std::to_string(total) + " " + std::to_string(total));
+  EXPECT_EQ(seen, wanted) << outcome.Describe();
+  for (const std::string& name : names) EXPECT_TRUE(fs::exists(work_ / (name + ".cs1"))) << name;
+}
+
+TEST_F(ToolSelectionTest, CancelOnTheThirdOfFiveKeepsTheFirstTwoAndLeavesTheRest) {
+  // On one CPU the files go in their order; the third is long enough (8 GiB,
+  // sparse) that it is still running when the window is seen naming it.
+  OneCpu oneCpu;
+  ASSERT_TRUE(oneCpu.Held());
+  const std::vector<std::string> names{"one", "two", "three", "four", "five"};
+  std::vector<std::string> selection;
+  for (const std::string& name : names) {
+    if (name == "three") {
+      std::ofstream out(work_ / name, std::ios::binary);
+      out.seekp((off_t{8} << 30) - 1);
+      out.put('x');
+    } else {
+      WriteFile(work_ / name, "the text of " + name);
+    }
+    selection.push_back((work_ / name).string());
+  }
+  WriteFile(work_ / "four.cs1", "older output");
+  ToolOutcome outcome = RunProgram(ENCRYPT_TOOL, selection,
+                                   {"type pw", "toggle trash", "click okay", "wait-window Encrypting 5 files",
+                                    "expect-text file 3 of 5: three", "click cancel"});
+  EXPECT_EQ(outcome.run.exitCode, 3) << outcome.Describe();
+  EXPECT_TRUE(outcome.Logged("expect-text file 3 of 5: three")) << outcome.Describe();
+  // The first two done, their inputs in the Trash; the third stopped
+  // cleanly; the last two as they were, the older output still in the way.
+  EXPECT_EQ(Entries(work_),
+            (std::vector<std::string>{"five", "four", "four.cs1", "one.cs1", "three", "two.cs1"}));
+  EXPECT_EQ(Entries(TrashFiles()), (std::vector<std::string>{"one", "two"}));
+  for (const char* name : {"one", "two"})
+    EXPECT_EQ(tool_check::Decipher(ReadFile(work_ / (std::string(name) + ".cs1")), "pw"),
+              std::string("the text of ") + name);
+  EXPECT_EQ(fs::file_size(work_ / "three"), uintmax_t{8} << 30);
+  EXPECT_EQ(ReadFile(work_ / "four"), "the text of four");
+  EXPECT_EQ(ReadFile(work_ / "four.cs1"), "older output");
+  EXPECT_EQ(ReadFile(work_ / "five"), "the text of five");
+  // One summary: the third stopped, the last two not begun.
+  ASSERT_EQ(outcome.Alerts().size(), 1u) << outcome.Describe();
+  EXPECT_NE(outcome.Alerts()[0].find("\"three\" was stopped before its end"), std::string::npos)
+      << outcome.Describe();
 }
 
 TEST_F(ToolSelectionTest, ThePassphraseWindowsCancelLeavesEveryFile) {

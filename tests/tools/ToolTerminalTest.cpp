@@ -2,17 +2,23 @@
 // on the controlling terminal, here a pseudo-terminal the test types into.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/PseudoTerminal.h"
+#include "tests/tools/OneCpu.h"
 #include "tests/tools/ToolFixture.h"
 
 namespace fs = std::filesystem;
@@ -24,10 +30,11 @@ class ToolTerminalTest : public ToolFixture {
   std::unique_ptr<PseudoTerminal> Start(const char* tool, const fs::path& file) {
     return Start({tool, file.string()});
   }
-  std::unique_ptr<PseudoTerminal> Start(const std::vector<std::string>& argv) {
+  std::unique_ptr<PseudoTerminal> Start(const std::vector<std::string>& argv,
+                                        PseudoTerminal::Environment more = {}) {
     // The temporary home is in this process's environment, so the child has it.
-    return PseudoTerminal::Spawn(
-        argv, {{"VAULTPAIR_WINDOW_SYSTEM", "terminal"}, {"DISPLAY", ""}, {"TERM", "xterm"}}, 24, 100);
+    more.insert(more.begin(), {{"VAULTPAIR_WINDOW_SYSTEM", "terminal"}, {"DISPLAY", ""}, {"TERM", "xterm"}});
+    return PseudoTerminal::Spawn(argv, more, 24, 100);
   }
 };
 
@@ -83,6 +90,87 @@ TEST_F(ToolTerminalTest, FiveFilesAreOneDialogAndFiveContainers) {
   ASSERT_TRUE(decrypt->Write("Tq7Lw\r"));
   EXPECT_EQ(decrypt->WaitForExit(), 0) << decrypt->Output();
   for (const auto& name : names) EXPECT_EQ(ReadFile(work_ / name), "the text of " + name);
+}
+
+// Lets a job held at a pause point (VAULTPAIR_PAUSE=<point>:<fifo>) go on:
+// opens the FIFO once the job has opened it (a minute's hang guard), then
+// closes it. False when the job never came there.
+bool LetGo(const fs::path& fifo) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  for (;;) {
+    const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) return ::close(fd) == 0;
+    if (errno != ENXIO || std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+TEST_F(ToolTerminalTest, TheProgressLineNamesEachFileOfASelectionInTurn) {
+  // On one CPU the files go in their order; each is held once its output is
+  // written, until its line has been seen, so the bar stands at the bytes
+  // of the files so far over those of the whole selection.
+  OneCpu oneCpu;
+  ASSERT_TRUE(oneCpu.Held());
+  const std::vector<std::string> names{"alpha.txt", "beta.txt", "gamma.txt"};
+  std::vector<std::string> argv{ENCRYPT_TOOL};
+  for (size_t i = 0; i < names.size(); ++i) {
+    WriteFile(work_ / names[i], std::string((i + 1) * 1000, 'a' + static_cast<char>(i)));
+    argv.push_back((work_ / names[i]).string());
+  }
+  const fs::path hold = root_ / "hold";
+  ASSERT_EQ(::mkfifo(hold.c_str(), 0600), 0);
+  auto encrypt = Start(argv, {{"VAULTPAIR_PAUSE", "enciphered:" + hold.string()}});
+  ASSERT_TRUE(encrypt);
+  ASSERT_TRUE(encrypt->WaitFor("Repeat passphrase:")) << encrypt->Output();
+  size_t mark = encrypt->Output().size();
+  ASSERT_TRUE(encrypt->Write("Tq7Lw\tTq7Lw\r"));
+  // 1,000 of 6,000 bytes, then 3,000, then all.
+  const char* percents[] = {"16%", "50%", "100%"};
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string line = "Encrypting 3 files  " + std::string(percents[i]) + "  " +
+                             std::to_string(i + 1) + " of 3: " + names[i];
+    ASSERT_TRUE(encrypt->WaitFor(line, mark)) << encrypt->OutputSince(mark);
+    mark = encrypt->Output().find(line, mark) + line.size();
+    ASSERT_TRUE(LetGo(hold)) << names[i];
+  }
+  EXPECT_EQ(encrypt->WaitForExit(), 0) << encrypt->Output();
+  for (const std::string& name : names) EXPECT_TRUE(fs::exists(work_ / (name + ".cs1"))) << name;
+}
+
+TEST_F(ToolTerminalTest, EscapeOnTheThirdOfFiveKeepsTheFirstTwoAndLeavesTheRest) {
+  // On one CPU the files go in their order; the third is long enough (8 GiB,
+  // sparse) that it still runs when its line shows.
+  OneCpu oneCpu;
+  ASSERT_TRUE(oneCpu.Held());
+  const std::vector<std::string> names{"one", "two", "three", "four", "five"};
+  std::vector<std::string> argv{ENCRYPT_TOOL};
+  for (const std::string& name : names) {
+    WriteFile(work_ / name, "the text of " + name);
+    argv.push_back((work_ / name).string());
+  }
+  fs::resize_file(work_ / "three", uintmax_t{8} << 30);
+  const auto written = fs::last_write_time(work_ / "three");
+  WriteFile(work_ / "four.cs1", "older output");
+  auto encrypt = Start(argv);
+  ASSERT_TRUE(encrypt);
+  ASSERT_TRUE(encrypt->WaitFor("Repeat passphrase:")) << encrypt->Output();
+  const size_t mark = encrypt->Output().size();
+  ASSERT_TRUE(encrypt->Write("Lp3\tLp3\t \r"));  // the box ticked
+  ASSERT_TRUE(encrypt->WaitFor("3 of 5: three", mark)) << encrypt->OutputSince(mark);
+  ASSERT_TRUE(encrypt->Write("\x1b"));
+  // The summary names the one stopped; Enter closes it.
+  ASSERT_TRUE(encrypt->WaitFor("\"three\" was stopped before its end", mark)) << encrypt->OutputSince(mark);
+  ASSERT_TRUE(encrypt->WaitFor("[Okay]", mark)) << encrypt->OutputSince(mark);
+  ASSERT_TRUE(encrypt->Write("\r"));
+  EXPECT_EQ(encrypt->WaitForExit(std::chrono::seconds(60)), 3) << encrypt->OutputSince(mark);
+  EXPECT_EQ(Entries(work_),
+            (std::vector<std::string>{"five", "four", "four.cs1", "one.cs1", "three", "two.cs1"}));
+  EXPECT_EQ(Entries(TrashFiles()), (std::vector<std::string>{"one", "two"}));
+  EXPECT_EQ(fs::file_size(work_ / "three"), uintmax_t{8} << 30);
+  EXPECT_EQ(fs::last_write_time(work_ / "three"), written);
+  EXPECT_EQ(ReadFile(work_ / "four"), "the text of four");
+  EXPECT_EQ(ReadFile(work_ / "four.cs1"), "older output");
+  EXPECT_EQ(ReadFile(work_ / "five"), "the text of five");
 }
 
 TEST_F(ToolTerminalTest, AWrongPassphraseIsAskedForAgainBeforeAnythingIsWritten) {

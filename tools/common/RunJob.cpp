@@ -1,5 +1,6 @@
 #include "tools/common/RunJob.h"
 
+#include <sched.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -251,6 +252,15 @@ std::optional<Failure> CheckSelected(const JobKind& kind, const JobItem& item, c
   return std::nullopt;
 }
 
+// The CPUs this process may run on: fewer than the machine has under taskset
+// or a cgroup's cpuset, which hardware_concurrency() does not see.
+unsigned UsableCpus() {
+  cpu_set_t set;
+  if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+    return static_cast<unsigned>(CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
 uint64_t SizeOf(const entry_ref& file) {
   struct stat st;
   BEntry entry(&file, true);
@@ -286,8 +296,7 @@ class SelectionRun {
       std::lock_guard lock(fCaptionLock);
       return fCaption;
     });
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const size_t wanted = std::min<size_t>(fItems.size(), cores);
+    const size_t wanted = std::min<size_t>(fItems.size(), UsableCpus());
     std::vector<std::thread> workers;
     for (size_t i = 1; i < wanted; ++i) {
       try {

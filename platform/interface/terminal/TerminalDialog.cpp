@@ -527,6 +527,13 @@ std::string TerminalDialog::RenderProgress(int columns, bool) const {
       const int percent = static_cast<int>(std::min(item.fraction, 1.0) * 100);
       pieces.push_back(std::to_string(percent) + "%");
     }
+    // Then the line above the bar: which file of a selection runs.
+    for (const auto& above : fItems) {
+      if (above.kind == TerminalItem::Kind::Text && !above.label.empty()) {
+        pieces.push_back(EscapeForTerminal(above.label));
+        break;
+      }
+    }
     if (!item.label.empty()) pieces.push_back(EscapeForTerminal(item.label));
     if (!item.text.empty()) pieces.push_back(EscapeForTerminal(item.text));
     break;

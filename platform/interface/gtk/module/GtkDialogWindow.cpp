@@ -69,6 +69,7 @@ struct GtkDialogWindow::State {
   std::map<const BView*, int> indexOf;
   int focus = -1;  // the kit's focus as last shown
   bool presented = false;
+  bool pointer = false;  // the display has one: tooltips, centring
   guint settleTimer = 0;
 
   int IndexOfWidget(GtkWidget* widget) const {
@@ -365,6 +366,15 @@ void PresentWindow(State& state) {
   state.presented = true;
   gtk_window_present(GTK_WINDOW(state.window));
   state.GiveFocus(state.focus);
+  // A warning the window opens with (why it asks again) appears once the
+  // window is up, as a later one does, so that a screen reader reads it out.
+  for (Widgets& w : state.views) {
+    if (w.kind != Kind::kLabel || w.hidden ||
+        !gtk_style_context_has_class(gtk_widget_get_style_context(w.top), "vaultpair-warning"))
+      continue;
+    gtk_widget_set_visible(w.top, FALSE);
+    gtk_widget_set_visible(w.top, TRUE);
+  }
 }
 
 void Refresh(State& state, const WindowSnapshot& snapshot, bool initial) {
@@ -384,7 +394,8 @@ void Refresh(State& state, const WindowSnapshot& snapshot, bool initial) {
           const bool appeared = w.shownText.empty() && !view.text.empty();
           w.shownText = view.text;
           gtk_label_set_text(GTK_LABEL(w.top), view.text.c_str());
-          gtk_widget_set_tooltip_text(w.top, view.text.empty() ? nullptr : view.text.c_str());
+          if (state.pointer)
+            gtk_widget_set_tooltip_text(w.top, view.text.empty() ? nullptr : view.text.c_str());
           // Hidden while empty; appearing is what a screen reader announces.
           if (view.emphasis == TextEmphasis::kWarning && !initial && appeared) {
             gtk_widget_set_visible(w.top, FALSE);
@@ -457,7 +468,8 @@ GtkDialogWindow::GtkDialogWindow(GtkUiThread& ui, gtk_module::WindowHost& host,
     GtkWindow* window = GTK_WINDOW(state.window);
     gtk_window_set_title(window, snapshot.title.c_str());
     gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DIALOG);
-    gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+    state.pointer = GtkUiThread::HasPointer();
+    if (state.pointer) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
     gtk_window_set_resizable(window, FALSE);
     if (!startupId.empty()) gtk_window_set_startup_id(window, startupId.c_str());
     atk_object_set_role(gtk_widget_get_accessible(state.window), ATK_ROLE_DIALOG);

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <utility>
 
 #include "platform/interface/gtk/GtkModule.h"
 #include "platform/interface/gtk/module/GtkDialogWindow.h"
@@ -50,21 +51,39 @@ GtkMessageType MessageType(alert_type type) {
   return GTK_MESSAGE_OTHER;
 }
 
-// The launcher's token for giving our first window the focus, taken once:
-// it is good for one window, and children must not inherit it.
-std::string TakeStartupId() {
-  std::string id;
-  for (const char* name : {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"}) {
-    const char* value = std::getenv(name);
-    if (id.empty() && value && *value) id = value;
+// What the launcher handed over for giving our first window the focus: an
+// xdg-activation token for a Wayland compositor, a startup notification id
+// for X. Each is good for one window, so both are taken out of the
+// environment here, before GTK starts, and no child inherits them.
+struct LaunchTokens {
+  std::string wayland;  // XDG_ACTIVATION_TOKEN
+  std::string x;        // DESKTOP_STARTUP_ID
+};
+
+LaunchTokens TakeLaunchTokens() {
+  LaunchTokens tokens;
+  for (auto [name, token] :
+       {std::pair{"XDG_ACTIVATION_TOKEN", &tokens.wayland}, std::pair{"DESKTOP_STARTUP_ID", &tokens.x}}) {
+    if (const char* value = std::getenv(name)) {
+      *token = value;
+      ::unsetenv(name);
+    }
   }
-  return id;
+  return tokens;
+}
+
+// The token the display in use understands. A Wayland launcher that only
+// knows the older variable passes its token in DESKTOP_STARTUP_ID too.
+std::string StartupIdFor(const std::string& backend, const LaunchTokens& tokens) {
+  if (backend == "wayland") return tokens.wayland.empty() ? tokens.x : tokens.wayland;
+  if (backend == "x11") return tokens.x;
+  return "";
 }
 
 class Toolkit final : public gtk_module::Toolkit {
  public:
-  Toolkit(GtkUiThread* ui, const gtk_module::StartOptions& options, std::string startupId)
-      : fUi(ui), fProgramName(options.programName), fStartupId(std::move(startupId)) {
+  Toolkit(GtkUiThread* ui, const gtk_module::StartOptions& options, const LaunchTokens& tokens)
+      : fUi(ui), fProgramName(options.programName) {
     fUi->Run([&] {
       GList* icons = nullptr;
       for (const gtk_module::Icon& icon : options.icons) {
@@ -86,6 +105,7 @@ class Toolkit final : public gtk_module::Toolkit {
 #ifdef GDK_WINDOWING_X11
       if (GDK_IS_X11_DISPLAY(gdk_display_get_default())) fBackend = "x11";
 #endif
+      fStartupId = StartupIdFor(fBackend, tokens);
     });
   }
 
@@ -119,7 +139,7 @@ class Toolkit final : public gtk_module::Toolkit {
                                                  GTK_BUTTONS_NONE, "%s", alert.text.c_str());
       gtk_window_set_title(GTK_WINDOW(dialog),
                            alert.title.empty() ? fProgramName.c_str() : alert.title.c_str());
-      gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+      if (GtkUiThread::HasPointer()) gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
       if (const char* icon = IconName(alert.type)) {
         // The icon of its kind beside the text, as the kit's alerts have it.
         G_GNUC_BEGIN_IGNORE_DEPRECATIONS
@@ -201,9 +221,14 @@ extern "C" __attribute__((visibility("default"))) gtk_module::Toolkit* vaultpair
   // A process that runs GTK already (a file manager loading a tool as its
   // add-on) owns GTK's loop; a second loop on another thread would break it.
   if (gdk_display_get_default() != nullptr) return nullptr;
-  std::string startupId = TakeStartupId();
+  const LaunchTokens tokens = TakeLaunchTokens();
   GtkUiThread* ui = GtkUiThread::Start(options->appId);
-  if (!ui) return nullptr;
-  gToolkit = new Toolkit(ui, *options, std::move(startupId));
+  if (!ui) {
+    // Another window system takes over: the tokens are still the launcher's.
+    if (!tokens.wayland.empty()) ::setenv("XDG_ACTIVATION_TOKEN", tokens.wayland.c_str(), 0);
+    if (!tokens.x.empty()) ::setenv("DESKTOP_STARTUP_ID", tokens.x.c_str(), 0);
+    return nullptr;
+  }
+  gToolkit = new Toolkit(ui, *options, tokens);
   return gToolkit;
 }

@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <string_view>
 
 namespace {
 
@@ -14,6 +15,18 @@ gboolean RunQueuedTask(gpointer data) {
 }
 
 void DeleteQueuedTask(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+
+// On a display without a seat (a headless compositor) GTK's entries still ask
+// for the seat's keyboard to follow its keymap, and GDK's check says so on
+// every entry made and taken down. Those lines alone are dropped there.
+void QuietSeatless(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer) {
+  constexpr std::string_view kNoKeyboard = "gdk_seat_get_keyboard: assertion 'GDK_IS_SEAT (seat)' failed";
+  GdkDisplay* display = gdk_display_get_default();
+  if (message && std::string_view(message) == kNoKeyboard && display &&
+      gdk_display_get_default_seat(display) == nullptr)
+    return;
+  g_log_default_handler(domain, level, message, nullptr);
+}
 
 }  // namespace
 
@@ -30,6 +43,7 @@ GtkUiThread* GtkUiThread::Start(const std::string& appId) {
     gdk_set_program_class(appId.c_str());
     // The locale is the program's to set, on its main thread.
     gtk_disable_setlocale();
+    g_log_set_handler("Gdk", G_LOG_LEVEL_CRITICAL, QuietSeatless, nullptr);
     const bool ok = gtk_init_check(nullptr, nullptr);
     {
       std::lock_guard lock(startLock);
@@ -51,6 +65,11 @@ GtkUiThread* GtkUiThread::Start(const std::string& appId) {
   }
   thread.detach();  // runs until the process ends
   return self;
+}
+
+bool GtkUiThread::HasPointer() {
+  GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+  return seat != nullptr && gdk_seat_get_pointer(seat) != nullptr;
 }
 
 void GtkUiThread::Post(std::function<void()> task) {

@@ -25,6 +25,11 @@ class GtkUiThread {
   void Run(const std::function<void()>& task);
   bool IsUiThread() const { return std::this_thread::get_id() == fThreadId; }
 
+  // On the GTK thread: whether the display has a pointer. A compositor with
+  // no seat (weston's headless back-end) has none, and GTK's pointer queries
+  // (tooltips, centring on the pointer's monitor) then fail their checks.
+  static bool HasPointer();
+
  private:
   GtkUiThread() = default;
   std::thread::id fThreadId;

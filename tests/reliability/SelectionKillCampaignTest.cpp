@@ -1,0 +1,359 @@
+// Both tools killed (SIGKILL) at the storage calls of a selection: four files
+// in one run, two with an older output in the way, the Trash box ticked
+// (VAULTPAIR_FAULT=kind:KILL:skip, whichever file's step makes the call). The
+// tools run on one CPU, so the files go one after the other in their order
+// and a kill lands in one known file. After each kill, and again after a next
+// run (a selection of two other files in the same folder):
+//   - every input and older output is at its name or restorable from the
+//     Trash, and an output at its name is the older one or the whole new one;
+//   - the files before the one that was killed are done (output whole, input
+//     and older output in the Trash), the files after it untouched;
+//   - after the next run no hidden file, no info file without its entry, no
+//     entry without its info, no entry still at its name.
+// On the test's own file system and on a FUSE passthrough without unnamed
+// files or the exchange of two names.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/reliability/ToolCheck.h"
+#include "tests/tools/OneCpu.h"
+#include "tests/tools/RunTool.h"
+#include "tests/tools/ToolFixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kPassphrase = "pw";
+
+struct Tool {
+  const char* binary;
+  const char* verb;
+  bool encrypts;
+};
+const Tool kEncrypt{ENCRYPT_TOOL, "encrypt", true};
+const Tool kDecrypt{DECRYPT_TOOL, "decrypt", false};
+
+// The selection, in its order; "c" is over one chunk of the stream so that
+// its reads and writes come more than once.
+struct Member {
+  const char* name;
+  bool older;  // an older output is in the way
+};
+constexpr Member kSelection[] = {{"a", false}, {"b", true}, {"c", false}, {"d", true}};
+constexpr const char* kNext[] = {"next1", "next2"};
+
+constexpr const char* kKinds[] = {"open",   "write", "fsync", "rename",   "link",
+                                  "unlink", "stat",  "mkdir", "setxattr", "removexattr"};
+// A hang guard for a kind whose calls never run out; four files make far fewer.
+constexpr int kMostCalls = 400;
+
+struct Tally {
+  int kills = 0;
+  int lostInputs = 0;
+  int lostOlder = 0;
+  int tornOutputs = 0;
+  int touchedAhead = 0;  // a file after the killed one not as it was
+  int undone = 0;        // a file done before the kill, no longer done after the next run
+  int hiddenFiles = 0;
+  int orphanInfos = 0;
+  int entriesWithoutInfo = 0;
+  int stillAtName = 0;
+};
+
+class SelectionKillCampaignTest : public ToolFixture {
+ protected:
+  void SetUp() override {
+    ToolFixture::SetUp();
+    // The runs inherit this thread's CPUs: one, so the files go in order.
+    oneCpu_ = std::make_unique<OneCpu>();
+    ASSERT_TRUE(oneCpu_->Held());
+  }
+  void TearDown() override {
+    if (!mounted_.empty()) ::umount2(mounted_.c_str(), MNT_DETACH);
+    oneCpu_.reset();
+    ToolFixture::TearDown();
+  }
+
+  void StoreTrashTicked() {
+    fs::create_directories(config_);
+    WriteFile(config_ / "VaultPair", "");
+    const char value[5] = {'L', 'O', 'O', 'B', 1};
+    for (const char* key : {"user.EnTrashOriginal", "user.DeTrashOriginal"})
+      ASSERT_EQ(::setxattr((config_ / "VaultPair").c_str(), key, value, sizeof value, 0), 0);
+  }
+
+  static std::string Plaintext(const std::string& name) {
+    const size_t size = name == "c" ? (1 << 20) + 100 : 300;
+    return "the letter " + name + "\n" + std::string(size, 'x');
+  }
+  static std::string InputName(const Tool& tool, const std::string& name) {
+    return tool.encrypts ? name : name + ".cs1";
+  }
+  static std::string OutputName(const Tool& tool, const std::string& name) {
+    return tool.encrypts ? name + ".cs1" : name;
+  }
+  static std::string InputOf(const Tool& tool, const std::string& name) {
+    return tool.encrypts ? Plaintext(name) : tool_check::Encipher(Plaintext(name), kPassphrase, "0123456789");
+  }
+  static std::string OlderOf(const std::string& name) { return "older output of " + name; }
+  static bool WholeOutput(const Tool& tool, const std::string& name, const std::string& content) {
+    if (tool.encrypts) return tool_check::Decipher(content, kPassphrase) == Plaintext(name);
+    return content == Plaintext(name);
+  }
+
+  // The Trash entries with the path their info gives (empty without one).
+  std::map<std::string, std::string> Trashed() {
+    std::map<std::string, std::string> paths;
+    for (const std::string& name : Entries(trash_ / "files")) {
+      std::string info = ReadFile(trash_ / "info" / (name + ".trashinfo"));
+      size_t at = info.find("\nPath=");
+      paths[name] = at == std::string::npos ? "" : info.substr(at + 6, info.find('\n', at + 1) - at - 6);
+    }
+    return paths;
+  }
+  bool AtName(const fs::path& path, const std::string& content) {
+    return fs::exists(fs::symlink_status(path)) && ReadFile(path) == content;
+  }
+  bool InTrash(const fs::path& path, const std::string& content) {
+    for (const auto& [name, original] : Trashed())
+      if (original == path.string() && ReadFile(trash_ / "files" / name) == content) return true;
+    return false;
+  }
+  bool Kept(const fs::path& path, const std::string& content) {
+    return AtName(path, content) || InTrash(path, content);
+  }
+
+  // Whether a member of the selection is done: its output whole at its name,
+  // its input and any older output in the Trash and no longer at their names.
+  bool Done(const Tool& tool, const Member& member) {
+    const fs::path input = folder_ / InputName(tool, member.name);
+    const fs::path output = folder_ / OutputName(tool, member.name);
+    if (!fs::exists(output) || !WholeOutput(tool, member.name, ReadFile(output))) return false;
+    if (fs::exists(fs::symlink_status(input)) || !InTrash(input, InputOf(tool, member.name))) return false;
+    return !member.older || InTrash(output, OlderOf(member.name));
+  }
+  // Whether it is as it was before the run: input and older output at their
+  // names, no output, nothing of it in the Trash.
+  bool Untouched(const Tool& tool, const Member& member) {
+    const fs::path input = folder_ / InputName(tool, member.name);
+    const fs::path output = folder_ / OutputName(tool, member.name);
+    if (!AtName(input, InputOf(tool, member.name))) return false;
+    if (member.older ? !AtName(output, OlderOf(member.name)) : fs::exists(fs::symlink_status(output)))
+      return false;
+    for (const auto& [name, original] : Trashed())
+      if (original == input.string() || original == output.string()) return false;
+    return true;
+  }
+
+  // Each file kept and whole; the ones before the first not done are done
+  // by definition, the ones after it untouched. Returns that index.
+  size_t CheckSelection(const Tool& tool, Tally* tally) {
+    for (const Member& member : kSelection) {
+      SCOPED_TRACE(member.name);
+      const fs::path input = folder_ / InputName(tool, member.name);
+      const fs::path output = folder_ / OutputName(tool, member.name);
+      if (!Kept(input, InputOf(tool, member.name))) {
+        ++tally->lostInputs;
+        ADD_FAILURE() << "the input is lost";
+      }
+      if (fs::exists(output) && !(member.older && ReadFile(output) == OlderOf(member.name)) &&
+          !WholeOutput(tool, member.name, ReadFile(output))) {
+        ++tally->tornOutputs;
+        ADD_FAILURE() << "a torn output at its name";
+      }
+      if (member.older && !Kept(output, OlderOf(member.name))) {
+        ++tally->lostOlder;
+        ADD_FAILURE() << "the older output is lost";
+      }
+    }
+    size_t reached = 0;
+    while (reached < std::size(kSelection) && Done(tool, kSelection[reached])) ++reached;
+    for (size_t later = reached + 1; later < std::size(kSelection); ++later) {
+      if (!Untouched(tool, kSelection[later])) {
+        ++tally->touchedAhead;
+        ADD_FAILURE() << kSelection[later].name << " was changed before its turn, after "
+                      << kSelection[reached].name;
+      }
+    }
+    return reached;
+  }
+
+  std::vector<std::string> Paths(const Tool& tool, bool next) {
+    std::vector<std::string> paths;
+    if (next) {
+      for (const char* name : kNext) paths.push_back((folder_ / InputName(tool, name)).string());
+    } else {
+      for (const Member& member : kSelection)
+        paths.push_back((folder_ / InputName(tool, member.name)).string());
+    }
+    return paths;
+  }
+
+  // One kill, then the next run; false when the call was never reached.
+  bool KillAt(const Tool& tool, const std::string& fault, Tally* tally) {
+    SCOPED_TRACE(fault);
+    fs::remove_all(folder_);
+    fs::remove_all(trash_);
+    fs::remove_all(data_ / "Trash");
+    fs::create_directories(folder_);
+    for (const Member& member : kSelection) {
+      WriteFile(folder_ / InputName(tool, member.name), InputOf(tool, member.name));
+      if (member.older) WriteFile(folder_ / OutputName(tool, member.name), OlderOf(member.name));
+    }
+    extraEnv_["VAULTPAIR_FAULT"] = fault;
+    ToolOutcome killed = RunProgram(tool.binary, Paths(tool, false), Answer(kPassphrase));
+    extraEnv_.erase("VAULTPAIR_FAULT");
+    if (killed.run.exitCode != 128 + SIGKILL) {
+      EXPECT_EQ(killed.run.exitCode, 0) << killed.Describe();
+      for (const Member& member : kSelection) EXPECT_TRUE(Done(tool, member)) << member.name;
+      return false;
+    }
+    ++tally->kills;
+
+    size_t reached = 0;
+    {
+      SCOPED_TRACE("after the kill");
+      reached = CheckSelection(tool, tally);
+    }
+
+    for (const char* name : kNext) WriteFile(folder_ / InputName(tool, name), InputOf(tool, name));
+    ToolOutcome next = RunProgram(tool.binary, Paths(tool, true), Answer(kPassphrase));
+    EXPECT_EQ(next.run.exitCode, 0) << next.Describe();
+    EXPECT_TRUE(next.Alerts().empty()) << next.Describe();
+    SCOPED_TRACE("after the next run");
+    const size_t reachedAfter = CheckSelection(tool, tally);
+    if (reachedAfter < reached) {
+      ++tally->undone;
+      ADD_FAILURE() << kSelection[reachedAfter].name << " was done and is no longer";
+    }
+    for (const fs::path& place : {folder_, trash_ / "info", trash_ / "files"}) {
+      for (const std::string& name : Entries(place)) {
+        if (tool_check::IsTemporaryName(name)) {
+          ++tally->hiddenFiles;
+          ADD_FAILURE() << place / name << " is left after the next run";
+        }
+      }
+    }
+    for (const std::string& name : Entries(trash_ / "info")) {
+      const std::string suffix = ".trashinfo";
+      if (name.size() > suffix.size() &&
+          name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+          !fs::exists(fs::symlink_status(trash_ / "files" / name.substr(0, name.size() - suffix.size())))) {
+        ++tally->orphanInfos;
+        ADD_FAILURE() << name << " has no entry after the next run";
+      }
+    }
+    for (const auto& [name, original] : Trashed()) {
+      if (original.empty()) {
+        ++tally->entriesWithoutInfo;
+        ADD_FAILURE() << name << " is in the Trash without its info";
+      }
+      struct stat entry, atName;
+      if (!original.empty() && ::lstat((trash_ / "files" / name).c_str(), &entry) == 0 &&
+          ::lstat(original.c_str(), &atName) == 0 && entry.st_ino == atName.st_ino &&
+          entry.st_dev == atName.st_dev) {
+        ++tally->stillAtName;
+        ADD_FAILURE() << name << " is in the Trash and still at its name after the next run";
+      }
+    }
+    for (const char* name : kNext) {
+      const fs::path output = folder_ / OutputName(tool, name);
+      EXPECT_TRUE(fs::exists(output) && WholeOutput(tool, name, ReadFile(output))) << name;
+    }
+    return true;
+  }
+
+  // Every skip count of every kind, until a run goes through without
+  // reaching the fault.
+  void Campaign(const char* where, const Tool& tool) {
+    StoreTrashTicked();
+    Tally tally;
+    for (const char* kind : kKinds) {
+      int skip = 0;
+      while (skip < kMostCalls && KillAt(tool, std::string(kind) + ":KILL:" + std::to_string(skip), &tally)) {
+        ++skip;
+        if (HasFailure()) return;  // the first broken case says enough
+      }
+      EXPECT_LT(skip, kMostCalls) << kind;
+    }
+    std::cout << where << " " << tool.verb << " selection: " << tally.kills << " kills, " << tally.lostInputs
+              << " lost inputs, " << tally.lostOlder << " lost older outputs, " << tally.tornOutputs
+              << " torn outputs, " << tally.touchedAhead << " files changed before their turn, "
+              << tally.undone << " done files undone, " << tally.hiddenFiles << " hidden files, "
+              << tally.orphanInfos << " orphan info files, " << tally.entriesWithoutInfo
+              << " entries without info, " << tally.stillAtName << " entries still at their name\n";
+  }
+
+  // bindfs: a FUSE passthrough without O_TMPFILE and without RENAME_EXCHANGE,
+  // so the outputs wait under hidden names and the older files are replaced
+  // by a rename; the home Trash is on another file system, so the volume's
+  // own Trash at the mount's top takes what is trashed. Why it cannot be
+  // mounted here, or nothing.
+  std::string CannotMountFuse() {
+    if (::geteuid() != 0) return "mounting bindfs needs root here";
+    if (::access("/usr/bin/bindfs", X_OK) != 0) return "bindfs is not installed (scripts/install-deps test)";
+    if (::access("/dev/fuse", R_OK | W_OK) != 0) return "no /dev/fuse";
+    return "";
+  }
+  void MountFuse() {
+    const fs::path backing = root_ / "backing";
+    const fs::path mounted = root_ / "fuse";
+    fs::create_directories(backing);
+    fs::create_directories(mounted);
+    ToolResult mount = RunTool(ToolRun({"/usr/bin/bindfs", backing.string(), mounted.string()}));
+    ASSERT_EQ(mount.exitCode, 0) << mount.err;
+    mounted_ = mounted;
+    int probe = ::open(mounted.c_str(), O_TMPFILE | O_RDWR, 0600);
+    if (probe >= 0) ::close(probe);
+    ASSERT_LT(probe, 0) << "this bindfs makes unnamed files: the hidden-name way goes untested";
+    folder_ = mounted / "work";
+    trash_ = mounted / (".Trash-" + std::to_string(::getuid()));
+  }
+  void UseThisFileSystem() {
+    folder_ = work_;
+    trash_ = data_ / "Trash";
+  }
+
+  std::unique_ptr<OneCpu> oneCpu_;
+  fs::path folder_;
+  fs::path trash_;
+  fs::path mounted_;  // unmounted before the home goes
+};
+
+TEST_F(SelectionKillCampaignTest, EncryptOnThisFileSystem) {
+  UseThisFileSystem();
+  Campaign("ext4", kEncrypt);
+}
+
+TEST_F(SelectionKillCampaignTest, DecryptOnThisFileSystem) {
+  UseThisFileSystem();
+  Campaign("ext4", kDecrypt);
+}
+
+TEST_F(SelectionKillCampaignTest, EncryptOnAFuseFileSystemWithoutUnnamedFiles) {
+  if (std::string why = CannotMountFuse(); !why.empty()) GTEST_SKIP() << why;
+  ASSERT_NO_FATAL_FAILURE(MountFuse());
+  Campaign("fuse", kEncrypt);
+}
+
+TEST_F(SelectionKillCampaignTest, DecryptOnAFuseFileSystemWithoutUnnamedFiles) {
+  if (std::string why = CannotMountFuse(); !why.empty()) GTEST_SKIP() << why;
+  ASSERT_NO_FATAL_FAILURE(MountFuse());
+  Campaign("fuse", kDecrypt);
+}
+
+}  // namespace
