@@ -102,7 +102,8 @@ class MapWatcher {
     }
     XSizeHints hints{};
     long supplied = 0;
-    if (XGetWMNormalHints(fDisplay, id, &hints, &supplied)) window.positioned = hints.flags & (USPosition | PPosition);
+    if (XGetWMNormalHints(fDisplay, id, &hints, &supplied))
+      window.positioned = hints.flags & (USPosition | PPosition);
     const auto types = Property(id, "_NET_WM_WINDOW_TYPE", &type, &format, &items);
     for (unsigned long i = 0; format == 32 && i < items; ++i) {
       char* atomName = XGetAtomName(fDisplay, reinterpret_cast<const Atom*>(types.data())[i]);
@@ -135,7 +136,8 @@ std::vector<unsigned long> IconOfSize(const std::vector<unsigned long>& icon, un
 // The desktop's PNG of the tool, as ARGB.
 std::vector<unsigned long> DesktopIcon(const std::string& tool, int side) {
   const std::string path = std::string(VAULTPAIR_SOURCE_DIR) + "/packaging/icons/hicolor/" +
-                           std::to_string(side) + "x" + std::to_string(side) + "/apps/vaultpair-" + tool + ".png";
+                           std::to_string(side) + "x" + std::to_string(side) + "/apps/vaultpair-" + tool +
+                           ".png";
   std::vector<uint8> rgba;
   uint32 w = 0, h = 0;
   std::string error;

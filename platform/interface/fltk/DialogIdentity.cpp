@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/interface/fltk/FallbackText.h"
 #include "platform/interface/fltk/FltkWindowSystem.h"
 #include "platform/resources/BAppFileInfo.h"
 #include "platform/resources/BResources.h"
@@ -102,11 +103,13 @@ void ShowAsProgramDialog(Fl_Window* window) {
     return;
   }
   fl_open_display();
+  FallbackText::UseForLabels();
   const std::string name = FltkWindowClass();
   window->xclass(name.c_str());
   // FLTK writes _NET_WM_ICON (and the title) itself before it maps.
   const auto& icon = ProgramIcon();
-  if (!icon.empty()) window->icons(const_cast<const Fl_RGB_Image**>(icon.data()), static_cast<int>(icon.size()));
+  if (!icon.empty())
+    window->icons(const_cast<const Fl_RGB_Image**>(icon.data()), static_cast<int>(icon.size()));
   Pending pending{window, name + '\0' + name + '\0', XInternAtom(fl_display, "_NET_WM_WINDOW_TYPE", False),
                   XInternAtom(fl_display, "_NET_WM_WINDOW_TYPE_DIALOG", False)};
   gPending = &pending;

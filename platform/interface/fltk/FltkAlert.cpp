@@ -15,8 +15,8 @@
 #include <mutex>
 
 #include "platform/app/QuitSignal.h"
-#include "platform/interface/TextFit.h"
 #include "platform/interface/fltk/DialogIdentity.h"
+#include "platform/interface/fltk/FallbackText.h"
 #include "platform/interface/fltk/FltkUiThread.h"
 #include "platform/interface/fltk/FltkWindowSystem.h"
 #include "platform/support/Translation.h"
@@ -139,19 +139,25 @@ class AlertWindow : public Fl_Window {
     // width and what the screen leaves, and overlong words are broken.
     const int screenW = std::max(1, Fl::w() - 2 * margin - iconSpace - scaled(40));
     int textW = std::min(scaled(kTextWidth), screenW);
-    const std::string text =
-        BreakLongWords(content.text, static_cast<float>(textW), [](std::string_view piece) {
-          return static_cast<float>(fl_width(piece.data(), static_cast<int>(piece.size())));
-        });
-    int textH = 0;
-    fl_measure(text.c_str(), textW, textH, 0);  // wraps at textW
+    // FLTK marks shortcuts with '&' and symbols with '@' in a label.
+    std::string text;
+    for (char c : content.text) {
+      if (c == '&' || c == '@') text += c;
+      text += c;
+    }
+    // Measured a little narrower than the box draws it (a label keeps 3
+    // pixels clear each side), so the lines drawn are never more.
+    const int textH = static_cast<int>(
+        FallbackText::Lines(content.text, FL_HELVETICA, content.fontSize, std::max(1, textW - 6)).size() *
+        static_cast<size_t>(fl_height()));
     textW = std::max(textW, 1);
-    textH = std::max(textH, iconSide);
+    const int textBoxH = std::max(textH, iconSide);
     // Buttons: label width plus padding, right-aligned, the last rightmost.
     std::vector<int> widths;
     int buttonsW = 0;
     for (const std::string& label : content.buttons) {
-      const int labelW = static_cast<int>(fl_width(label.c_str()));
+      const int labelW =
+          static_cast<int>(std::ceil(FallbackText::Width(label, FL_HELVETICA, content.fontSize)));
       widths.push_back(
           std::max(scaled(kButtonMinWidth),
                    labelW + scaled(kButtonPadding) + (&label == &content.buttons.back() ? scaled(20) : 0)));
@@ -160,11 +166,11 @@ class AlertWindow : public Fl_Window {
     const int buttonH = static_cast<int>(fl_height()) + scaled(10);
     const int contentW = std::max(iconSpace + textW, buttonsW - scaled(kButtonGap));
     const int W = contentW + 2 * margin;
-    const int H = margin + textH + margin + buttonH + margin;
+    const int H = margin + textBoxH + margin + buttonH + margin;
     size(W, H);
 
     if (hasIcon) add(new AlertIcon(margin, margin, iconSide, content.type));
-    auto* textBox = new Fl_Box(margin + iconSpace, margin, contentW - iconSpace, textH);
+    auto* textBox = new Fl_Box(margin + iconSpace, margin, contentW - iconSpace, textBoxH);
     textBox->box(FL_NO_BOX);
     textBox->copy_label(text.c_str());
     textBox->labelfont(FL_HELVETICA);
