@@ -69,6 +69,16 @@ struct PasswordLayout {
     const float top = MessageTop(m);
     return BRect(5, top, content.width - 5, top + LineHeight(m));
   }
+  // A message line kept for later in a window built without one: no height,
+  // in the middle of the gap above the entry, so that it is a row of its own
+  // for a window system that lays out by rows. OpenedMessageShift() says how it grows.
+  static BRect CollapsedMessageFrame(const Metrics& m, Size content) {
+    const float top = MessageTop(m) - 2.5f;
+    return BRect(5, top, content.width - 5, top);
+  }
+  // What opening the kept line adds: the window and everything from the
+  // entry down move by the line and its gap, as if it had been built with one.
+  static float OpenedMessageShift(const Metrics& m) { return LineHeight(m) + 5; }
   // The top of the entry: below the file's line and the message line, when shown.
   static float EntryTop(const Metrics& m) {
     return m.messageLine ? MessageTop(m) + LineHeight(m) + 5 : MessageTop(m);

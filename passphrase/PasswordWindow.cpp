@@ -102,6 +102,14 @@ PasswordWindow::PasswordWindow(const PassphraseRequest& request)
     box->AddChild(messageLine);
     // It says why the window asks again, such as a passphrase that seemed wrong.
     messageLine->SetEmphasis(TextEmphasis::kWarning);
+  } else if (!metrics.repeat && request.longest != 0) {
+    // One entry and nothing to say yet: the line a too long passphrase needs
+    // is kept closed, so the window has the plain one-entry size until then.
+    messageLine = new BStringView(PasswordLayout::CollapsedMessageFrame(metrics, content), "message", "",
+                                  B_FOLLOW_LEFT_RIGHT);
+    box->AddChild(messageLine);
+    fMessageShift = PasswordLayout::OpenedMessageShift(metrics);
+    fMessageFrame = PasswordLayout::MessageFrame(metrics, content);
   }
 
   fPasswordControl = new BTextControl(
@@ -189,9 +197,41 @@ bool PasswordWindow::RejectTooLong() {
   return true;
 }
 
+void PasswordWindow::OpenMessageLine() {
+  if (fMessageShift == 0) return;
+  const float shift = fMessageShift;
+  fMessageShift = 0;
+  BView* box = fNote->Parent();
+  // The entry follows every side of the box: put back its size once the window grew.
+  const BRect entry = fPasswordControl->Frame();
+  ResizeTo(Bounds().Width(), Bounds().Height() + shift);
+  for (int32 i = 0; i < box->CountChildren(); ++i) {
+    BView* child = box->ChildAt(i);
+    if (child == fNote || child->Frame().top < entry.top) continue;
+    if (child == fPasswordControl) {
+      child->MoveTo(BPoint(entry.left, entry.top + shift));
+      child->ResizeTo(entry.Width(), entry.Height());
+    } else {
+      child->MoveTo(BPoint(child->Frame().left, child->Frame().top + shift));
+    }
+  }
+  fNote->MoveTo(fMessageFrame.LeftTop());
+  fNote->ResizeTo(fMessageFrame.Width(), fMessageFrame.Height());
+}
+
 void PasswordWindow::AskAgain(const std::string& why) {
-  if (fRepeatControl) fRepeatControl->SetText("");
-  fPasswordControl->SelectAll();
+  if (fRepeatControl) {
+    fRepeatControl->SetText("");
+    fPasswordControl->SelectAll();
+  } else {
+    // One entry: nothing of the refused passphrase is worth keeping.
+    fPasswordControl->SetText("");
+  }
+  OpenMessageLine();
+  // The line is read whole: a window narrower than it widens (never narrows),
+  // with room for the line's margins and the padding a window system gives a label.
+  const float wanted = be_plain_font->StringWidth(why.c_str()) + 20;
+  if (wanted > Bounds().Width()) ResizeTo(wanted, Bounds().Height());
   fPasswordControl->TextView()->MakeFocus(true);
   // The line last: once it shows, the entries are ready to be typed into.
   fNote->SetEmphasis(TextEmphasis::kWarning);

@@ -40,11 +40,14 @@ class PasswordWindow : public BWindow {
   // says why in the warning colour; the dialog goes on.
   bool RejectMismatch();
   // Okay with a passphrase longer than the request allows: the same, with a
-  // note saying how long it may be. Without a note line (decrypt, no
-  // message), the job says so after the window instead.
+  // note saying how long it may be (a one-entry window empties its entry and
+  // says so on its message line).
   bool RejectTooLong();
-  // Selects the first entry's text, empties the repeat and shows the warning.
+  // Selects the first entry's text and empties the repeat (or, with one
+  // entry, empties it), and shows the warning.
   void AskAgain(const std::string& why);
+  // Gives the kept message line its row: the window grows by it.
+  void OpenMessageLine();
 
   bool fAccepted = false;
   std::atomic<int32> fDone{0};  // read without the lock by the waiting thread
@@ -53,6 +56,10 @@ class PasswordWindow : public BWindow {
   BTextControl* fRepeatControl = nullptr;  // only when the tool asks twice
   BStringView* fNote = nullptr;            // with fRepeatControl, or the message line
   size_t fLongest = 0;                     // from the request
+  // A closed message line: how far it pushes the window's rows down when it
+  // opens (0: open, or none), and where it then lies.
+  float fMessageShift = 0;
+  BRect fMessageFrame;
 };
 
 // Shows a new passphrase window for the request, with the check box preset

@@ -227,7 +227,8 @@ std::string StartModuleWithTokens() {
   std::string childEnvironment;
   if (RunWithEnvironment({"/usr/bin/env"}, {}, &childEnvironment) != 0) return problems + "env did not run";
   for (const char* name : {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"})
-    if (childEnvironment.find(name) != std::string::npos) problems += std::string(name) + " reached a child; ";
+    if (childEnvironment.find(name) != std::string::npos)
+      problems += std::string(name) + " reached a child; ";
   return problems;
 }
 
@@ -249,16 +250,18 @@ TEST(GtkStartupTest, TheModuleTakesTheLaunchTokensOutOfTheEnvironment) {
         ::setenv(name.c_str(), value.c_str(), 1);
     }
     const std::string problems = StartModuleWithTokens();
-    const bool written = ::write(report[1], problems.data(), problems.size()) ==
-                         static_cast<ssize_t>(problems.size());
+    const bool written =
+        ::write(report[1], problems.data(), problems.size()) == static_cast<ssize_t>(problems.size());
     ::_exit(written ? 0 : 1);
   }
   ::close(report[1]);
   std::string problems;
   char buffer[512];
   for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) != 0;) {
-    if (n > 0) problems.append(buffer, static_cast<size_t>(n));
-    else if (errno != EINTR) break;
+    if (n > 0)
+      problems.append(buffer, static_cast<size_t>(n));
+    else if (errno != EINTR)
+      break;
   }
   ::close(report[0]);
   int status = 0;

@@ -52,6 +52,15 @@ if [ "$HAVE_TOOLS" = ON ]; then
         fail "the build tree's encrypt has no scripted window system to compare with"
     grep -q VAULTPAIR_PAUSE "$BUILD_DIR/tools/encrypt/encrypt" ||
         fail "the build tree's encrypt has no pause points to compare with"
+    # Nor does the GTK module carry its layout report.
+    build_module=$(find "$BUILD_DIR" -name vaultpair-gtk.so -print -quit)
+    packaged_module=$(find "$scratch/root" -name vaultpair-gtk.so -print -quit)
+    if [ -n "$build_module" ]; then
+        [ -n "$packaged_module" ] || fail "the package has no GTK module"
+        grep -q VAULTPAIR_GTK_LAYOUT_REPORT "$build_module" ||
+            fail "the build tree's GTK module has no layout report to compare with"
+        ! grep -q VAULTPAIR_GTK_LAYOUT_REPORT "$packaged_module" || fail "the packaged GTK module carries the layout report"
+    fi
     for tool in encrypt decrypt; do
         ! grep -q VAULTPAIR_SCRIPT "$scratch/root/usr/bin/$tool" || fail "the packaged $tool carries the scripted window system"
         ! grep -q VAULTPAIR_PAUSE "$scratch/root/usr/bin/$tool" || fail "the packaged $tool carries the pause points"

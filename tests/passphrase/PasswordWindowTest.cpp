@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -29,9 +31,10 @@ const PassphraseRequest kRequest{kPasswordTexts, {}, {}, false};
 // locks and quits the window whatever the answer.
 class Dialog {
  public:
-  Dialog(ScriptedWindowSystem* scripted, bool presetTrash) : fScripted(scripted), fTrash(presetTrash) {
+  Dialog(ScriptedWindowSystem* scripted, bool presetTrash, PassphraseRequest request = kRequest)
+      : fScripted(scripted), fTrash(presetTrash), fRequest(std::move(request)) {
     fJob = std::thread([this] {
-      fResult = CreatePasswordWindow(kRequest, &fTrash);
+      fResult = CreatePasswordWindow(fRequest, &fTrash);
       fReturned = true;
       if (fKeepOpen) return;
       fPasswordWindow->Lock();
@@ -53,6 +56,7 @@ class Dialog {
  private:
   ScriptedWindowSystem* fScripted;
   bool fTrash;
+  PassphraseRequest fRequest;
   char* fResult = nullptr;
   std::atomic<bool> fReturned{false};
   std::atomic<bool> fKeepOpen{false};
@@ -62,6 +66,16 @@ class Dialog {
 class PasswordWindowTest : public ::testing::Test {
  protected:
   void SetUp() override { scripted = InstallScriptedWindowSystem(); }
+  // Waits (with a hang guard) until the condition holds.
+  template <typename Condition>
+  static bool WaitFor(Condition holds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!holds()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
   ScriptedWindowSystem* scripted = nullptr;
 };
 
@@ -135,6 +149,74 @@ TEST_F(PasswordWindowTest, WindowIsBuiltAsTheToolsShowIt) {
   }
   window->Unlock();
   scripted->Click("cancel");
+}
+
+// The frames of the box's views, by name.
+std::map<std::string, BRect> FramesOf(const BWindow& window) {
+  std::map<std::string, BRect> frames;
+  const BView* box = window.ChildAt(0);
+  for (int32 i = 0; i < box->CountChildren(); ++i) frames[box->ChildAt(i)->Name()] = box->ChildAt(i)->Frame();
+  return frames;
+}
+
+TEST_F(PasswordWindowTest, APassphraseTooLongOpensALineAndEmptiesTheEntry) {
+  for (const std::vector<std::string>& files : {std::vector<std::string>{}, {"letter.txt.cs1"}}) {
+    SCOPED_TRACE(files.size());
+    Dialog dialog(scripted, false, PassphraseRequest{kPasswordTexts, files, {}, false, 8});
+    ASSERT_TRUE(scripted->WaitForWindow(kTitle + (files.empty() ? "" : " - " + files[0])));
+    PasswordLayout::Metrics metrics{7.0f * std::strlen(kPasswordTexts.prompt),
+                                    7.0f * std::strlen(kPasswordTexts.trashLabel), 10, 3};
+    metrics.fileLine = !files.empty();
+    const auto plain = PasswordLayout::Compute(metrics, 19, 17, {75, 24}, {75, 24});
+    metrics.messageLine = true;
+    const auto withLine = PasswordLayout::Compute(metrics, 19, 17, {75, 24}, {75, 24});
+    ASSERT_TRUE(fPasswordWindow->Lock());
+    // Until it has something to say the line takes no room.
+    EXPECT_EQ(fPasswordWindow->Bounds(), BRect(0, 0, plain.content.width, plain.content.height));
+    EXPECT_EQ(FramesOf(*fPasswordWindow)["okay"], plain.okay);
+    fPasswordWindow->Unlock();
+
+    ASSERT_TRUE(scripted->Type("ninebytes"));
+    ASSERT_TRUE(scripted->Click("okay"));
+    ASSERT_TRUE(WaitFor([&] {
+      return scripted->ViewText("message") == "The passphrase is too long: it may have at most 8 bytes.";
+    }));
+    EXPECT_FALSE(dialog.Returned());
+    EXPECT_EQ(scripted->TextLength("fPasswordControl"), 0u);
+    EXPECT_EQ(scripted->FocusedViewName(), "fPasswordControl");
+    // Then the window is what it would have been, built with the line, and
+    // as wide as the line (7 px a byte and 10 px each side).
+    const float wider = 7.0f * std::strlen("The passphrase is too long: it may have at most 8 bytes.") + 20;
+    const float grown = wider - withLine.content.width;
+    ASSERT_GT(grown, 0);
+    ASSERT_TRUE(fPasswordWindow->Lock());
+    EXPECT_EQ(fPasswordWindow->Bounds(), BRect(0, 0, wider, withLine.content.height));
+    std::map<std::string, BRect> frames = FramesOf(*fPasswordWindow);
+    fPasswordWindow->Unlock();
+    const auto widened = [grown](BRect frame) {
+      return BRect(frame.left, frame.top, frame.right + grown, frame.bottom);
+    };
+    const auto moved = [grown](BRect frame) { return frame.OffsetByCopy(grown, 0); };
+    EXPECT_EQ(frames["message"], widened(withLine.message));
+    EXPECT_EQ(frames["fPasswordControl"], widened(BRect(withLine.entry.left, withLine.entry.top,
+                                                        withLine.entry.right, withLine.entry.top + 19)));
+    EXPECT_EQ(frames["trash"].top, withLine.checkBox.top);
+    EXPECT_EQ(frames["okay"], moved(withLine.okay));
+    EXPECT_EQ(frames["cancel"], moved(withLine.cancel));
+
+    // Refused twice, the line opens once; exactly the longest is taken.
+    ASSERT_TRUE(scripted->Type("ninebytes"));
+    ASSERT_TRUE(scripted->Click("okay"));
+    ASSERT_TRUE(WaitFor([&] { return scripted->TextLength("fPasswordControl") == 0u; }));
+    ASSERT_TRUE(fPasswordWindow->Lock());
+    EXPECT_EQ(fPasswordWindow->Bounds().Height(), withLine.content.height);
+    fPasswordWindow->Unlock();
+    ASSERT_TRUE(scripted->Type("eightbyt"));
+    ASSERT_TRUE(scripted->Click("okay"));
+    dialog.Join();
+    ASSERT_NE(dialog.Result(), nullptr);
+    EXPECT_STREQ(dialog.Result(), "eightbyt");
+  }
 }
 
 // How the dialog is answered, and what the caller gets back.

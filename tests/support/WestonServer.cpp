@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace {
@@ -19,7 +20,7 @@ constexpr int kReadyTimeoutMs = 30000;  // a hang guard: weston is ready in well
 
 }  // namespace
 
-WestonServer::WestonServer() {
+WestonServer::WestonServer(int scale) {
   char folder[] = "/tmp/vaultpair-wayland-XXXXXX";
   if (!::mkdtemp(folder)) return;  // mode 0700
   fRuntimeDir = folder;
@@ -51,6 +52,7 @@ WestonServer::WestonServer() {
                                    "--idle-time=0",
                                    "--modules=systemd-notify.so",
                                    "--log=" + fRuntimeDir + "/weston.log"};
+  if (scale != 1) args.push_back("--scale=" + std::to_string(scale));
   std::vector<char*> argp, envp;
   for (auto& a : args) argp.push_back(a.data());
   argp.push_back(nullptr);

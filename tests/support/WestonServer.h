@@ -3,7 +3,8 @@
 // 0700). The constructor waits until weston says it is ready (the
 // systemd-notify protocol over a socket of ours); the destructor stops it and
 // removes the folder. It has no seat: no key can be typed there, so windows
-// are driven through AT-SPI.
+// are driven through AT-SPI. Its one output has the given scale (2: every
+// surface pixel is two on the screen, as on a high-density display).
 #pragma once
 
 #include <sys/types.h>
@@ -13,7 +14,7 @@
 
 class WestonServer {
  public:
-  WestonServer();
+  explicit WestonServer(int scale = 1);
   ~WestonServer();
   WestonServer(const WestonServer&) = delete;
   WestonServer& operator=(const WestonServer&) = delete;

@@ -377,23 +377,20 @@ TEST_F(ToolJobTest, APassphraseTooLongForTheKeyIsRefused) {
   EXPECT_EQ(ReadFile(work_ / "file"), "content");
   fs::remove(work_ / "file.cs1");
 
-  // Encrypt's window says so itself and stays open (Cancel closes it here);
-  // decrypt's, with no line for it, leaves it to the job's alert.
+  // Each window says so itself and stays open (Cancel closes it here):
+  // encrypt's under its entries, decrypt's on its message line.
   for (const char* tool : {ENCRYPT_TOOL, DECRYPT_TOOL}) {
     SCOPED_TRACE(tool);
     const bool encrypt = std::string(tool) == ENCRYPT_TOOL;
     WriteFile(work_ / "file.cs1", UniformBytes(40, 9));
     std::vector<std::string> script = Answer(std::string(246, 'k'), true);
-    const std::string note = "expect-text note The passphrase is too long: it may have at most 245 bytes.";
-    if (encrypt) script.insert(script.end(), {note, "click cancel"});
+    const std::string note = std::string("expect-text ") + (encrypt ? "note" : "message") +
+                             " The passphrase is too long: it may have at most 245 bytes.";
+    script.insert(script.end(), {note, "click cancel"});
     ToolOutcome outcome = RunProgram(tool, {(work_ / "file.cs1").string()}, script);
-    if (encrypt) {
-      EXPECT_TRUE(outcome.Alerts().empty()) << outcome.Describe();
-      EXPECT_TRUE(outcome.Logged(note)) << outcome.Describe();
-    } else {
-      ASSERT_EQ(outcome.Alerts().size(), 1u) << outcome.Describe();
-      EXPECT_NE(outcome.Alerts()[0].find("passphrase is too long"), std::string::npos) << outcome.Describe();
-    }
+    EXPECT_EQ(outcome.run.exitCode, 3) << outcome.Describe();
+    EXPECT_TRUE(outcome.Alerts().empty()) << outcome.Describe();
+    EXPECT_TRUE(outcome.Logged(note)) << outcome.Describe();
     EXPECT_EQ(Entries(work_), (std::vector<std::string>{"file", "file.cs1"}));
   }
   EXPECT_EQ(StoredTrashFlag(ENCRYPT_TOOL), "unticked");

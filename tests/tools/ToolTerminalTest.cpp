@@ -206,6 +206,24 @@ TEST_F(ToolTerminalTest, AWrongPassphraseIsAskedForAgainBeforeAnythingIsWritten)
   EXPECT_EQ(ReadFile(TrashFiles() / "plan.txt"), "an older plan");
 }
 
+TEST_F(ToolTerminalTest, APassphraseTooLongIsSaidInTheDialogWhichStays) {
+  WriteFile(work_ / "note.txt", "Meet at the harbour at nine.\n");
+  ASSERT_EQ(RunProgram(ENCRYPT_TOOL, {(work_ / "note.txt").string()}, Answer("Right1")).run.exitCode, 0);
+  fs::remove(work_ / "note.txt");
+  auto decrypt = Start(DECRYPT_TOOL, work_ / "note.txt.cs1");
+  ASSERT_TRUE(decrypt);
+  ASSERT_TRUE(decrypt->WaitFor("Enter passphrase for decryption:")) << decrypt->Output();
+  ASSERT_TRUE(decrypt->Write(std::string(246, 'k') + "\r"));
+  ASSERT_TRUE(decrypt->WaitFor("The passphrase is too long: it may have at most 245 bytes."))
+      << decrypt->Output();
+  EXPECT_EQ(Entries(work_), (std::vector<std::string>{"note.txt.cs1"}));
+  // The entry was emptied: this is the whole passphrase.
+  ASSERT_TRUE(decrypt->Write("Right1\r"));
+  EXPECT_EQ(decrypt->WaitForExit(), 0) << decrypt->Output();
+  EXPECT_EQ(ReadFile(work_ / "note.txt"), "Meet at the harbour at nine.\n");
+  EXPECT_EQ(decrypt->Output().find("Error"), std::string::npos) << "no alert after the dialog";
+}
+
 TEST_F(ToolTerminalTest, AlertsAreShownAndDismissed) {
   fs::create_directories(work_ / "folder");
   auto folder = Start(DECRYPT_TOOL, work_ / "folder");

@@ -136,6 +136,34 @@ TEST_F(ToolXTest, AWrongPassphraseBringsTheWindowBackBeforeAnythingIsWritten) {
   }
 }
 
+TEST_F(ToolXTest, DecryptsWindowSaysAPassphraseIsTooLongAndStaysOpen) {
+  WriteFile(work_ / "note.txt", "Meet at the harbour at nine.\n");
+  ASSERT_EQ(RunProgram(ENCRYPT_TOOL, {(work_ / "note.txt").string()}, Answer("Right1")).run.exitCode, 0);
+  fs::remove(work_ / "note.txt");
+
+  std::future<ToolResult> decrypt = Start(DECRYPT_TOOL, work_ / "note.txt.cs1");
+  const std::string window = PassphraseWindow();
+  ASSERT_FALSE(window.empty()) << decrypt.get().err;
+  const auto [width, height] = WindowSize(window);
+  ASSERT_EQ(server_->Xdotool({"type", "--delay", "2", std::string(246, 'k')}), 0);
+  ASSERT_EQ(server_->Xdotool({"key", "Return"}), 0);
+  // The same window grows by the line that says why (and to its width);
+  // nothing is written.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (WindowSize(window).second <= height && std::chrono::steady_clock::now() < deadline) {
+  }
+  EXPECT_GE(WindowSize(window).first, width);
+  ASSERT_GT(WindowSize(window).second, height) << "the window did not open its line";
+  EXPECT_EQ(Entries(work_), std::vector<std::string>{"note.txt.cs1"});
+  // Its entry was emptied: what is typed now is the whole passphrase.
+  ASSERT_TRUE(server_->Focus(window));
+  ASSERT_EQ(Type("Right1"), 0);
+  ASSERT_EQ(server_->Xdotool({"key", "Return"}), 0);
+  ToolResult run = decrypt.get();
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(ReadFile(work_ / "note.txt"), "Meet at the harbour at nine.\n");
+}
+
 TEST_F(ToolXTest, FiveFilesAreOneWindowAndFiveContainers) {
   std::vector<std::string> argv{ENCRYPT_TOOL};
   for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"}) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <vector>
 
@@ -454,6 +456,77 @@ void Refresh(State& state, const WindowSnapshot& snapshot, bool initial) {
   }
 }
 
+#if VAULTPAIR_TEST_SEAMS
+// A development build's check of what the theme, the scale and the fonts
+// made of a window. With VAULTPAIR_GTK_LAYOUT_REPORT=<file>, every allocation
+// of a window on the screen rewrites the file: a line for the window, then one per label
+// with text that is shown (the controls' own labels and GTK's title bar
+// included):
+//   window TAB title TAB width TAB height TAB scale
+//   label TAB text TAB ellipsized TAB inside TAB unknown glyphs TAB dpi TAB
+//     where and how big it is, of the least it asks for: "x,y WxH of WxH"
+// ellipsized: Pango shortened the text to fit; inside: the label lies within
+// the window and has at least the size it asks for; unknown glyphs: characters
+// no font had, drawn as boxes; dpi: the resolution its font is drawn at.
+void CollectLabels(GtkWidget* widget, gpointer labels) {
+  if (GTK_IS_LABEL(widget)) static_cast<std::vector<GtkWidget*>*>(labels)->push_back(widget);
+  if (GTK_IS_CONTAINER(widget)) gtk_container_forall(GTK_CONTAINER(widget), CollectLabels, labels);
+}
+
+std::string OneLine(std::string text) {
+  std::replace_if(
+      text.begin(), text.end(), [](char c) { return c == '\t' || c == '\n'; }, ' ');
+  return text;
+}
+
+void WriteLayoutReport(GtkWidget* window) {
+  const char* path = std::getenv("VAULTPAIR_GTK_LAYOUT_REPORT");
+  if (path == nullptr || *path == '\0' || !gtk_widget_get_mapped(window)) return;
+  GtkAllocation frame;
+  gtk_widget_get_allocation(window, &frame);
+  std::string report = "window\t" + OneLine(gtk_window_get_title(GTK_WINDOW(window))) + "\t" +
+                       std::to_string(frame.width) + "\t" + std::to_string(frame.height) + "\t" +
+                       std::to_string(gtk_widget_get_scale_factor(window)) + "\n";
+  std::vector<GtkWidget*> labels;
+  CollectLabels(window, &labels);
+  for (GtkWidget* label : labels) {
+    const char* text = gtk_label_get_text(GTK_LABEL(label));
+    if (!gtk_widget_is_visible(label) || text == nullptr || *text == '\0') continue;
+    GtkAllocation box;
+    gtk_widget_get_allocation(label, &box);
+    // In the window's own coordinates: nothing between has a window of its own.
+    const int x = box.x;
+    const int y = box.y;
+    int minimumWidth = 0;
+    int minimumHeight = 0;
+    gtk_widget_get_preferred_width(label, &minimumWidth, nullptr);
+    gtk_widget_get_preferred_height_for_width(label, box.width, &minimumHeight, nullptr);
+    const bool inside = x >= 0 && y >= 0 && x + box.width <= frame.width && y + box.height <= frame.height &&
+                        box.width >= minimumWidth && box.height >= minimumHeight;
+    PangoLayout* layout = gtk_label_get_layout(GTK_LABEL(label));
+    const double dpi = pango_cairo_context_get_resolution(pango_layout_get_context(layout));
+    report += "label\t" + OneLine(text) + "\t" + (pango_layout_is_ellipsized(layout) ? "1" : "0") + "\t" +
+              (inside ? "1" : "0") + "\t" + std::to_string(pango_layout_get_unknown_glyphs_count(layout)) +
+              "\t" + std::to_string(static_cast<int>(std::lround(dpi))) + "\t" + std::to_string(x) + "," +
+              std::to_string(y) + " " + std::to_string(box.width) + "x" + std::to_string(box.height) +
+              " of " + std::to_string(minimumWidth) + "x" + std::to_string(minimumHeight) + "\n";
+  }
+  // Whole or not at all: a reader never sees half a report.
+  const std::string partial = std::string(path) + ".part";
+  if (FILE* out = std::fopen(partial.c_str(), "w")) {
+    const bool written = std::fwrite(report.data(), 1, report.size(), out) == report.size();
+    if (std::fclose(out) == 0 && written) std::rename(partial.c_str(), path);
+  }
+}
+
+void ReportOnAllocation(GtkWidget* window, GdkRectangle*, gpointer) { WriteLayoutReport(window); }
+
+gboolean ReportOnMap(GtkWidget* window, GdkEvent*, gpointer) {
+  WriteLayoutReport(window);
+  return FALSE;
+}
+#endif
+
 }  // namespace
 
 GtkDialogWindow::GtkDialogWindow(GtkUiThread& ui, gtk_module::WindowHost& host,
@@ -475,6 +548,11 @@ GtkDialogWindow::GtkDialogWindow(GtkUiThread& ui, gtk_module::WindowHost& host,
     atk_object_set_role(gtk_widget_get_accessible(state.window), ATK_ROLE_DIALOG);
     g_signal_connect(state.window, "key-press-event", G_CALLBACK(OnKey), fState);
     g_signal_connect(state.window, "delete-event", G_CALLBACK(OnDelete), fState);
+#if VAULTPAIR_TEST_SEAMS
+    // Once on the screen, and again whenever its size changes there.
+    g_signal_connect_after(state.window, "map-event", G_CALLBACK(ReportOnMap), nullptr);
+    g_signal_connect_after(state.window, "size-allocate", G_CALLBACK(ReportOnAllocation), nullptr);
+#endif
     Build(state, snapshot);
     gtk_widget_show_all(gtk_bin_get_child(GTK_BIN(state.window)));
     Refresh(state, snapshot, true);
