@@ -89,9 +89,10 @@ class AlertIcon : public Fl_Widget {
 // tool, as "Warning — Decrypt". The tool's name is the desktop entry's
 // ("Decrypt", which the catalogues translate), made from the program's.
 std::string AlertTitle(alert_type type) {
-  std::string tool = FltkProgramName();
-  if (!tool.empty() && tool[0] >= 'a' && tool[0] <= 'z') tool[0] = static_cast<char>(tool[0] - 'a' + 'A');
-  tool = Translate(tool.c_str());
+  std::string program = FltkProgramName();
+  if (!program.empty() && program[0] >= 'a' && program[0] <= 'z')
+    program[0] = static_cast<char>(program[0] - 'a' + 'A');
+  const std::string tool = Translate(program.c_str());
   const char* kind = nullptr;
   switch (type) {
     case B_INFO_ALERT:
