@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr const char* kJapanese = "\xE5\xA0\xB1\xE5\x91\x8A\xE6\x9B\xB8";      // 報告書
+constexpr const char* kJapanese = "\xE5\xA0\xB1\xE5\x91\x8A\xE6\x9B\xB8";     // 報告書
 constexpr const char* kRussian = "\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82";  // Отчёт
 constexpr const char* kChinese = "\xE6\x8A\xA5\xE5\x91\x8A";                  // 报告
 constexpr const char* kPrivate = "\xF4\x8F\xBF\xBD";                          // U+10FFFD, private use
@@ -31,7 +31,8 @@ std::vector<char32_t> CodePoints(const std::string& text) {
     const auto lead = static_cast<unsigned char>(text[at]);
     const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
     char32_t code = length == 1 ? lead : lead & (0x7F >> length);
-    for (size_t i = 1; i < length; ++i) code = (code << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
+    for (size_t i = 1; i < length; ++i)
+      code = (code << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
     codes.push_back(code);
     at += length;
   }
@@ -102,7 +103,7 @@ class FallbackTextTest : public testing::Test {
 
 TEST_F(FallbackTextTest, EveryRunIsInAFaceThatHasItsCharacters) {
   for (const std::string& text : {std::string(kJapanese) + ".txt", std::string(kRussian) + " " + kChinese,
-                                 std::string("plain.txt"), std::string("caf\xC3\xA9 ") + kJapanese + "-1"}) {
+                                  std::string("plain.txt"), std::string("caf\xC3\xA9 ") + kJapanese + "-1"}) {
     SCOPED_TRACE(text);
     std::string joined;
     for (const FallbackText::Run& run : FallbackText::Split(text, FL_HELVETICA)) {

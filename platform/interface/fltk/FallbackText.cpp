@@ -19,7 +19,11 @@ namespace {
 char32_t NextCodePoint(std::string_view text, size_t& at) {
   const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(at);
-  size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+  size_t length = lead < 0x80           ? 1
+                  : (lead >> 5) == 0x6  ? 2
+                  : (lead >> 4) == 0xE  ? 3
+                  : (lead >> 3) == 0x1E ? 4
+                                        : 0;
   if (length == 0 || at + length > text.size()) {
     ++at;
     return 0xFFFD;
@@ -111,7 +115,9 @@ int FontFor(Fl_Font font, char32_t code) {
 }
 
 // Space, or a place between two characters of scripts written without spaces.
-bool WideScript(char32_t code) { return (code >= 0x2E80 && code < 0xD800) || (code >= 0xF900 && code < 0xFB00); }
+bool WideScript(char32_t code) {
+  return (code >= 0x2E80 && code < 0xD800) || (code >= 0xF900 && code < 0xFB00);
+}
 
 }  // namespace
 
@@ -173,9 +179,9 @@ std::vector<std::string> Lines(std::string_view text, Fl_Font font, Fl_Fontsize 
       // Greedy: the longest piece that fits, broken at the last place a
       // line may end, or inside a word longer than a line.
       while (true) {
-        size_t lastBreak = 0;     // where the line may end (exclusive)
-        size_t resume = 0;        // where the next line then starts
-        size_t fitting = 0;       // the longest prefix that fits
+        size_t lastBreak = 0;  // where the line may end (exclusive)
+        size_t resume = 0;     // where the next line then starts
+        size_t fitting = 0;    // the longest prefix that fits
         char32_t previous = 0;
         bool overflow = false;
         for (size_t at = 0; at < paragraph.size();) {
