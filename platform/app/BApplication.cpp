@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -118,6 +119,18 @@ void BApplication::RefuseLaunch(const std::string& problem) {
   launch.problems.push_back(problem);
 }
 
+namespace {
+
+// The width --help wraps at: the terminal's, or 80 columns into a pipe or file.
+size_t HelpColumns() {
+  winsize size{};
+  if (::isatty(STDOUT_FILENO) && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+    return size.ws_col;
+  return 80;
+}
+
+}  // namespace
+
 // Prints what the launch asked for; true when it ends the launch here.
 bool BApplication::AnswerLaunch() {
   const LaunchRequest& launch = fApp->launch;
@@ -128,7 +141,7 @@ bool BApplication::AnswerLaunch() {
   };
   switch (launch.action) {
     case LaunchRequest::Action::kHelp:
-      std::fputs(FormatLaunchHelp(fApp->help, name).c_str(), stdout);
+      std::fputs(FormatLaunchHelp(fApp->help, name, HelpColumns()).c_str(), stdout);
       std::fflush(stdout);
       fApp->launchExit = 0;
       return true;

@@ -69,8 +69,9 @@ std::optional<std::string> LastOptionValue(const LaunchRequest& request, std::st
 size_t OptionCount(const LaunchRequest& request, std::string_view name);
 
 // What --help prints: the usage line, the text, the options (those of the
-// program, then --help and --version) and the epilogue.
-std::string FormatLaunchHelp(const LaunchHelp& help, const std::string& programName);
+// program, then --help and --version, their descriptions in a column wrapped
+// to fit `columns` cells) and the epilogue.
+std::string FormatLaunchHelp(const LaunchHelp& help, const std::string& programName, size_t columns = 80);
 // The usage line alone, newline included.
 std::string FormatUsageLine(const LaunchHelp& help, const std::string& programName);
 

@@ -1,9 +1,11 @@
 #include "platform/support/TerminalText.h"
 
+#include <linebreak.h>
 #include <locale.h>
 #include <wchar.h>
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -171,4 +173,49 @@ std::string ElideMiddle(std::string_view text, size_t cells) {
   if (cells <= 3) return TakeCells(text, cells);
   const size_t kept = cells - 3;
   return TakeCells(text, kept - kept / 2) + "..." + TakeLastCells(text, kept / 2);
+}
+
+std::vector<std::string> WrapToCells(std::string_view text, size_t cells) {
+  cells = std::max<size_t>(cells, 1);
+  // libunibreak knows the Unicode line breaking rules, CJK's included.
+  static std::once_flag initialised;
+  std::call_once(initialised, init_linebreak);
+  std::vector<char> breaks(text.size());
+  if (!text.empty())
+    set_linebreaks_utf8(reinterpret_cast<const utf8_t*>(text.data()), text.size(), nullptr, breaks.data());
+
+  std::vector<std::string> lines;
+  std::string line;
+  auto trimmed = [](std::string_view piece) {
+    while (!piece.empty() && (piece.back() == ' ' || piece.back() == '\n')) piece.remove_suffix(1);
+    return piece;
+  };
+  auto finish = [&] {
+    lines.emplace_back(trimmed(line));
+    line.clear();
+  };
+  // Pieces run from one break opportunity to the next; a line takes as many
+  // as fit, its trailing spaces not counted.
+  size_t start = 0;
+  size_t word = 0;  // where the word at i starts
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == ' ' || text[i] == '\n') word = i + 1;
+    // A command-line option ("--passphrase-file") stays whole at its hyphens.
+    if (breaks[i] == LINEBREAK_ALLOWBREAK && text[i] == '-' && text[word] == '-') continue;
+    if (breaks[i] != LINEBREAK_ALLOWBREAK && breaks[i] != LINEBREAK_MUSTBREAK) continue;
+    const std::string_view piece = text.substr(start, i + 1 - start);
+    start = i + 1;
+    if (!line.empty() && CellsOf(trimmed(line + std::string(piece))) > cells) finish();
+    line += piece;
+    while (CellsOf(trimmed(line)) > cells) {
+      std::string head = TakeCells(line, cells);
+      if (head.empty()) head = line.substr(0, CharacterLength(line));
+      line.erase(0, head.size());
+      lines.push_back(std::move(head));
+    }
+    const bool endsText = i + 1 == text.size();
+    if (breaks[i] == LINEBREAK_MUSTBREAK && !endsText) finish();
+  }
+  if (!line.empty() || lines.empty()) finish();
+  return lines;
 }

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The number of UTF-8 characters in text (bytes that do not continue one).
 size_t CountUtf8Characters(std::string_view text);
@@ -20,6 +21,13 @@ size_t CellsOf(std::string_view text);
 std::string TakeCells(std::string_view text, size_t cells);
 // The longest end of text that takes at most `cells` cells.
 std::string TakeLastCells(std::string_view text, size_t cells);
+
+// Text as lines of at most `cells` cells each, broken where the Unicode line
+// breaking rules allow (after a space, between most CJK characters, never
+// before a closing mark such as "。"; never inside an option such as
+// "--passphrase-file"), the spaces at each break dropped; a newline always
+// breaks, and a word wider than `cells` is cut. Empty text is one empty line.
+std::vector<std::string> WrapToCells(std::string_view text, size_t cells);
 
 // Text that may come from outside (a file name in a title, a label or an
 // alert), with everything that could drive the terminal written as `ls -b`

@@ -161,4 +161,54 @@ TEST(ProcessArgumentsTest, ReadsTheRunningProcessesCommandLine) {
   EXPECT_NE(arguments[0].find("app_tests"), std::string::npos);
 }
 
+// --help fits the width it is given: option descriptions wrap in their
+// column; prose that runs over carries into its next line; a term's text
+// keeps under its column; an example is only broken. What fits stays as is.
+TEST(LaunchHelpTest, FitsTheColumnsItIsGiven) {
+  LaunchHelp help;
+  help.usage = "FILE";
+  help.text =
+      "Writes FILE next to itself, far too long for the line.\n"
+      "The rest follows.\n";
+  help.epilogue =
+      "Status:\n"
+      "  0    done: the output is complete and on disk\n"
+      "       for good\n"
+      "  cmd --a-long-option value /some/path\n"
+      "  next line\n";
+  help.options = {{.name = "output", .letter = 'o', .value = "FILE", .help = "write the output to FILE"}};
+  EXPECT_EQ(FormatLaunchHelp(help, "tool", 41),
+            "Usage: tool FILE\n"
+            "Writes FILE next to itself, far too long\n"
+            "for the line. The rest follows.\n"
+            "\n"
+            "Options:\n"
+            "  -o, --output FILE  write the output to\n"
+            "                     FILE\n"
+            "      --help         show this help and\n"
+            "                     exit\n"
+            "      --version      show the version and\n"
+            "                     exit\n"
+            "\n"
+            "Status:\n"
+            "  0    done: the output is complete and\n"
+            "       on disk for good\n"
+            "  cmd --a-long-option value /some/path\n"
+            "  next line\n");
+  // Too narrow for two columns: each description goes below its option,
+  // and no line runs over; the example's next line stays its own.
+  const std::string narrow = FormatLaunchHelp(help, "tool", 30);
+  EXPECT_NE(narrow.find("  -o, --output FILE\n        write the output to\n        FILE\n"),
+            std::string::npos)
+      << narrow;
+  EXPECT_NE(narrow.find("\n  next line\n"), std::string::npos) << narrow;
+  for (size_t start = 0, end; (end = narrow.find('\n', start)) != std::string::npos; start = end + 1)
+    EXPECT_LE(end - start, 30u) << narrow.substr(start, end - start);
+  // Wide enough, nothing moves.
+  EXPECT_EQ(FormatLaunchHelp(help, "tool", 200).substr(0, 90),
+            "Usage: tool FILE\n"
+            "Writes FILE next to itself, far too long for the line.\n"
+            "The rest follows.\n");
+}
+
 }  // namespace

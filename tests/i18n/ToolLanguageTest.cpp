@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/support/TerminalText.h"
 #include "tests/i18n/Catalogue.h"
 #include "tests/support/PseudoTerminal.h"
 #include "tests/tools/ToolFixture.h"
@@ -27,6 +28,22 @@ struct Language {
 };
 
 void PrintTo(const Language& language, std::ostream* out) { *out << language.locale; }
+
+// The lines of a program's output, a terminal's carriage returns left out.
+std::vector<std::string> LinesOf(const std::string& output) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (char c : output) {
+    if (c == '\n') {
+      lines.push_back(line);
+      line.clear();
+    } else if (c != '\r') {
+      line += c;
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
 
 std::string Joined(const std::vector<std::string>& pieces) {
   std::string all;
@@ -133,11 +150,34 @@ TEST_P(ToolLanguageTest, HelpAndUsageSpeakTheLanguage) {
       const std::string shown = result.out + result.err;
       if (status == 0) {
         EXPECT_NE(shown.find(Shown("show this help and exit")), std::string::npos) << shown;
+        // Into a pipe the help fits 80 columns, however wide the language's text.
+        for (const auto& line : LinesOf(result.out)) EXPECT_LE(CellsOf(line), 80u) << line;
       }
       const auto leaks = EnglishLeaks(catalogue_, shown);
       EXPECT_TRUE(leaks.empty()) << "English shown:" << Joined(leaks) << "\nin:\n" << shown;
     }
   }
+}
+
+// On a terminal the help wraps at its width, the options' descriptions in
+// one column, measured in cells (a CJK character takes two).
+TEST_P(ToolLanguageTest, HelpFitsTheTerminal) {
+  auto pty = PseudoTerminal::Spawn({DECRYPT_TOOL, "--help"}, Environment(GetParam().locale), 24, 60);
+  ASSERT_TRUE(pty);
+  EXPECT_EQ(pty->WaitForExit(), 0) << pty->Output();
+  const auto lines = LinesOf(pty->Output());
+  for (const auto& line : lines) EXPECT_LE(CellsOf(line), 60u) << line;
+  // Each option's description starts in the column of the others.
+  std::vector<size_t> columns;
+  for (const auto& line : lines) {
+    const size_t option = line.find("--");
+    if (line.rfind("  ", 0) != 0 || option == std::string::npos || option > 6) continue;
+    const size_t gap = line.find("  ", option);
+    if (gap != std::string::npos && gap + 2 < line.size())
+      columns.push_back(CellsOf(line.substr(0, line.find_first_not_of(' ', gap))));
+  }
+  ASSERT_GE(columns.size(), 8u) << pty->Output();
+  for (size_t column : columns) EXPECT_EQ(column, columns.front()) << pty->Output();
 }
 
 // The file managers' launcher: its help, its usage errors and the line for a
@@ -180,6 +220,18 @@ INSTANTIATE_TEST_SUITE_P(Languages, ToolLanguageTest,
                          ::testing::Values(Language{"de_DE.UTF-8", "de"}, Language{"fr_FR.UTF-8", "fr"},
                                            Language{"ja_JP.UTF-8", "ja"}),
                          [](const auto& info) { return std::string(info.param.catalogue); });
+
+// The English help fits 80 columns into a pipe too.
+TEST_F(ToolFixture, TheEnglishHelpFitsEightyColumns) {
+  for (const char* tool : {ENCRYPT_TOOL, DECRYPT_TOOL}) {
+    ToolRun run({tool, "--help"});
+    run.env = {{"LANG", "C"}, {"LC_ALL", "C"}, {"LANGUAGE", ""}};
+    const ToolResult result = RunTool(run);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("show this help and exit"), std::string::npos) << result.out;
+    for (const auto& line : LinesOf(result.out)) EXPECT_LE(CellsOf(line), 80u) << line;
+  }
+}
 
 // With every catalogue at hand and LANGUAGE asking for German, the C locale
 // still shows the design's texts exactly (gettext ignores LANGUAGE there).

@@ -30,7 +30,7 @@ enum class Display { kX11, kWayland };
 struct Case {
   const char* name;  // of the test
   Display display;
-  int scale;          // GDK_SCALE on X, weston's output scale on Wayland
+  int scale;             // GDK_SCALE on X, weston's output scale on Wayland
   const char* dpiScale;  // GDK_DPI_SCALE, or null
   const char* file;
 };

@@ -9,10 +9,16 @@ ScreenModel::Row& ScreenModel::At(size_t row) {
   return fRows[row];
 }
 
+void ScreenModel::Down() {
+  ++fRow;
+  At(fRow);
+  if (fHeight > 0 && fRow >= fTop + fHeight) fTop = fRow + 1 - fHeight;
+}
+
 void ScreenModel::Put(std::string character) {
   if (fColumn >= fColumns) {
     At(fRow).wrapped = true;
-    ++fRow;
+    Down();
     fColumn = 0;
   }
   Row& row = At(fRow);
@@ -28,7 +34,7 @@ void ScreenModel::Control(std::string_view sequence) {
   const int n = parameters.empty() ? 0 : std::atoi(parameters.c_str());
   switch (final) {
     case 'A':
-      fRow -= std::min<size_t>(fRow, static_cast<size_t>(std::max(n, 1)));
+      fRow -= std::min<size_t>(fRow - fTop, static_cast<size_t>(std::max(n, 1)));
       fColumn = std::min(fColumn, fColumns - 1);
       break;
     case 'K':
@@ -76,15 +82,23 @@ void ScreenModel::Feed(std::string_view bytes) {
     } else if (c == '\r') {
       fColumn = 0;
     } else if (c == '\n') {
-      ++fRow;
-      At(fRow);
+      Down();
     } else if (byte >= 0x20) {
       Put(std::string(1, c));
     }
   }
 }
 
-void ScreenModel::Resize(size_t columns) {
+void ScreenModel::Resize(size_t columns, Reflow reflow) {
+  if (reflow == Reflow::kCut) {
+    // Every row stays a row; a wrapped line stays on the rows it took.
+    for (Row& row : fRows) {
+      if (row.cells.size() > columns) row.cells.resize(columns);
+    }
+    fColumns = columns;
+    fColumn = std::min(fColumn, columns - 1);
+    return;
+  }
   // Join the rows into lines, keep where the cursor is in its line, and cut
   // the lines again at the new width.
   struct Line {
@@ -128,6 +142,9 @@ void ScreenModel::Resize(size_t columns) {
       fColumn = offset % columns;
     }
   }
+  // The bottom stays where it was: fewer rows pull earlier ones back in.
+  const size_t bottom = std::max(fRows.size(), fRow + 1);
+  fTop = fHeight > 0 && bottom > fHeight ? bottom - fHeight : 0;
 }
 
 std::vector<std::string> ScreenModel::Rows() const {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -233,6 +234,71 @@ TEST(TerminalPasswordDialog, RedrawsCleanlyWhenTheTerminalIsResized) {
   }
   ASSERT_TRUE(pty->Write("\x1b"));
   ASSERT_TRUE(ReadAnswer(*pty));
+}
+
+// Whichever way the terminal treats its rows on a resize, each redrawing
+// replaces the last one whole and leaves what was above the dialog alone,
+// growing and shrinking, also below the width the dialog needs.
+TEST(TerminalPasswordDialog, ResizesLeaveNoStaleFramesOnEitherKindOfTerminal) {
+  using Reflow = ScreenModel::Reflow;
+  struct Case {
+    Reflow reflow;
+    std::vector<unsigned short> widths;
+  };
+  // A re-wrapping terminal lays the old lines out again itself: where that
+  // takes more rows than it has, the top of them is out of reach of any
+  // program, so its widths stay where that cannot happen. A cutting one also
+  // goes below the width the dialog needs, where it is taller than the screen.
+  for (const Case& c : {Case{Reflow::kRewrap, {60, 120, 40, 20, 100, 50, 80}},
+                        Case{Reflow::kCut, {60, 120, 30, 16, 90, 8, 100, 12, 80}}}) {
+    const Reflow reflow = c.reflow;
+    SCOPED_TRACE(reflow == Reflow::kRewrap ? "re-wrapping" : "cutting");
+    auto pty = StartPasswordDialog(false);
+    ASSERT_TRUE(pty);
+    ASSERT_TRUE(WaitForDrawing(*pty, 0));
+    ASSERT_TRUE(pty->Write("Fg4"));
+    ASSERT_TRUE(pty->WaitFor("***_"));
+    ASSERT_TRUE(pty->WaitFor("\x1b[J", pty->Output().rfind("***_")));
+    // A line the shell wrote before the dialog began.
+    ScreenModel screen(80, 24);
+    screen.Feed("$ run\r\n");
+    size_t fed = 0;
+    auto feed = [&] {
+      screen.Feed(pty->OutputSince(fed));
+      fed = pty->Output().size();
+    };
+    for (unsigned short columns : c.widths) {
+      SCOPED_TRACE(columns);
+      feed();
+      const size_t mark = pty->Output().size();
+      ASSERT_TRUE(pty->Resize(24, columns));
+      screen.Resize(columns, reflow);
+      // A drawing begins with the box's top edge and ends clearing below it.
+      ASSERT_TRUE(pty->WaitFor("+-", mark));
+      ASSERT_TRUE(pty->WaitFor("\x1b[J", pty->Output().find("+-", mark)));
+      feed();
+      std::vector<std::string> rows = screen.Rows();
+      ASSERT_FALSE(rows.empty());
+      // A terminal that cuts its rows keeps the old ones where a re-wrapping
+      // one would have more: the new drawing may begin above it.
+      if (reflow == Reflow::kRewrap) {
+        EXPECT_EQ(rows.front(), "$ run");
+      }
+      if (rows.front() == "$ run") rows.erase(rows.begin());
+      std::string all;
+      for (auto& row : rows) all += row + "\n";
+      // One whole drawing: its two edges first and last, its rows between.
+      ASSERT_GE(rows.size(), 3u) << all;
+      EXPECT_EQ(rows.front().rfind("+-", 0), 0u) << all;
+      EXPECT_EQ(rows.back().rfind("+-", 0), 0u) << all;
+      for (size_t i = 1; i + 1 < rows.size(); ++i) EXPECT_EQ(rows[i].rfind("|", 0), 0u) << all;
+      EXPECT_NE(all.find("*_"), std::string::npos) << all;
+      for (auto& row : rows) EXPECT_LE(CountUtf8Characters(row), columns) << row;
+      EXPECT_EQ(screen.CursorRow(), screen.Rows().size() - 1) << all;
+    }
+    ASSERT_TRUE(pty->Write("\x1b"));
+    ASSERT_TRUE(ReadAnswer(*pty));
+  }
 }
 
 TEST(TerminalPasswordDialog, NarrowTerminalWrapsTheLabels) {

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/interface-terminal/ScreenModel.h"
 #include "tests/support/PseudoTerminal.h"
 #include "tests/tools/OneCpu.h"
 #include "tests/tools/ToolFixture.h"
@@ -290,6 +291,42 @@ TEST_F(ToolTerminalTest, ALongJobShowsOneLineOfProgressThatEscapeStops) {
   EXPECT_EQ(Entries(work_), (std::vector<std::string>{"archive.img"}));
   EXPECT_EQ(fs::file_size(big), uintmax_t{8} << 30);
   EXPECT_FALSE(fs::exists(TrashFiles() / "archive.img"));
+}
+
+// A quit signal from outside (kill, a closing terminal) while the progress
+// line is drawn: the job stops, and the terminal is left as it was found,
+// the line gone and the cursor at the start of an empty line, shown.
+TEST_F(ToolTerminalTest, AQuitSignalDuringTheProgressLineLeavesAFreshLine) {
+  const fs::path big = work_ / "archive.img";
+  { std::ofstream(big.string()); }
+  fs::resize_file(big, uintmax_t{8} << 30);
+  for (int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    auto encrypt = Start(ENCRYPT_TOOL, big);
+    ASSERT_TRUE(encrypt);
+    ASSERT_TRUE(encrypt->WaitFor("Repeat passphrase:")) << encrypt->Output();
+    const size_t mark = encrypt->Output().size();
+    ASSERT_TRUE(encrypt->Write("Lp3\tLp3\r"));
+    ASSERT_TRUE(encrypt->WaitFor("Encrypting archive.img  ", mark)) << encrypt->OutputSince(mark);
+    ASSERT_TRUE(encrypt->WaitFor("Esc: cancel", encrypt->Output().find("Encrypting archive.img  ", mark)));
+    ASSERT_TRUE(encrypt->Signal(signal));
+    EXPECT_EQ(encrypt->WaitForExit(std::chrono::seconds(60)), 128 + signal) << encrypt->OutputSince(mark);
+
+    ScreenModel screen(100);
+    screen.Feed("$ encrypt archive.img\r\n");
+    screen.Feed(encrypt->Output());
+    const std::vector<std::string> rows = screen.Rows();
+    for (const auto& row : rows) EXPECT_EQ(row.find("Encrypting"), std::string::npos) << row;
+    EXPECT_EQ(rows, std::vector<std::string>{"$ encrypt archive.img"}) << encrypt->Output();
+    EXPECT_EQ(screen.CursorRow(), 1u);
+    EXPECT_EQ(screen.CursorColumn(), 0u);
+    const std::string& out = encrypt->Output();
+    EXPECT_GT(out.rfind("\x1b[?25h"), out.rfind("\x1b[?25l") + 1) << "the cursor is shown again";
+    auto mode = encrypt->Mode();
+    ASSERT_TRUE(mode);
+    EXPECT_TRUE(SameTerminalMode(*mode, encrypt->InitialMode())) << "echo and line editing are back";
+    EXPECT_EQ(Entries(work_), (std::vector<std::string>{"archive.img"}));
+  }
 }
 
 TEST_F(ToolTerminalTest, AHostileNameCannotDriveTheTerminal) {

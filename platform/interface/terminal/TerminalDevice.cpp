@@ -22,7 +22,8 @@ termios gRawMode{};
 std::atomic<bool> gRaw{false};
 std::atomic<int> gDrawnLines{0};
 std::atomic<int> gDrawnCells{0};
-bool gDumb = false;  // set before the handlers are installed
+std::atomic<int> gDrawnColumns{0};  // the terminal's width when they were drawn
+bool gDumb = false;                 // set before the handlers are installed
 bool gExitHandlerInstalled = false;
 
 constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH};
@@ -48,13 +49,22 @@ int ColumnsOf(int fd) {
   return 80;
 }
 
-// Async-signal-safe (ioctl and arithmetic only).
+// Async-signal-safe (ioctl and arithmetic only). A line wider than the
+// terminal took several rows when it was drawn. Since then the terminal may
+// have changed its width: one that re-wraps (VTE, Konsole, tmux) has laid
+// each line out again at the new width; one that does not (xterm, the
+// console) kept the rows it had. Which kind it is cannot be asked, so this
+// counts the taller of the two: going up too far only takes earlier lines
+// off the screen, too few would leave part of the old dialog there.
 int RowsAbove(int fd) {
   const int lines = gDrawnLines.load();
   if (lines <= 0) return 0;
-  const int columns = ColumnsOf(fd);
+  const int now = ColumnsOf(fd);
+  const int then = gDrawnColumns.load() > 0 ? gDrawnColumns.load() : now;
   const int cells = std::max(gDrawnCells.load(), 1);
-  return lines * ((cells + columns - 1) / columns) - 1;
+  const int kept = (cells + then - 1) / then;
+  const int rewrapped = (cells + now - 1) / now;
+  return lines * std::max(kept, rewrapped) - 1;
 }
 
 // Erases the dialog: back to its first line, then clear to the end of the
@@ -290,8 +300,9 @@ void TerminalDevice::LeaveRaw() {
 
 bool TerminalDevice::IsRaw() const { return gRaw.load(); }
 
-void TerminalDevice::SetDrawnLines(int lines, int cells) {
+void TerminalDevice::SetDrawnLines(int lines, int cells, int columns) {
   gDrawnCells.store(cells);
+  gDrawnColumns.store(columns);
   gDrawnLines.store(lines);
 }
 
@@ -304,3 +315,9 @@ bool TerminalDevice::Dumb() const { return gDumb; }
 void TerminalDevice::Write(std::string_view bytes) { WriteAll(fFd, bytes.data(), bytes.size()); }
 
 int TerminalDevice::Columns() const { return ColumnsOf(fFd); }
+
+int TerminalDevice::Rows() const {
+  winsize size{};
+  if (::ioctl(fFd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) return size.ws_row;
+  return 24;
+}

@@ -47,14 +47,15 @@ class TerminalDevice {
   void LeaveRaw();
   bool IsRaw() const;
 
-  // The dialog lines on screen above and including the cursor's, and the
-  // widest of them in cells, for the signal handler to erase them.
+  // The dialog lines on screen above and including the cursor's, the
+  // widest of them in cells, and the terminal's width they were written at
+  // (0: the width now), for the signal handler to erase them.
   // A signal that stops the process erases the dialog and sets this to 0.
-  void SetDrawnLines(int lines, int cells);
+  void SetDrawnLines(int lines, int cells, int columns = 0);
   int DrawnLines() const;
-  // How many rows to go up from the cursor to the dialog's first line. After
-  // the terminal became narrower than the lines, it has wrapped each of them
-  // onto several rows (as terminals that re-wrap on a resize do).
+  // How many rows to go up from the cursor to the dialog's first line: at
+  // least as many as the lines take, whether the terminal re-wrapped them
+  // at its new width or kept the rows they took when written.
   int RowsAboveCursor() const;
 
   // TERM=dumb: no attributes, no cursor hiding.
@@ -62,6 +63,7 @@ class TerminalDevice {
 
   void Write(std::string_view bytes);
   int Columns() const;
+  int Rows() const;
 
  private:
   TerminalDevice() = default;

@@ -422,6 +422,7 @@ void TerminalWindowSystem::DrawLines(const std::vector<std::string>& lines, bool
     return;
   }
   std::string out = "\r";
+  const int columns = fDevice->Columns();
   const int up = fDevice->RowsAboveCursor();
   if (up > 0) out += "\x1b[" + std::to_string(up) + "A";
   int cells = 0;
@@ -434,7 +435,7 @@ void TerminalWindowSystem::DrawLines(const std::vector<std::string>& lines, bool
   out += "\x1b[J";
   fDevice->Write(out);
   // Lines that stay are no longer ours: the next dialog begins below them.
-  fDevice->SetDrawnLines(keep ? 0 : static_cast<int>(lines.size()), cells);
+  fDevice->SetDrawnLines(keep ? 0 : static_cast<int>(lines.size()), cells, columns);
 }
 
 void TerminalWindowSystem::Draw(Screen& screen) {
@@ -450,7 +451,13 @@ void TerminalWindowSystem::Draw(Screen& screen) {
   } else {
     // One column stays free, so that the last cell never leaves the cursor
     // waiting to wrap.
-    DrawLines(screen.dialog.Render(fDevice->Columns() - 1), false);
+    std::vector<std::string> lines = screen.dialog.Render(fDevice->Columns() - 1);
+    // No taller than the screen: the cursor cannot go back up to a line that
+    // has scrolled off, and the next drawing would leave that part behind.
+    // The bottom edge stays, with what the keys do.
+    const auto rows = static_cast<size_t>(std::max(fDevice->Rows(), 2));
+    if (lines.size() > rows) lines.erase(lines.begin() + static_cast<long>(rows - 1), lines.end() - 1);
+    DrawLines(lines, false);
   }
   fDrawn = &screen;
 }
