@@ -53,16 +53,9 @@ std::vector<IconPicture> ReadProgramIcon() {
   return pictures;
 }
 
-// FLTK's images of the icon; they point into the pictures, kept for the process.
-const std::vector<const Fl_RGB_Image*>& ProgramIcon() {
+const std::vector<IconPicture>& ProgramIcon() {
   static const std::vector<IconPicture> pictures = ReadProgramIcon();
-  static const std::vector<const Fl_RGB_Image*> images = [] {
-    std::vector<const Fl_RGB_Image*> list;
-    for (const IconPicture& picture : pictures)
-      list.push_back(new Fl_RGB_Image(picture.rgba.data(), picture.side, picture.side, 4));
-    return list;
-  }();
-  return images;
+  return pictures;
 }
 
 // The window being shown, while FLTK makes its X window.
@@ -106,10 +99,15 @@ void ShowAsProgramDialog(Fl_Window* window) {
   FallbackText::UseForLabels();
   const std::string name = FltkWindowClass();
   window->xclass(name.c_str());
-  // FLTK writes _NET_WM_ICON (and the title) itself before it maps.
-  const auto& icon = ProgramIcon();
-  if (!icon.empty())
-    window->icons(const_cast<const Fl_RGB_Image**>(icon.data()), static_cast<int>(icon.size()));
+  // FLTK writes _NET_WM_ICON (and the title) itself before it maps; the
+  // window keeps copies of the images.
+  std::vector<std::unique_ptr<Fl_RGB_Image>> images;
+  std::vector<const Fl_RGB_Image*> icon;
+  for (const IconPicture& picture : ProgramIcon()) {
+    images.push_back(std::make_unique<Fl_RGB_Image>(picture.rgba.data(), picture.side, picture.side, 4));
+    icon.push_back(images.back().get());
+  }
+  if (!icon.empty()) window->icons(icon.data(), static_cast<int>(icon.size()));
   Pending pending{window, name + '\0' + name + '\0', XInternAtom(fl_display, "_NET_WM_WINDOW_TYPE", False),
                   XInternAtom(fl_display, "_NET_WM_WINDOW_TYPE_DIALOG", False)};
   gPending = &pending;
