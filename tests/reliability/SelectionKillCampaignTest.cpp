@@ -58,6 +58,9 @@ constexpr const char* kNext[] = {"next1", "next2"};
 
 constexpr const char* kKinds[] = {"open",   "write", "fsync", "rename",   "link",
                                   "unlink", "stat",  "mkdir", "setxattr", "removexattr"};
+#ifndef KILL_STRIDE
+#define KILL_STRIDE 1
+#endif
 // A hang guard for a kind whose calls never run out; four files make far fewer.
 constexpr int kMostCalls = 400;
 
@@ -277,25 +280,28 @@ class SelectionKillCampaignTest : public ToolFixture {
     return true;
   }
 
-  // Every skip count of every kind, until a run goes through without
-  // reaching the fault.
+  // Every skip count of every kind (every KILL_STRIDE-th under the
+  // sanitizers, each kind starting at another offset), until a run goes
+  // through without reaching the fault.
   void Campaign(const char* where, const Tool& tool) {
     StoreTrashTicked();
     Tally tally;
-    for (const char* kind : kKinds) {
-      int skip = 0;
-      while (skip < kMostCalls && KillAt(tool, std::string(kind) + ":KILL:" + std::to_string(skip), &tally)) {
-        ++skip;
+    for (size_t k = 0; k < std::size(kKinds); ++k) {
+      int skip = static_cast<int>(k % KILL_STRIDE);
+      while (skip < kMostCalls &&
+             KillAt(tool, std::string(kKinds[k]) + ":KILL:" + std::to_string(skip), &tally)) {
+        skip += KILL_STRIDE;
         if (HasFailure()) return;  // the first broken case says enough
       }
-      EXPECT_LT(skip, kMostCalls) << kind;
+      EXPECT_LT(skip, kMostCalls) << kKinds[k];
     }
-    std::cout << where << " " << tool.verb << " selection: " << tally.kills << " kills, " << tally.lostInputs
-              << " lost inputs, " << tally.lostOlder << " lost older outputs, " << tally.tornOutputs
-              << " torn outputs, " << tally.touchedAhead << " files changed before their turn, "
-              << tally.undone << " done files undone, " << tally.hiddenFiles << " hidden files, "
-              << tally.orphanInfos << " orphan info files, " << tally.entriesWithoutInfo
-              << " entries without info, " << tally.stillAtName << " entries still at their name\n";
+    std::cout << where << " " << tool.verb << " selection (every " << KILL_STRIDE
+              << ". skip count): " << tally.kills << " kills, " << tally.lostInputs << " lost inputs, "
+              << tally.lostOlder << " lost older outputs, " << tally.tornOutputs << " torn outputs, "
+              << tally.touchedAhead << " files changed before their turn, " << tally.undone
+              << " done files undone, " << tally.hiddenFiles << " hidden files, " << tally.orphanInfos
+              << " orphan info files, " << tally.entriesWithoutInfo << " entries without info, "
+              << tally.stillAtName << " entries still at their name\n";
   }
 
   // bindfs: a FUSE passthrough without O_TMPFILE and without RENAME_EXCHANGE,

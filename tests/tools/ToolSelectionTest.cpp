@@ -66,7 +66,10 @@ TEST_F(ToolSelectionTest, FiveFilesThroughTheApplicationDoorAskOnceAndLandBeside
   }
 
   // And back, in one run; decrypt's box is its own, not ticked.
-  std::vector<std::string> containers;
+  // A container this short starts by chance like a known type about 4 times
+  // in 10,000 and is questioned first; --force keeps the round trip from
+  // depending on that.
+  std::vector<std::string> containers{"--force"};
   for (const std::string& path : paths) containers.push_back(path + ".cs1");
   ToolOutcome decrypted =
       RunProgram(DECRYPT_TOOL, containers, {"expect-checkbox trash 0", "type pw", "click okay"});

@@ -79,7 +79,10 @@ TEST_F(ToolTerminalTest, FiveFilesAreOneDialogAndFiveContainers) {
   // Asked once for the five: no dialog named after one of them.
   EXPECT_EQ(encrypt->Output().find("Passphrase Entry - a.txt"), std::string::npos) << encrypt->Output();
 
-  std::vector<std::string> containers{DECRYPT_TOOL};
+  // A container this short starts by chance like a known type about 4 times
+  // in 10,000 and is questioned first; --force keeps the round trip from
+  // depending on that.
+  std::vector<std::string> containers{DECRYPT_TOOL, "--force"};
   for (const auto& name : names) {
     containers.push_back((work_ / name).string() + ".cs1");
     fs::remove(work_ / name);

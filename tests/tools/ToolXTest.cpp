@@ -2,14 +2,26 @@
 // keyboard through xdotool, and the close box.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <map>
+#include <optional>
 #include <string>
+#include <thread>
 
+#include "platform/interface/BFont.h"
+#include "platform/interface/WindowSystem.h"
+#include "platform/interface/WindowSystemFactories.h"
+#include "platform/interface/fltk/FltkWindowSystem.h"
+#include "progress/JobProgress.h"
+#include "progress/ProgressWindow.h"
 #include "tests/support/XvfbServer.h"
+#include "tests/tools/OneCpu.h"
+#include "tests/tools/PausedRun.h"
 #include "tests/tools/ToolFixture.h"
 
 namespace fs = std::filesystem;
@@ -24,6 +36,7 @@ class ToolXTest : public ToolFixture {
     ASSERT_TRUE(server_->IsRunning()) << "Xvfb did not start";
   }
   void TearDown() override {
+    if (inProcess_) SetWindowSystem(nullptr);  // before its display goes
     server_.reset();
     ToolFixture::TearDown();
   }
@@ -76,7 +89,46 @@ class ToolXTest : public ToolFixture {
             std::stoi(geometry.substr(geometry.find("HEIGHT=") + 7))};
   }
 
+  // The window's pixels as a binary PPM, read back: width, height, RGB rows.
+  struct Picture {
+    int width = 0;
+    int height = 0;
+    std::string rgb;
+    // The rows [top, bottom) of the whole width; empty when out of range.
+    std::string Rows(int top, int bottom) const {
+      if (top < 0 || bottom > height || top >= bottom) return "";
+      return rgb.substr(static_cast<size_t>(top) * width * 3, static_cast<size_t>(bottom - top) * width * 3);
+    }
+  };
+  std::optional<Picture> Shot(const std::string& window) {
+    const fs::path path = root_ / "shot.ppm";
+    if (server_->Run({"import", "-window", window, "-depth", "8", "ppm:" + path.string()}) != 0)
+      return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int maxValue = 0;
+    Picture picture;
+    in >> magic >> picture.width >> picture.height >> maxValue;
+    in.get();
+    if (magic != "P6" || maxValue != 255 || picture.width <= 0 || picture.height <= 0) return std::nullopt;
+    picture.rgb.resize(static_cast<size_t>(picture.width) * picture.height * 3);
+    in.read(picture.rgb.data(), static_cast<std::streamsize>(picture.rgb.size()));
+    if (!in) return std::nullopt;
+    return picture;
+  }
+
+  // Shows windows in this process too, on the same display and with the
+  // same FLTK window system as the tools.
+  void ShowWindowsHere() {
+    ::setenv("DISPLAY", server_->Display().c_str(), 1);
+    auto system = CreateFltkWindowSystem();
+    ASSERT_NE(system, nullptr);
+    SetWindowSystem(std::move(system));
+    inProcess_ = true;
+  }
+
   std::unique_ptr<XvfbServer> server_;
+  bool inProcess_ = false;
 };
 
 TEST_F(ToolXTest, TypedPassphraseAndTickedBoxEncryptAndDecrypt) {
@@ -189,11 +241,94 @@ TEST_F(ToolXTest, FiveFilesAreOneWindowAndFiveContainers) {
     containers.push_back((work_ / name).string() + ".cs1");
     fs::remove(work_ / name);
   }
+  // A container this short starts by chance like a known type about 4 times
+  // in 10,000 and is questioned first; --force keeps the round trip from
+  // depending on that.
+  containers.insert(containers.begin(), "--force");
   ToolOutcome decrypted = RunProgram(DECRYPT_TOOL, containers, Answer("Kp3vZ"));
   ASSERT_EQ(decrypted.run.exitCode, 0) << decrypted.run.err;
   EXPECT_EQ(decrypted.Windows(), 1) << decrypted.Describe();
   for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"})
     EXPECT_EQ(ReadFile(work_ / name), std::string("the text of ") + name);
+}
+
+// FLTK draws the caption into pixels no tool can read back, so each caption
+// is drawn first by this process's own progress window, with the same title
+// (so the same width) and the caption given outright; the tool's window,
+// held at each file in turn, must then show the same pixels above its bar.
+TEST_F(ToolXTest, TheProgressCaptionNamesEachFileInTurn) {
+  ASSERT_NO_FATAL_FAILURE(ShowWindowsHere());
+  const std::vector<std::string> names{"alpha.txt", "beta.txt", "gamma.txt"};
+  font_height height;
+  be_plain_font->GetHeight(&height);
+  const double scale = FltkDesktopScale();
+  // Above the bar: the box's edge and the caption, which starts 10 down.
+  const int above = static_cast<int>((10 + height.ascent + height.descent + 3) * scale);
+  const int textTop = static_cast<int>(10 * scale);
+
+  std::vector<std::string> expected;
+  std::string lastReference;
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string caption = std::to_string(i + 1) + " of 3: " + names[i];
+    SCOPED_TRACE(caption);
+    JobProgress progress;
+    progress.SetTotal(6000);
+    std::optional<ProgressWindow> reference;
+    reference.emplace("Encrypting 3 files", progress, [caption] { return caption; });
+    lastReference = server_->FindWindow("Encrypting 3 files", 60, lastReference);
+    ASSERT_FALSE(lastReference.empty()) << "no window of this process";
+    // Drawn once the text rows hold dark pixels and two shots agree.
+    std::string rows, before;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+      std::optional<Picture> picture = Shot(lastReference);
+      ASSERT_TRUE(picture);
+      rows = picture->Rows(0, above);
+      const std::string text = picture->Rows(textTop, above - static_cast<int>(3 * scale));
+      const bool inked =
+          std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 96; });
+      if (inked && rows == before) break;
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the caption was never drawn";
+      before = rows;
+    }
+    expected.push_back(rows);
+    progress.Finish();
+    reference.reset();
+  }
+  for (size_t i = 1; i < expected.size(); ++i)
+    ASSERT_NE(expected[i], expected[i - 1]) << "one drawing for all";
+
+  // The tool on one CPU, the files in order, each held once it is written.
+  OneCpu oneCpu;
+  ASSERT_TRUE(oneCpu.Held());
+  std::vector<std::string> argv{ENCRYPT_TOOL, "--passphrase-file", (root_ / "pass").string()};
+  WriteFile(root_ / "pass", "Kp3vZ");
+  for (size_t i = 0; i < names.size(); ++i) {
+    WriteFile(work_ / names[i], std::string((i + 1) * 1000, 'a' + static_cast<char>(i)));
+    argv.push_back((work_ / names[i]).string());
+  }
+  PausedRun<ToolResult> run(root_ / "hold");
+  std::future<ToolResult> started;
+  run.Start([&] {
+    return Start(argv, {{"VAULTPAIR_PAUSE", "enciphered:" + (root_ / "hold").string()}}).get();
+  });
+  const std::string window = server_->FindWindow("Encrypting 3 files", 60, lastReference);
+  ASSERT_FALSE(window.empty()) << "no progress window";
+  for (size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+      std::optional<Picture> picture = Shot(window);
+      ASSERT_TRUE(picture);
+      if (picture->Rows(0, above) == expected[i]) break;
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the caption never showed this file";
+    }
+    ASSERT_TRUE(run.At());
+    run.Release();
+  }
+  ToolResult result = run.Finish();
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  for (const std::string& name : names) EXPECT_TRUE(fs::exists(work_ / (name + ".cs1"))) << name;
 }
 
 TEST_F(ToolXTest, EscapeLeavesEverythingAsItWas) {
