@@ -55,6 +55,10 @@ set_target_properties(VaultPair::Fltk PROPERTIES
 pkg_check_modules(GTK3 QUIET IMPORTED_TARGET GLOBAL gtk+-3.0)
 vaultpair_require(GTK3_FOUND "GTK 3 (gtk+-3.0)" "libgtk-3-dev")
 
+# fontconfig: the faces the FLTK window system draws other scripts with.
+pkg_check_modules(FONTCONFIG QUIET IMPORTED_TARGET GLOBAL fontconfig)
+vaultpair_require(FONTCONFIG_FOUND "fontconfig" "libfontconfig-dev")
+
 # PNG: the icon pictures of the resource compiler.
 find_package(PNG)
 vaultpair_require(PNG_FOUND "libpng" "libpng-dev")

@@ -31,3 +31,25 @@ status_t WriteIconPng(const IconImage& icon, const std::string& path, std::strin
   }
   return B_OK;
 }
+
+status_t ReadPngRgba(const std::string& path, std::vector<uint8>* rgba, uint32* width, uint32* height,
+                     std::string* error) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) {
+    if (error != nullptr) *error = image.message;
+    png_image_free(&image);
+    return B_BAD_DATA;
+  }
+  image.format = PNG_FORMAT_RGBA;
+  rgba->assign(PNG_IMAGE_SIZE(image), 0);
+  if (!png_image_finish_read(&image, nullptr, rgba->data(), 0, nullptr)) {
+    if (error != nullptr) *error = image.message;
+    png_image_free(&image);
+    return B_BAD_DATA;
+  }
+  *width = image.width;
+  *height = image.height;
+  return B_OK;
+}

@@ -8,6 +8,7 @@
 
 #include "platform/app/BMessage.h"
 #include "platform/resources/IconPicture.h"
+#include "platform/resources/IconPng.h"
 #include "platform/resources/version_info.h"
 
 namespace {
@@ -270,7 +271,7 @@ status_t ResourceDefinition::Parse(std::string_view text, const std::string& sou
         }
       }
 
-      std::string form = cursor.Word("content form (string, uint32, version, message, icon, bytes)");
+      std::string form = cursor.Word("content form (string, uint32, version, message, icon, rgba, bytes)");
       if (form == "string") {
         entry.data = cursor.String("string");
         entry.data += '\0';
@@ -312,6 +313,23 @@ status_t ResourceDefinition::Parse(std::string_view text, const std::string& sou
                       std::to_string(side));
         }
         entry.data.assign(picture.Pixels().begin(), picture.Pixels().end());
+      } else if (form == "rgba") {
+        const int64 side = cursor.Integer("image size", 1, 1024);
+        std::string imagePath = cursor.String("PNG file");
+        if (imagePath.empty()) cursor.Fail("PNG file name is empty");
+        std::string fullPath = imagePath[0] == '/' ? imagePath : baseDirectory + "/" + imagePath;
+        inputs.push_back(fullPath);
+        std::vector<uint8> rgba;
+        uint32 width = 0, height = 0;
+        std::string pngError;
+        if (ReadPngRgba(fullPath, &rgba, &width, &height, &pngError) != B_OK) {
+          cursor.Fail("PNG " + fullPath + " cannot be read: " + pngError);
+        }
+        if (width != side || height != side) {
+          cursor.Fail("PNG " + fullPath + " is " + std::to_string(width) + "x" + std::to_string(height) +
+                      ", expected " + std::to_string(side) + "x" + std::to_string(side));
+        }
+        entry.data.assign(rgba.begin(), rgba.end());
       } else if (form == "bytes") {
         while (!cursor.AtEnd()) {
           std::string hex = cursor.Word("hex digits");

@@ -5,6 +5,7 @@
 
 #include <signal.h>
 
+#include <cctype>
 #include <future>
 #include <string>
 #include <thread>
@@ -135,15 +136,29 @@ TEST_F(FltkAlertTest, ALongNameNeverMakesItWiderThanTheScreen) {
   Answer();
 }
 
-TEST_F(FltkAlertTest, WithoutATitleItIsNamedAfterTheProgram) {
-  FltkAlertContent content = Content({"Okay"});
-  content.title.clear();
-  answer = std::async(std::launch::async, [this, content] { return RunFltkAlert(*ui, content); });
-  const std::string window = TestDisplay().FindWindow(program_invocation_short_name);
-  EXPECT_FALSE(window.empty()) << "no alert named after the program";
-  if (!window.empty()) TestDisplay().Xdotool({"key", "--window", window, "Return"});
-  if (window.empty()) TestDisplay().Xdotool({"search", "--name", "", "windowclose"});
-  Answer();
+// Without a title of its own an alert says what it is: its kind and the tool.
+TEST_F(FltkAlertTest, WithoutATitleItIsNamedByItsKindAndTheProgram) {
+  std::string program = program_invocation_short_name;
+  program[0] = static_cast<char>(std::toupper(program[0]));
+  // xdotool reads the title in the C locale: the dash between is any character to it.
+  const std::pair<alert_type, std::string> cases[] = {
+      {B_INFO_ALERT, "Note .+ " + program},
+      {B_WARNING_ALERT, "Warning .+ " + program},
+      {B_STOP_ALERT, "Error .+ " + program},
+      {B_EMPTY_ALERT, program},
+  };
+  for (const auto& [type, title] : cases) {
+    SCOPED_TRACE(title);
+    FltkAlertContent content = Content({"Okay"});
+    content.title.clear();
+    content.type = type;
+    answer = std::async(std::launch::async, [this, content] { return RunFltkAlert(*ui, content); });
+    const std::string window = TestDisplay().FindWindow("^" + title + "$");
+    EXPECT_FALSE(window.empty()) << "no alert titled " << title;
+    if (!window.empty()) TestDisplay().Xdotool({"key", "--window", window, "Return"});
+    if (window.empty()) TestDisplay().Xdotool({"search", "--name", "", "windowclose"});
+    Answer();
+  }
 }
 
 // Each kind with its sign; kept as docs/alert.png (the warning).

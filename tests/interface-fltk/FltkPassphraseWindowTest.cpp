@@ -18,7 +18,13 @@
 #include "XTestSupport.h"
 #include "passphrase/PasswordTexts.h"
 #include "passphrase/PasswordWindow.h"
+#include "platform/interface/fltk/MaskedEntry.h"
 #include "platform/support/SecretBuffer.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Window.H>
+#include <FL/fl_draw.H>
+#include <FL/x.H>
 
 // The encrypt tool's texts, as in the screenshot.
 constexpr PasswordTexts kPasswordTexts = kEncryptPasswordTexts;
@@ -271,6 +277,65 @@ TEST_F(FltkPassphraseWindowTest, WiderWindowKeepsTheButtonsAtTheRightEdge) {
   ASSERT_EQ(Click(dialog.window, Button::kOkay), 0);
   const Answer answer = dialog.Result();
   EXPECT_EQ(answer.passphrase, "wide");
+}
+
+// Without a window manager X gives a window any size it is asked for: asked
+// to shrink far below its contents, the window takes back its smallest size,
+// where both entries are still inside it with room for their text.
+TEST_F(FltkPassphraseWindowTest, ShrunkTheWindowKeepsItsEntriesInside) {
+  Dialog dialog(false);
+  ASSERT_FALSE(dialog.window.empty());
+  const auto [width, height] = WindowSize(dialog.window);
+  Display* display = XOpenDisplay(TestDisplay().Display().c_str());
+  ASSERT_NE(display, nullptr);
+  const Window id = std::stoul(dialog.window);
+  constexpr unsigned kAsked = 60;
+  XResizeWindow(display, id, kAsked, kAsked);
+  XSync(display, False);
+  // The window answers the request by sizing itself back.
+  unsigned w = kAsked, h = kAsked;
+  for (int i = 0; i < 3000 && (w == kAsked || h == kAsked); ++i) {
+    Window root;
+    int x, y;
+    unsigned border, depth;
+    XGetGeometry(display, id, &root, &x, &y, &w, &h, &border, &depth);
+    if (w == kAsked || h == kAsked) usleep(10000);
+  }
+  XCloseDisplay(display);
+  EXPECT_GT(w, kAsked);
+  EXPECT_LE(static_cast<int>(w), width);
+  EXPECT_EQ(static_cast<int>(h), height);
+  // The entries as FLTK placed them in the window it now has.
+  Fl::lock();
+  std::vector<std::pair<int, int>> fields;  // left and right edges
+  int windowW = 0;
+  for (Fl_Window* window = Fl::first_window(); window; window = Fl::next_window(window)) {
+    if (fl_xid(window) != id) continue;
+    windowW = window->w();
+    std::vector<Fl_Widget*> pending = {window};
+    while (!pending.empty()) {
+      Fl_Widget* widget = pending.back();
+      pending.pop_back();
+      if (auto* group = widget->as_group()) {
+        for (int i = 0; i < group->children(); ++i) pending.push_back(group->child(i));
+      } else if (dynamic_cast<MaskedEntry*>(widget) && widget->visible()) {
+        fields.emplace_back(widget->x(), widget->x() + widget->w());
+      }
+    }
+  }
+  fl_font(FL_HELVETICA, 12);
+  const int room = static_cast<int>(fl_width("00000000"));
+  Fl::unlock();
+  EXPECT_EQ(windowW, static_cast<int>(w));
+  ASSERT_EQ(fields.size(), 2u);
+  for (const auto& [left, right] : fields) {
+    EXPECT_GE(left, 0);
+    EXPECT_LE(right, windowW);
+    EXPECT_GE(right - left, room) << "too narrow for its text";
+  }
+  ASSERT_EQ(TypeTwice("narrow"), 0);
+  ASSERT_EQ(Key({"Return"}), 0);
+  EXPECT_EQ(dialog.Result().passphrase, "narrow");
 }
 
 // The secret of the memory test is only ever held masked (each byte XOR

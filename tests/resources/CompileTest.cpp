@@ -43,6 +43,7 @@ TEST(ResourceDefinition, ContentFormsGiveTheirExactBytes) {
       {"bytes 00ff 10 ABcd", Bytes({0, 0xff, 0x10, 0xab, 0xcd})},
       {"icon 4 \"tiny.pic\"",
        Bytes({255, 255, 255, 255, 255, 0, 31, 255, 255, 31, 0, 255, 255, 255, 255, 255})},
+      {"rgba 2 \"tiny.png\"", Bytes({255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 10, 20, 30, 40})},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(CompileOne(std::string("resource TEST 1 \"n\" ") + c.line), c.bytes) << c.line;
@@ -124,6 +125,8 @@ TEST(ResourceDefinition, MistakesAreReportedWithTheirLine) {
       {"resource MIMS 1 \"n\" string \"\\x4\"", 1, "two hex digits"},
       {"resource MIMS 1 \"n\\x00\" string \"x\"", 1, "zero byte"},
       {"resource MIMS 1 \"n\" text \"x\"", 1, "unknown content form 'text'"},
+      {"resource RGBA 1 \"n\" rgba 3 \"tiny.png\"", 1, "is 2x2, expected 3x3"},
+      {"resource RGBA 1 \"n\" rgba 4 \"tiny.pic\"", 1, "cannot be read"},
       {"resource MIMS 1 \"n\" string", 1, "missing string"},
       {"resource MIMS 1 \"n\" string x", 1, "in double quotes"},
       {"resource MIMS 1 \"n\" string \"a\" \"b\"", 1, "at the end of the line"},

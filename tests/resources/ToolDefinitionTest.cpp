@@ -104,7 +104,12 @@ TEST_P(ToolResources, HoldExactlyTheRowsOfTheTable) {
     EXPECT_FALSE(resources.HasResource(Code("ICON"), 0));
     EXPECT_FALSE(resources.HasResource(Code("MICN"), 0));
   }
-  EXPECT_EQ(resources.CountResources(), decrypt ? 11 : 7) << "no resources beyond the table";
+  // The window icon: the tool's own desktop picture at each size, as RGBA.
+  for (int32 side : {16, 24, 32, 48, 64}) {
+    const std::string name = "VAULTPAIR:WINDOW_ICON:" + std::to_string(side);
+    EXPECT_EQ(Content(resources, {"RGBA", side, name.c_str()}).size(), static_cast<size_t>(side * side * 4));
+  }
+  EXPECT_EQ(resources.CountResources(), decrypt ? 16 : 12) << "no resources beyond the table";
 }
 
 TEST_P(ToolResources, IconsHaveTheirTransparency) {

@@ -15,7 +15,8 @@
 #include <mutex>
 
 #include "platform/app/QuitSignal.h"
-#include "platform/interface/TextFit.h"
+#include "platform/interface/fltk/DialogIdentity.h"
+#include "platform/interface/fltk/FallbackText.h"
 #include "platform/interface/fltk/FltkUiThread.h"
 #include "platform/interface/fltk/FltkWindowSystem.h"
 #include "platform/support/Translation.h"
@@ -84,6 +85,34 @@ class AlertIcon : public Fl_Widget {
   alert_type fType;
 };
 
+// What the alert is, for its title bar and a task switcher: its kind and the
+// tool, as "Warning — Decrypt". The tool's name is the desktop entry's
+// ("Decrypt", which the catalogues translate), made from the program's.
+std::string AlertTitle(alert_type type) {
+  std::string program = FltkProgramName();
+  if (!program.empty() && program[0] >= 'a' && program[0] <= 'z')
+    program[0] = static_cast<char>(program[0] - 'a' + 'A');
+  const std::string tool = Translate(program.c_str());
+  const char* kind = nullptr;
+  switch (type) {
+    case B_INFO_ALERT:
+      kind = _("Note");
+      break;
+    case B_IDEA_ALERT:
+      kind = _("Tip");
+      break;
+    case B_WARNING_ALERT:
+      kind = _("Warning");
+      break;
+    case B_STOP_ALERT:
+      kind = _("Error");
+      break;
+    case B_EMPTY_ALERT:
+      break;
+  }
+  return kind == nullptr ? tool : std::string(kind) + " \u2014 " + tool;
+}
+
 // The answer, handed from the loop thread to the waiting caller.
 class AlertWindow;
 struct AlertAnswer {
@@ -96,13 +125,11 @@ struct AlertAnswer {
 class AlertWindow : public Fl_Window {
  public:
   AlertWindow(const FltkAlertContent& content, std::shared_ptr<AlertAnswer> answer)
-      : Fl_Window(100, 100, 1, 1),
+      : Fl_Window(1, 1),
         fAnswer(std::move(answer)),
         fLastButton(static_cast<int32>(content.buttons.size()) - 1) {
     end();
-    // The tool's name when the caller gave no title, so a task switcher names it.
-    copy_label(content.title.empty() ? FltkProgramName().c_str() : content.title.c_str());
-    xclass(FltkWindowClass().c_str());
+    copy_label(content.title.empty() ? AlertTitle(content.type).c_str() : content.title.c_str());
     auto scaled = [&content](int pixels) { return static_cast<int>(std::lround(pixels * content.scale)); };
     const int margin = scaled(kMargin);
     const bool hasIcon = content.type != B_EMPTY_ALERT;
@@ -113,19 +140,25 @@ class AlertWindow : public Fl_Window {
     // width and what the screen leaves, and overlong words are broken.
     const int screenW = std::max(1, Fl::w() - 2 * margin - iconSpace - scaled(40));
     int textW = std::min(scaled(kTextWidth), screenW);
-    const std::string text =
-        BreakLongWords(content.text, static_cast<float>(textW), [](std::string_view piece) {
-          return static_cast<float>(fl_width(piece.data(), static_cast<int>(piece.size())));
-        });
-    int textH = 0;
-    fl_measure(text.c_str(), textW, textH, 0);  // wraps at textW
+    // FLTK marks shortcuts with '&' and symbols with '@' in a label.
+    std::string text;
+    for (char c : content.text) {
+      if (c == '&' || c == '@') text += c;
+      text += c;
+    }
+    // Measured a little narrower than the box draws it (a label keeps 3
+    // pixels clear each side), so the lines drawn are never more.
+    const int textH = static_cast<int>(
+        FallbackText::Lines(content.text, FL_HELVETICA, content.fontSize, std::max(1, textW - 6)).size() *
+        static_cast<size_t>(fl_height()));
     textW = std::max(textW, 1);
-    textH = std::max(textH, iconSide);
+    const int textBoxH = std::max(textH, iconSide);
     // Buttons: label width plus padding, right-aligned, the last rightmost.
     std::vector<int> widths;
     int buttonsW = 0;
     for (const std::string& label : content.buttons) {
-      const int labelW = static_cast<int>(fl_width(label.c_str()));
+      const int labelW =
+          static_cast<int>(std::ceil(FallbackText::Width(label, FL_HELVETICA, content.fontSize)));
       widths.push_back(
           std::max(scaled(kButtonMinWidth),
                    labelW + scaled(kButtonPadding) + (&label == &content.buttons.back() ? scaled(20) : 0)));
@@ -134,11 +167,11 @@ class AlertWindow : public Fl_Window {
     const int buttonH = static_cast<int>(fl_height()) + scaled(10);
     const int contentW = std::max(iconSpace + textW, buttonsW - scaled(kButtonGap));
     const int W = contentW + 2 * margin;
-    const int H = margin + textH + margin + buttonH + margin;
+    const int H = margin + textBoxH + margin + buttonH + margin;
     size(W, H);
 
     if (hasIcon) add(new AlertIcon(margin, margin, iconSide, content.type));
-    auto* textBox = new Fl_Box(margin + iconSpace, margin, contentW - iconSpace, textH);
+    auto* textBox = new Fl_Box(margin + iconSpace, margin, contentW - iconSpace, textBoxH);
     textBox->box(FL_NO_BOX);
     textBox->copy_label(text.c_str());
     textBox->labelfont(FL_HELVETICA);
@@ -162,7 +195,7 @@ class AlertWindow : public Fl_Window {
           },
           reinterpret_cast<void*>(static_cast<intptr_t>(i)));
       add(button);
-      if (last) button->take_focus();
+      if (last) fDefault = button;
       x -= scaled(kButtonGap);
     }
     size_range(W, H, W, H);
@@ -172,7 +205,7 @@ class AlertWindow : public Fl_Window {
       auto* alert = static_cast<AlertWindow*>(window);
       alert->Choose(alert->fLastButton);
     });
-    position((Fl::w() - W) / 2, (Fl::h() - H) / 3);
+    // No position: the desktop places a dialog (over the window it belongs to).
   }
 
   int handle(int event) override {
@@ -185,6 +218,12 @@ class AlertWindow : public Fl_Window {
       }
     }
     return Fl_Window::handle(event);
+  }
+
+  // On the screen, with the focus on the default button.
+  void Appear() {
+    ShowAsProgramDialog(this);
+    if (fDefault) fDefault->take_focus();
   }
 
   // A quit signal closes the alert as its last button would.
@@ -204,6 +243,7 @@ class AlertWindow : public Fl_Window {
  private:
   std::shared_ptr<AlertAnswer> fAnswer;
   int32 fLastButton;
+  Fl_Button* fDefault = nullptr;
 };
 
 }  // namespace
@@ -214,7 +254,7 @@ int32 RunFltkAlert(FltkUiThread& ui, const FltkAlertContent& content) {
   auto answer = std::make_shared<AlertAnswer>();
   ui.Post([shown, answer] {
     answer->window = new AlertWindow(shown, answer);
-    answer->window->show();
+    answer->window->Appear();
   });
   auto closeOnQuitSignal = [answer] {
     if (answer->window) answer->window->Close();

@@ -25,13 +25,11 @@
 #include "platform/interface/BTextControl.h"
 #include "platform/interface/BWindow.h"
 #include "platform/interface/ViewSnapshot.h"
+#include "platform/interface/fltk/DialogIdentity.h"
 #include "platform/interface/fltk/FltkUiThread.h"
 #include "platform/interface/fltk/FltkWindowSystem.h"
 #include "platform/interface/fltk/FollowingGroup.h"
 #include "platform/interface/fltk/MaskedEntry.h"
-#include "platform/resources/BAppFileInfo.h"
-#include "platform/resources/BResources.h"
-#include "platform/resources/IconImage.h"
 #include "platform/support/TerminalText.h"
 
 using Kind = ViewSnapshot::Kind;
@@ -127,14 +125,15 @@ class FltkWindowPeer::NativeWindow : public Fl_Double_Window {
   ~NativeWindow() override;
 
   int handle(int event) override;
+  void resize(int x, int y, int width, int height) override;
   // The kit changed the view at `index` of the fresh snapshot.
   void Update(const WindowSnapshot& shot, int index);
   void UpdateWindow(const WindowSnapshot& shot);
   void Focus(const BView* view);
   // Shows the window and gives the focus to the view that should have it.
   void Appear();
-  // The X properties that tell the desktop what the window is.
-  void DescribeToDesktop();
+  // In a file manager's process, asks the desktop to raise and focus the window.
+  void RaiseForFileManager();
   static void AppearLate(void* window) { static_cast<NativeWindow*>(window)->Appear(); }
 
  private:
@@ -168,6 +167,7 @@ class FltkWindowPeer::NativeWindow : public Fl_Double_Window {
   WindowSnapshot fShot;     // the kit's last reading, for what Enter does
   const BView* fFocusView;  // where the focus goes when the window appears
   int fFontSize;
+  int fMinW = 1, fMinH = 1;  // the size range's smallest
   FollowingGroup* fTop = nullptr;
   std::unordered_map<const BView*, Widgets> fWidgets;
   std::vector<Fl_Widget*> fFocusOrder;  // navigable widgets in the order the views were added
@@ -182,7 +182,6 @@ FltkWindowPeer::NativeWindow::NativeWindow(BWindow* model, const WindowSnapshot&
       fFontSize(FontSize()) {
   end();
   copy_label(shot.title.c_str());
-  xclass(FltkWindowClass().c_str());
   callback([](Fl_Widget* window, void*) { static_cast<NativeWindow*>(window)->RequestClose(); });
   const ViewSnapshot& top = shot.views.front();
   fTop = new FollowingGroup(0, 0, w(), h());
@@ -198,11 +197,41 @@ FltkWindowPeer::NativeWindow::NativeWindow(BWindow* model, const WindowSnapshot&
 }
 
 void FltkWindowPeer::NativeWindow::SetSizeRange(const WindowSnapshot& shot) {
-  constexpr int kSmallest = 50;  // narrower windows only hide their content
   const bool fixedWidth = shot.flags & (B_NOT_RESIZABLE | B_NOT_H_RESIZABLE);
   const bool fixedHeight = shot.flags & (B_NOT_RESIZABLE | B_NOT_V_RESIZABLE);
-  size_range(fixedWidth ? w() : std::min(w(), kSmallest), fixedHeight ? h() : std::min(h(), kSmallest),
-             fixedWidth ? w() : 0, fixedHeight ? h() : 0);
+  // Narrower, the entries would lose their fields: each keeps room for a
+  // dozen characters after its prompt (or all it has, if less), and buttons
+  // kept at the right edge stay inside.
+  fl_font(FL_HELVETICA, fFontSize);
+  const float fieldRoom = static_cast<float>(fl_width("000000000000"));
+  const float width = static_cast<float>(w());
+  float narrowest = 0;
+  for (const ViewSnapshot& view : shot.views) {
+    if (view.hidden) continue;
+    const BRect frame = ToPixels(view.frame);
+    const float rightMargin = std::max(0.0f, width - frame.right);
+    if (view.kind == Kind::kTextEntry) {
+      const float divider = view.divider * static_cast<float>(FltkDesktopScale());
+      const float field = std::max(0.0f, frame.Width() - divider);
+      narrowest = std::max(narrowest, frame.left + divider + std::min(field, fieldRoom) + rightMargin);
+    } else if (view.kind == Kind::kButton && ResizingEdge(view.resizingMode, 1) == kParentRight) {
+      narrowest = std::max(narrowest, frame.Width() + rightMargin + std::min(frame.left, rightMargin));
+    }
+  }
+  const int minW = std::min(w(), std::max(1, static_cast<int>(std::ceil(narrowest))));
+  // Rows are stacked at their laid-out heights: a shorter window only cuts them off.
+  fMinW = fixedWidth ? w() : minW;
+  fMinH = h();
+  size_range(fMinW, fMinH, fixedWidth ? w() : 0, fixedHeight ? h() : 0);
+}
+
+void FltkWindowPeer::NativeWindow::resize(int x, int y, int width, int height) {
+  // A window manager keeps to the size range; without one, X takes any size,
+  // so the window sets itself back to its smallest.
+  const bool tooSmall = width < fMinW || height < fMinH;
+  Fl_Double_Window::resize(x, y, std::max(width, fMinW), std::max(height, fMinH));
+  if (tooSmall && shown())
+    XResizeWindow(fl_display, fl_xid(this), static_cast<unsigned>(w()), static_cast<unsigned>(h()));
 }
 
 void FltkWindowPeer::NativeWindow::Style(Fl_Widget* widget) const {
@@ -458,6 +487,7 @@ void FltkWindowPeer::NativeWindow::UpdateWindow(const WindowSnapshot& shot) {
   // The kit's size counts; its position is the desktop's to choose.
   if (newW != w() || newH != h()) {
     size_range(1, 1);  // let the kit's size through, then set the range from it
+    fMinW = fMinH = 1;
     size(newW, newH);
     SetSizeRange(shot);
   }
@@ -468,62 +498,14 @@ FltkWindowPeer::NativeWindow::~NativeWindow() { Fl::remove_timeout(AppearLate, t
 void FltkWindowPeer::NativeWindow::Appear() {
   Fl::remove_timeout(AppearLate, this);
   if (shown()) return;
-  show();
-  DescribeToDesktop();
+  ShowAsProgramDialog(this);
+  RaiseForFileManager();
   if (fFocusView) Focus(fFocusView);
 }
 
-namespace {
-
-// _NET_WM_ICON's data: for each size its width, its height and its pixels as
-// ARGB, one per long. From the program's own icon resource (the tool's, also
-// in an add-on, as the library is linked into it); empty when it has none.
-const std::vector<unsigned long>& ProgramIcon() {
-  static const std::vector<unsigned long> icon = [] {
-    std::vector<unsigned long> data;
-    BResources resources;
-    if (resources.SetToImage() != B_OK) return data;
-    BAppFileInfo info(&resources);
-    std::vector<uint8> indices;
-    if (info.GetIcon(&indices, B_LARGE_ICON) != B_OK) return data;
-    for (int32 side : {16, 32, 64}) {
-      IconImage image;
-      if (image.SetTo(indices.data(), B_LARGE_ICON, side) != B_OK) continue;
-      data.push_back(static_cast<unsigned long>(side));
-      data.push_back(static_cast<unsigned long>(side));
-      const std::vector<uint8>& rgba = image.Rgba();
-      for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
-        data.push_back((static_cast<unsigned long>(rgba[i + 3]) << 24) |
-                       (static_cast<unsigned long>(rgba[i]) << 16) |
-                       (static_cast<unsigned long>(rgba[i + 1]) << 8) | rgba[i + 2]);
-      }
-    }
-    return data;
-  }();
-  return icon;
-}
-
-}  // namespace
-
-void FltkWindowPeer::NativeWindow::DescribeToDesktop() {
+void FltkWindowPeer::NativeWindow::RaiseForFileManager() {
   const Window xid = fl_xid(this);
   if (!xid) return;
-  if (const auto& icon = ProgramIcon(); !icon.empty()) {
-    XChangeProperty(fl_display, xid, XInternAtom(fl_display, "_NET_WM_ICON", False), XA_CARDINAL, 32,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(icon.data()),
-                    static_cast<int>(icon.size()));
-  }
-  // WM_CLASS the same in both halves ("vaultpair-encrypt"), as desktop entries name it.
-  const std::string windowClass = FltkWindowClass();
-  XClassHint hint;
-  hint.res_name = const_cast<char*>(windowClass.c_str());
-  hint.res_class = const_cast<char*>(windowClass.c_str());
-  XSetClassHint(fl_display, xid, &hint);
-  // A dialog, so the desktop neither tiles nor maximises it.
-  const Atom type = XInternAtom(fl_display, "_NET_WM_WINDOW_TYPE", False);
-  const Atom dialog = XInternAtom(fl_display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
-  XChangeProperty(fl_display, xid, type, XA_ATOM, 32, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(&dialog), 1);
   if (be_app == nullptr) {
     // Called by a file manager: no window of ours is the user's focus, and
     // none is ours to be transient for; ask the desktop to raise and focus it.

@@ -18,6 +18,7 @@
 #include "platform/interface/ViewSnapshot.h"
 #include "platform/interface/WindowSystemFactories.h"
 #include "platform/interface/fltk/DesktopScale.h"
+#include "platform/interface/fltk/FallbackText.h"
 #include "platform/interface/fltk/FltkAlert.h"
 #include "platform/interface/fltk/FltkUiThread.h"
 #include "platform/interface/fltk/FltkWindowPeer.h"
@@ -52,7 +53,7 @@ struct Measure {
   Measure(const Measure&) = delete;
   Measure& operator=(const Measure&) = delete;
   float Width(std::string_view text) const {
-    return static_cast<float>(fl_width(text.data(), static_cast<int>(text.size())));
+    return static_cast<float>(FallbackText::Width(text, FL_HELVETICA, fl_size()));
   }
   int Height() const { return fl_height(); }
 };
