@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,7 +16,6 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -26,6 +26,7 @@
 #include "tests/support/TempHome.h"
 #include "tests/support/WestonServer.h"
 #include "tests/support/XvfbServer.h"
+#include "tests/tools/OneCpu.h"
 #include "tests/tools/RunTool.h"
 
 namespace fs = std::filesystem;
@@ -89,9 +90,10 @@ std::string ReadFile(const fs::path& path) {
 }
 
 // Holds each file of a selection at the job's "published" pause point (see
-// tools/common/PausePoint.h) until Release(), so that the progress window
-// stays up to be read. Every file opens the pipe on its own, so the releaser
-// lets go of whoever waits there, round after round, until the hold ends.
+// tools/common/PausePoint.h), so that the progress window stays up to be
+// read while that file is the one it names. Step() lets the file held (or
+// about to be) go on; ReleaseAll() lets every file go from then on, until
+// the hold ends.
 class SelectionHold {
  public:
   explicit SelectionHold(fs::path fifo) : fifo_(std::move(fifo)) {
@@ -106,17 +108,19 @@ class SelectionHold {
     if (wake >= 0) ::close(wake);
   }
   std::string Setting() const { return "published:" + fifo_.string(); }
-  void Release() {
+
+  // Returns once the held file has opened its end; closing lets it go.
+  void Step() {
+    int fd;
+    while ((fd = ::open(fifo_.c_str(), O_WRONLY | O_CLOEXEC)) < 0 && errno == EINTR) {
+    }
+    if (fd >= 0) ::close(fd);
+  }
+
+  void ReleaseAll() {
     if (releaser_.joinable()) return;
     releaser_ = std::thread([this] {
-      while (!over_) {
-        // Returns once a held file has opened its end; closing lets it go.
-        const int fd = ::open(fifo_.c_str(), O_WRONLY | O_CLOEXEC);
-        if (fd >= 0)
-          ::close(fd);
-        else if (errno != EINTR)
-          return;
-      }
+      while (!over_) Step();
     });
   }
 
@@ -304,6 +308,23 @@ TEST_P(GtkToolTest, AnAlertReadsAsAnAlertWithItsTextAndItsButton) {
   EXPECT_FALSE(fs::exists(work_ / "note.txt"));
 }
 
+TEST_P(GtkToolTest, AQuitSignalClosesAnAlertNobodyAnswers) {
+  std::ofstream(work_ / "note.txt.cs1") << "short";  // shorter than its IV
+  ToolRun run({DECRYPT_TOOL, "note.txt.cs1"});
+  run.env = env_;
+  run.workingDirectory = work_.string();
+  run.timeout = std::chrono::seconds(120);
+  run.started = [&](pid_t tool) {
+    Drive({"wait-text", "", "note.txt.cs1"});  // the alert is up
+    ::kill(tool, SIGTERM);                     // a logout
+  };
+  const ToolResult result = RunTool(run);
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 128 + SIGTERM) << result.err;
+  EXPECT_EQ(ToolLines(result.err, "decrypt").size(), 1u) << result.err;  // the failure, said once
+  EXPECT_TRUE(fs::exists(work_ / "note.txt.cs1"));
+}
+
 TEST_P(GtkToolTest, TheProgressWindowShowsItsBarAndCancelStopsTheJob) {
   // Four GiB (sparse: nothing to write here) keep the job running long after
   // its progress window appears; Cancel is pressed as soon as it is there.
@@ -339,14 +360,27 @@ TEST_P(GtkToolTest, FiveFilesAreOneWindowOneProgressWindowAndFiveContainers) {
   const std::string progressTitle = "Encrypting 5 files";
   const std::string allBytes = std::to_string(total) + " bytes of " + std::to_string(total) + " bytes";
   std::vector<Accessible> asked, progress;
+  std::vector<std::string> captionsSeen;
+  // One CPU: the files run one after the other, in their order.
+  OneCpu oneCpu;
+  ASSERT_TRUE(oneCpu.Held());
   const ToolResult result = Run(argv, [&] {
     asked = Parse(Drive({"dump", title}));
     Drive({"set", title, kPrompt, "five", "--", "set", title, kRepeatPrompt, "five", "--", "press", title,
            "Okay"});
-    // Every file is held once written, so the window shows the whole selection done.
-    Drive({"wait-text", progressTitle, allBytes});
-    progress = Parse(Drive({"dump", progressTitle}));
-    hold.Release();
+    // Each file is held once written: the window names it until it goes on.
+    for (size_t i = 0; i < names.size(); ++i) {
+      const std::string caption = std::to_string(i + 1) + " of 5: " + names[i];
+      if (bus_.Drive({"wait-text", progressTitle, caption}, env_) != 0) break;
+      captionsSeen.push_back(caption);
+      if (i + 1 == names.size()) {
+        // The last one held: the bytes of the whole selection are done.
+        Drive({"wait-text", progressTitle, allBytes});
+        progress = Parse(Drive({"dump", progressTitle}));
+      }
+      hold.Step();
+    }
+    hold.ReleaseAll();  // whatever is left, should a caption not have come
   });
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_TRUE(ToolLines(result.err, "encrypt").empty()) << result.err;  // all done: nothing to say
@@ -358,25 +392,22 @@ TEST_P(GtkToolTest, FiveFilesAreOneWindowOneProgressWindowAndFiveContainers) {
   const auto askedLabels = WithRole(asked, "label");
   EXPECT_TRUE(std::any_of(askedLabels.begin(), askedLabels.end(), [](const Accessible& l) {
     return l.name.rfind("5 files: a.txt, b.txt", 0) == 0;
-  })) << "no name line for the five";
+  })) << Describe(asked);
   EXPECT_EQ(WithRole(asked, "password text").size(), 2u);
 
-  // One progress window over the selection: which file of the five, and a bar.
+  // One progress window over the selection, saying which file runs as they
+  // proceed, with a bar over all of their bytes.
+  EXPECT_EQ(captionsSeen.size(), names.size());
   ASSERT_GE(progress.size(), 2u);
   EXPECT_EQ(progress[1].role, "dialog");
   EXPECT_EQ(progress[1].name, progressTitle);
-  const std::regex caption("([1-5]) of 5: ([a-e])\\.txt");
-  const auto labels = WithRole(progress, "label");
-  const auto captionLabel = std::find_if(labels.begin(), labels.end(), [&](const Accessible& l) {
-    std::smatch match;
-    return std::regex_match(l.name, match, caption) && match[1].str()[0] - '1' == match[2].str()[0] - 'a';
-  });
-  EXPECT_NE(captionLabel, labels.end()) << "no \"N of 5: name\" caption";
   const auto bars = WithRole(progress, "progress bar");
   ASSERT_EQ(bars.size(), 1u);
   EXPECT_NE(bars[0].value, "");
-  EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
-                          [&](const Accessible& l) { return l.name.find(allBytes) != std::string::npos; }));
+  const auto labels = WithRole(progress, "label");
+  EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [&](const Accessible& l) {
+    return l.name.find(allBytes) != std::string::npos;
+  })) << Describe(progress);
 
   for (const std::string& name : names) {
     EXPECT_EQ(tool_check::Decipher(ReadFile(work_ / (name + ".cs1")), "five"), "the text of " + name) << name;

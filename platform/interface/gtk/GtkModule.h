@@ -28,7 +28,7 @@
 namespace gtk_module {
 
 // Bumped whenever anything in this header changes shape.
-constexpr int kAbiVersion = 1;
+constexpr int kAbiVersion = 2;
 
 // The tool side of one window, for the input GTK collects. View numbers are
 // indices into the window's latest snapshot.
@@ -64,6 +64,17 @@ class NativeWindow {
   virtual void Present() = 0;
 };
 
+// The tool side of an alert, asked by the thread that waits for its answer.
+class AlertHost {
+ public:
+  // Whether the process was told to quit: the alert then closes as its last
+  // button would, so that a logout is not held up by an alert nobody answers.
+  virtual bool QuitRequested() = 0;
+
+ protected:
+  ~AlertHost() = default;
+};
+
 struct AlertContent {
   std::string title;  // empty: the program's name
   std::string text;
@@ -89,9 +100,9 @@ class Toolkit {
   virtual std::string Backend() const = 0;
   // Builds the window from the snapshot; it stays hidden until Present().
   virtual std::unique_ptr<NativeWindow> OpenWindow(const WindowSnapshot& snapshot, WindowHost& host) = 0;
-  // Shows an alert and blocks until a button is chosen; a closed alert is
-  // its last button.
-  virtual int RunAlert(const AlertContent& alert) = 0;
+  // Shows an alert and blocks until a button is chosen; a closed alert, and
+  // one closed because host says the process quits, is its last button.
+  virtual int RunAlert(const AlertContent& alert, AlertHost& host) = 0;
   // Pixels of the theme's font scaled to the kit's size (12 is the kit's
   // plain font): a line's ascent and descent, a text's width.
   virtual float TextWidth(float size, std::string_view text) = 0;

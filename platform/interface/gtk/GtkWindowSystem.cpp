@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "platform/app/BMessage.h"
+#include "platform/app/QuitSignal.h"
 #include "platform/interface/BAlert.h"
 #include "platform/interface/BButton.h"
 #include "platform/interface/BCheckBox.h"
@@ -277,7 +278,10 @@ int32 GtkWindowSystem::RunAlert(const BAlert& alert) {
   content.text = alert.Text();
   content.buttons = alert.Buttons();
   content.type = alert.Type();
-  return fToolkit.RunAlert(content);
+  struct : gtk_module::AlertHost {
+    bool QuitRequested() override { return quit_signal_received() != 0; }
+  } host;
+  return fToolkit.RunAlert(content, host);
 }
 
 std::string GtkWindowSystem::Backend() const { return fToolkit.Backend(); }

@@ -8,8 +8,10 @@
 #include <gdk/gdkx.h>
 #endif
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -80,6 +82,18 @@ std::string StartupIdFor(const std::string& backend, const LaunchTokens& tokens)
   return "";
 }
 
+constexpr std::chrono::milliseconds kQuitSignalLook{30};  // between looks for a quit signal
+
+// An alert's answer, shared by the waiting thread and the GTK thread.
+struct AlertAnswer {
+  std::mutex lock;
+  std::condition_variable answered;
+  bool done = false;  // guarded by lock
+  int chosen = 0;     // guarded by lock
+  int buttons = 0;
+  GtkWidget* dialog = nullptr;  // the GTK thread's alone; null once answered
+};
+
 class Toolkit final : public gtk_module::Toolkit {
  public:
   Toolkit(GtkUiThread* ui, const gtk_module::StartOptions& options, const LaunchTokens& tokens)
@@ -121,20 +135,14 @@ class Toolkit final : public gtk_module::Toolkit {
     return std::make_unique<GtkDialogWindow>(*fUi, host, snapshot, startupId);
   }
 
-  int RunAlert(const gtk_module::AlertContent& alert) override {
+  int RunAlert(const gtk_module::AlertContent& alert, gtk_module::AlertHost& host) override {
     if (alert.buttons.empty()) return 0;
-    std::mutex doneLock;
-    std::condition_variable doneSignal;
-    bool done = false;
-    int chosen = static_cast<int>(alert.buttons.size()) - 1;
-    struct Answer {
-      std::mutex* lock;
-      std::condition_variable* signal;
-      bool* done;
-      int* chosen;
-      int buttons;
-    } answer{&doneLock, &doneSignal, &done, &chosen, static_cast<int>(alert.buttons.size())};
-    fUi->Post([&, this] {
+    // Shared with the GTK thread's tasks, which may outlive this call: a
+    // close for a quit signal can be queued just as the user answers.
+    auto answer = std::make_shared<AlertAnswer>();
+    answer->buttons = static_cast<int>(alert.buttons.size());
+    answer->chosen = answer->buttons - 1;
+    fUi->Post([this, alert, answer] {
       GtkWidget* dialog = gtk_message_dialog_new(nullptr, GtkDialogFlags(0), MessageType(alert.type),
                                                  GTK_BUTTONS_NONE, "%s", alert.text.c_str());
       gtk_window_set_title(GTK_WINDOW(dialog),
@@ -151,15 +159,20 @@ class Toolkit final : public gtk_module::Toolkit {
         gtk_dialog_add_button(GTK_DIALOG(dialog), alert.buttons[i].c_str(), static_cast<int>(i));
       // The last button is the default, as Enter has it in the kit's alerts.
       gtk_dialog_set_default_response(GTK_DIALOG(dialog), static_cast<int>(alert.buttons.size()) - 1);
-      g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* self, int response, gpointer data) {
-                         auto* a = static_cast<Answer*>(data);
-                         gtk_widget_destroy(GTK_WIDGET(self));
-                         std::lock_guard lock(*a->lock);
-                         if (response >= 0 && response < a->buttons) *a->chosen = response;
-                         *a->done = true;
-                         a->signal->notify_one();  // under the lock: the waiter's locals end once we let go
-                       }),
-                       &answer);
+      answer->dialog = dialog;
+      g_signal_connect_data(
+          dialog, "response", G_CALLBACK(+[](GtkDialog* self, int response, gpointer data) {
+            auto& a = *static_cast<std::shared_ptr<AlertAnswer>*>(data);
+            a->dialog = nullptr;
+            gtk_widget_destroy(GTK_WIDGET(self));
+            std::lock_guard lock(a->lock);
+            if (response >= 0 && response < a->buttons) a->chosen = response;
+            a->done = true;
+            a->answered.notify_one();
+          }),
+          new std::shared_ptr<AlertAnswer>(answer),
+          +[](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<AlertAnswer>*>(data); },
+          GConnectFlags(0));
       std::string startupId;
       {
         std::lock_guard lock(fLock);
@@ -168,9 +181,18 @@ class Toolkit final : public gtk_module::Toolkit {
       if (!startupId.empty()) gtk_window_set_startup_id(GTK_WINDOW(dialog), startupId.c_str());
       gtk_window_present(GTK_WINDOW(dialog));
     });
-    std::unique_lock lock(doneLock);
-    doneSignal.wait(lock, [&] { return done; });
-    return chosen;
+    std::unique_lock lock(answer->lock);
+    // A signal handler can only set a flag: the wait looks at it now and then.
+    bool closing = false;
+    while (!answer->answered.wait_for(lock, kQuitSignalLook, [&] { return answer->done; })) {
+      if (closing || !host.QuitRequested()) continue;
+      closing = true;
+      fUi->Post([answer] {
+        // Unless the user answered meanwhile: as the last button.
+        if (answer->dialog) gtk_dialog_response(GTK_DIALOG(answer->dialog), answer->buttons - 1);
+      });
+    }
+    return answer->chosen;
   }
 
   float TextWidth(float size, std::string_view text) override {
