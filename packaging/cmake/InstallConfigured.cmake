@@ -13,6 +13,7 @@ endfunction()
 
 vaultpair_absolute(VAULTPAIR_BINDIR "${VAULTPAIR_BINDIR_REL}")
 vaultpair_absolute(VAULTPAIR_DATADIR "${VAULTPAIR_DATADIR_REL}")
+vaultpair_absolute(VAULTPAIR_LOCALEDIR "${VAULTPAIR_LOCALEDIR_REL}")
 vaultpair_absolute(pkglibexecdir "${VAULTPAIR_PKGLIBEXECDIR_REL}")
 vaultpair_absolute(pkgdatadir "${VAULTPAIR_PKGDATADIR_REL}")
 set(VAULTPAIR_ACTION "${pkglibexecdir}/vaultpair-action")

@@ -4,6 +4,9 @@
 # Thunar actions into uca.xml only when asked, keeping the user's file.
 . "$(dirname "$0")/lib.sh"
 private_session
+# The English names, whatever the runner's language.
+export LANG=C.UTF-8
+unset LANGUAGE LC_ALL LC_MESSAGES
 
 prefix=$scratch/prefix
 install_into "$prefix"
@@ -90,4 +93,19 @@ if "$command" --merge-thunar >/dev/null 2>&1; then fail "--merge-thunar accepted
 [ "$(cat "$uca")" = "not xml at all" ] || fail "a broken uca.xml was changed"
 
 if "$command" --bogus >/dev/null 2>&1; then fail "an unknown option was accepted"; fi
+
+# The scripts are named in the user's language; installing in another one
+# replaces ours, and --remove takes ours whatever their language.
+scripts=$XDG_DATA_HOME/nautilus/scripts
+german() { env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG=de_DE.UTF-8 "$@"; }
+"$command" >/dev/null 2>&1 || fail "install in English"
+german "$command" >/dev/null 2>&1 || fail "install in German"
+check_installed "$scripts/Mit Passphrase verschlüsseln" 755
+check_installed "$XDG_CONFIG_HOME/caja/scripts/Entschlüsseln" 755
+[ ! -e "$scripts/Encrypt with passphrase" ] || fail "the English script stayed beside the German one"
+grep -q 'echo mine' "$scripts/Decrypt" || fail "a German install took the user's own Decrypt script"
+"$command" --remove >/dev/null || fail "--remove in English after a German install"
+[ ! -e "$scripts/Mit Passphrase verschlüsseln" ] || fail "--remove left the German script"
+[ ! -e "$XDG_CONFIG_HOME/caja/scripts/Entschlüsseln" ] || fail "--remove left the German Caja script"
+grep -q 'echo mine' "$scripts/Decrypt" || fail "--remove took the user's own script"
 echo "install-actions ok"

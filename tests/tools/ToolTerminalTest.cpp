@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/interface-terminal/ScreenModel.h"
+#include "tests/reliability/ToolCheck.h"
 #include "tests/support/PseudoTerminal.h"
 #include "tests/tools/OneCpu.h"
 #include "tests/tools/ToolFixture.h"
@@ -211,9 +212,10 @@ TEST_F(ToolTerminalTest, AWrongPassphraseIsAskedForAgainBeforeAnythingIsWritten)
 }
 
 TEST_F(ToolTerminalTest, APassphraseTooLongIsSaidInTheDialogWhichStays) {
-  WriteFile(work_ / "note.txt", "Meet at the harbour at nine.\n");
-  ASSERT_EQ(RunProgram(ENCRYPT_TOOL, {(work_ / "note.txt").string()}, Answer("Right1")).run.exitCode, 0);
-  fs::remove(work_ / "note.txt");
+  // A fixed IV: a short container of fresh random bytes now and then looks
+  // like text, and decrypt would ask about that before its window.
+  WriteFile(work_ / "note.txt.cs1",
+            tool_check::Encipher("Meet at the harbour at nine.\n", "Right1", "k3Fq9xLm2Z"));
   auto decrypt = Start(DECRYPT_TOOL, work_ / "note.txt.cs1");
   ASSERT_TRUE(decrypt);
   ASSERT_TRUE(decrypt->WaitFor("Enter passphrase for decryption:")) << decrypt->Output();

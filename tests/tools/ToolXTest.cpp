@@ -19,6 +19,7 @@
 #include "platform/interface/fltk/FltkWindowSystem.h"
 #include "progress/JobProgress.h"
 #include "progress/ProgressWindow.h"
+#include "tests/reliability/ToolCheck.h"
 #include "tests/support/XvfbServer.h"
 #include "tests/tools/OneCpu.h"
 #include "tests/tools/PausedRun.h"
@@ -189,9 +190,10 @@ TEST_F(ToolXTest, AWrongPassphraseBringsTheWindowBackBeforeAnythingIsWritten) {
 }
 
 TEST_F(ToolXTest, DecryptsWindowSaysAPassphraseIsTooLongAndStaysOpen) {
-  WriteFile(work_ / "note.txt", "Meet at the harbour at nine.\n");
-  ASSERT_EQ(RunProgram(ENCRYPT_TOOL, {(work_ / "note.txt").string()}, Answer("Right1")).run.exitCode, 0);
-  fs::remove(work_ / "note.txt");
+  // A fixed IV: a short container of fresh random bytes now and then looks
+  // like text, and decrypt would ask about that before its window.
+  WriteFile(work_ / "note.txt.cs1",
+            tool_check::Encipher("Meet at the harbour at nine.\n", "Right1", "k3Fq9xLm2Z"));
 
   std::future<ToolResult> decrypt = Start(DECRYPT_TOOL, work_ / "note.txt.cs1");
   const std::string window = PassphraseWindow();
