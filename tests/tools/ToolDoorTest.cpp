@@ -70,8 +70,9 @@ TEST_F(ToolDoorTest, TheWindowsFolderReceivesTheOutput) {
   ASSERT_EQ(decrypted.run.exitCode, 0) << decrypted.Describe();
   // The input, still there, made room for its decrypted copy, and the user is told.
   ASSERT_EQ(decrypted.Alerts().size(), 1u) << decrypted.Describe();
-  EXPECT_NE(decrypted.Alerts()[0].find("The older \"deep.txt\" was moved to the Trash"), std::string::npos);
-  EXPECT_EQ(ReadFile(TrashFiles() / "deep.txt"), "deep");
+  EXPECT_NE(decrypted.Alerts()[0].find("The older \"deep.txt\" was moved to the Trash"), std::string::npos)
+      << decrypted.Describe();
+  EXPECT_EQ(ReadFile(TrashFiles() / "deep.txt"), "deep") << decrypted.Describe();
   EXPECT_EQ(Entries(root_ / "view"), (std::vector<std::string>{"deep.txt.cs1"}));  // no stray empty file
   EXPECT_EQ(ReadFile(work_ / "deep.txt"), "deep");
 }
