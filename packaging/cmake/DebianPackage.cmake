@@ -40,7 +40,8 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VAULTPAIR_MAINTAINER}")
 # module is loaded only where GTK is installed, so GTK is recommended, not
 # depended on, and the tools run without it.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "shared-mime-info, desktop-file-utils, hicolor-icon-theme, libgtk-3-0")
+# gettext(1) lets the file-manager actions' installer speak the user's language.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "shared-mime-info, desktop-file-utils, hicolor-icon-theme, libgtk-3-0, gettext-base")
 # Keep the package reproducible: no build-machine time stamps in the archive.
 set(CPACK_DEBIAN_ARCHIVE_TYPE "gnutar")
 set(CPACK_DEBIAN_COMPRESSION_TYPE "xz")

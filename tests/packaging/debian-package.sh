@@ -24,6 +24,7 @@ fi
 # GTK is only recommended: the tools run without it, in FLTK or the terminal.
 if echo "$depends" | grep -q 'libgtk'; then fail "GTK in Depends: $depends"; fi
 dpkg-deb -f "$deb" Recommends | grep -q 'libgtk-3-0' || fail "no libgtk-3-0 in Recommends"
+dpkg-deb -f "$deb" Recommends | grep -q 'gettext-base' || fail "no gettext-base in Recommends"
 # No maintainer scripts: the caches are refreshed by the desktop packages' triggers.
 dpkg-deb -e "$deb" "$scratch/control"
 for script in preinst postinst prerm postrm; do
