@@ -239,6 +239,20 @@ TEST_P(GtkToolTest, ThePassphraseWindowReadsAsADialogOfNamedLabelledControls) {
   EXPECT_FALSE(byName["Cancel"].Has("is-default"));
 }
 
+TEST_P(GtkToolTest, ANameWithANewlineIsOneEscapedLine) {
+  std::ofstream(work_ / "two\nlines.txt") << "tea at five\n";
+  const std::string title = "Passphrase Entry - two\nlines.txt";  // the window manager's to show
+  std::vector<Accessible> objects;
+  const ToolResult result = Run(ENCRYPT_TOOL, "two\nlines.txt", [&] {
+    objects = Parse(Drive({"dump", title}));
+    Drive({"press", title, "Cancel"});
+  });
+  EXPECT_EQ(result.exitCode, 3) << result.err;
+  const auto labels = WithRole(objects, "label");
+  EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                          [](const Accessible& l) { return l.name == "two\\nlines.txt"; }));
+}
+
 TEST_P(GtkToolTest, EncryptAndDecryptThroughAccessibilityAlone) {
   const std::string plaintext = "tea at five, in the garden\n";
   std::ofstream(work_ / "note.txt") << plaintext;

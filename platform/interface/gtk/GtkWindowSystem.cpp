@@ -25,6 +25,7 @@
 #include "platform/resources/BAppFileInfo.h"
 #include "platform/resources/BResources.h"
 #include "platform/resources/IconImage.h"
+#include "platform/support/TerminalText.h"
 #include "platform/support/Translation.h"
 
 namespace {
@@ -87,6 +88,18 @@ std::vector<gtk_module::Icon> ProgramIcons() {
   return icons;
 }
 
+// A line of the window is one line: a name with a newline or a byte outside
+// UTF-8 in it shows escaped, as the other window systems show it.
+WindowSnapshot AsShown(WindowSnapshot snapshot) {
+  for (ViewSnapshot& view : snapshot.views) {
+    if (view.kind == ViewSnapshot::Kind::kLabel) view.text = EscapeForTerminal(view.text);
+    if (view.kind != ViewSnapshot::Kind::kStatusBar) continue;
+    for (std::string* line : {&view.label, &view.text, &view.trailingText, &view.trailingLabel})
+      *line = EscapeForTerminal(*line);
+  }
+  return snapshot;
+}
+
 class GtkWindowPeer final : public WindowPeer, public gtk_module::WindowHost {
  public:
   GtkWindowPeer(BWindow* window, gtk_module::Toolkit& toolkit) : fWindow(window), fToolkit(toolkit) {}
@@ -101,7 +114,7 @@ class GtkWindowPeer final : public WindowPeer, public gtk_module::WindowHost {
       for (const ViewSnapshot& view : snapshot.views) fViews.push_back(view.view);
       fLatest = snapshot;
     }
-    fNative = fToolkit.OpenWindow(snapshot, *this);
+    fNative = fToolkit.OpenWindow(AsShown(snapshot), *this);
   }
 
   void Settled() override {
@@ -183,7 +196,7 @@ class GtkWindowPeer final : public WindowPeer, public gtk_module::WindowHost {
       std::lock_guard lock(fLock);
       fLatest = snapshot;
     }
-    fNative->Update(snapshot);
+    fNative->Update(AsShown(snapshot));
   }
 
   int IndexOf(const BView* view) const {
