@@ -4,6 +4,7 @@
 // cut at that zero, CipherSaber-2 with its rounds; and files that are not
 // containers at all, questioned before anyone is asked for a passphrase.
 #include <gtest/gtest.h>
+#include <sys/xattr.h>
 
 #include <filesystem>
 #include <random>
@@ -202,6 +203,17 @@ TEST_F(ToolFormatTest, WhatIsNotAContainerIsQuestionedBeforeTheWindow) {
   ASSERT_EQ(outcome.run.exitCode, 0) << outcome.Describe();
   EXPECT_TRUE(outcome.Alerts().empty()) << outcome.Describe();
   EXPECT_EQ(ReadFile(work_ / "blob.decrypted"), Text(100));
+
+  // Nor is a file marked as a container when it was written, though its bytes
+  // look like text (as a short container's now and then do).
+  WriteFile(work_ / "marked", Text(40));
+  const std::string type = "application/x-CipherSaber-1";
+  if (::setxattr((work_ / "marked").c_str(), "user.mime_type", type.data(), type.size(), 0) != 0)
+    GTEST_SKIP() << "no extended attributes here";
+  outcome = Decrypt(work_ / "marked", {"click cancel"});
+  EXPECT_EQ(outcome.run.exitCode, 3) << outcome.Describe();
+  EXPECT_TRUE(outcome.Alerts().empty()) << outcome.Describe();
+  EXPECT_EQ(outcome.Windows(), 1) << outcome.Describe();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <new>
 
@@ -186,6 +187,14 @@ bool FileJob::LooksLikeContainer() const {
   BFile input(&fItem.file, B_READ_ONLY);
   struct stat st;
   if (input.InitCheck() != B_OK || input.GetStat(&st) != B_OK || !S_ISREG(st.st_mode)) return true;
+  // Marked as a container when it was written (by encrypt, or a file manager
+  // that knows the type): a short one's random bytes now and then look like
+  // text or a known type, and that is no reason to doubt it.
+  BNodeInfo info(&input);
+  char type[B_MIME_TYPE_LENGTH];
+  if (info.GetType(type) == B_OK &&
+      (std::strcmp(type, kContainerType) == 0 || std::strcmp(type, kContainer2Type) == 0))
+    return true;
   // The file's start is not secret, but it may be the plaintext of a file
   // given by mistake: it is wiped all the same.
   SecretBuffer start(kRandomLookingSample);
