@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "tests/reliability/ToolCheck.h"
+#include "tests/tools/PausedRun.h"
 #include "tests/tools/ToolFixture.h"
 
 namespace fs = std::filesystem;
@@ -81,55 +82,6 @@ class JobSafetyTest : public ToolFixture {
     for (const std::string& name : Entries(folder))
       EXPECT_FALSE(tool_check::IsTemporaryName(name)) << folder / name << " was left behind";
   }
-};
-
-// One run of a tool held at a pause point: Start() runs it on a thread, At()
-// waits until the job has reached the point (false when the tool ended
-// without reaching it), Release() lets it go on, Finish() waits for its end.
-class PausedRun {
- public:
-  PausedRun(ToolFixture* fixture, const fs::path& fifo) : fFifo(fifo) {
-    EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
-    (void)fixture;
-  }
-  ~PausedRun() {
-    Release();
-    if (fThread.joinable()) fThread.join();
-  }
-
-  template <typename Run>
-  void Start(Run run) {
-    fThread = std::thread([this, run] {
-      fOutcome = run();
-      fEnded = true;
-      // Wakes At() if the job never opened the pipe.
-      int fd = ::open(fFifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-      if (fd >= 0) ::close(fd);
-    });
-  }
-
-  bool At() {
-    fWriter = ::open(fFifo.c_str(), O_WRONLY | O_CLOEXEC);
-    return fWriter >= 0 && !fEnded;
-  }
-
-  void Release() {
-    if (fWriter >= 0) ::close(fWriter);
-    fWriter = -1;
-  }
-
-  ToolOutcome Finish() {
-    Release();
-    if (fThread.joinable()) fThread.join();
-    return fOutcome;
-  }
-
- private:
-  fs::path fFifo;
-  int fWriter = -1;
-  std::atomic<bool> fEnded{false};
-  ToolOutcome fOutcome;
-  std::thread fThread;
 };
 
 TEST_F(JobSafetyTest, TwoNamesakesAreBothKeptInTheTrash) {
@@ -267,7 +219,7 @@ TEST_F(JobSafetyTest, AnInputThatChangesDuringTheJobStaysWithAWarning) {
       const fs::path fifo = root_ / "pause";
       fs::remove(fifo);
       extraEnv_["VAULTPAIR_PAUSE"] = "enciphered:" + fifo.string();
-      PausedRun run(this, fifo);
+      PausedRun<ToolOutcome> run(fifo);
       run.Start([&] { return RunProgram(tool, {input.string()}, Answer(kPassphrase)); });
       ASSERT_TRUE(run.At());
       c.change(input);
@@ -331,7 +283,7 @@ TEST_F(JobSafetyTest, AnOutputThatIsTheInputIsRefusedBeforeAnythingIsWritten) {
   WriteFile(work_ / "data", precious);
   const fs::path fifo = root_ / "pause";
   extraEnv_["VAULTPAIR_PAUSE"] = "asked:" + fifo.string();
-  PausedRun run(this, fifo);
+  PausedRun<ToolOutcome> run(fifo);
   run.Start([&] { return RunProgram(ENCRYPT_TOOL, {(work_ / "data").string()}, Answer(kPassphrase, true)); });
   ASSERT_TRUE(run.At());
   fs::create_symlink("data", work_ / "data.cs1");
@@ -353,7 +305,7 @@ TEST_F(JobSafetyTest, AFifoSwappedInForTheInputDoesNotHang) {
     const fs::path fifo = root_ / "pause";
     fs::remove(fifo);
     extraEnv_["VAULTPAIR_PAUSE"] = "asked:" + fifo.string();
-    PausedRun run(this, fifo);
+    PausedRun<ToolOutcome> run(fifo);
     run.Start([&] { return RunProgram(tool, {(work_ / "stream.cs1").string()}, Answer(kPassphrase, true)); });
     ASSERT_TRUE(run.At());
     fs::remove(work_ / "stream.cs1");
@@ -390,7 +342,7 @@ TEST_F(JobSafetyTest, AJobKilledAtAnyPointLeavesNoStrayFile) {
     extraEnv_["VAULTPAIR_PAUSE"] = std::string(c.point) + ":" + fifo.string();
     std::atomic<pid_t> pid{0};
     onStart_ = [&pid](pid_t started) { pid = started; };
-    PausedRun run(this, fifo);
+    PausedRun<ToolOutcome> run(fifo);
     run.Start(
         [&] { return RunProgram(ENCRYPT_TOOL, {(work_ / "doc").string()}, Answer(kPassphrase, true)); });
     ASSERT_TRUE(run.At());
@@ -429,7 +381,7 @@ TEST_F(JobSafetyTest, AQuitSignalMidJobLeavesTheInputAndNoOutput) {
       extraEnv_["VAULTPAIR_PAUSE"] = "enciphered:" + fifo.string();
       std::atomic<pid_t> pid{0};
       onStart_ = [&pid](pid_t started) { pid = started; };
-      PausedRun run(this, fifo);
+      PausedRun<ToolOutcome> run(fifo);
       run.Start([&] { return RunProgram(tool, {(work_ / input).string()}, Answer(kPassphrase, true)); });
       ASSERT_TRUE(run.At());
       // To the job's own thread (the main one), held in the pause: its handler
@@ -514,7 +466,7 @@ TEST_F(JobSafetyTest, NoKeyedStateInACoreOrBehindAWaitingAlert) {
     ASSERT_EQ(::setrlimit(RLIMIT_CORE, &unlimited), 0) << "core dumps cannot be had here";
     const fs::path fifo = root_ / "pause-live";
     extraEnv_["VAULTPAIR_PAUSE"] = "enciphered:" + fifo.string();
-    PausedRun run(this, fifo);
+    PausedRun<ToolOutcome> run(fifo);
     run.Start(
         [&] { return RunProgram(DECRYPT_TOOL, {(work_ / "diary.cs1").string()}, Answer(kPassphrase)); });
     ASSERT_TRUE(run.At());
@@ -545,7 +497,7 @@ TEST_F(JobSafetyTest, NoKeyedStateInACoreOrBehindAWaitingAlert) {
     WriteFile(data_ / "Trash", "a file where the Trash folder should be");
     const fs::path fifo = root_ / "pause-alert";
     extraEnv_["VAULTPAIR_PAUSE"] = "alert:" + fifo.string();
-    PausedRun run(this, fifo);
+    PausedRun<ToolOutcome> run(fifo);
     run.Start([&] {
       return RunProgram(DECRYPT_TOOL, {(work_ / "diary.cs1").string()}, Answer(kPassphrase, true));
     });
