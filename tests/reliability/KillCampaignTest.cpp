@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/reliability/Leftovers.h"
 #include "tests/reliability/ToolCheck.h"
 #include "tests/tools/RunTool.h"
 #include "tests/tools/ToolFixture.h"
@@ -142,23 +143,9 @@ class KillCampaignTest : public ToolFixture {
     EXPECT_EQ(next.run.exitCode, 0) << next.Describe();
     EXPECT_TRUE(next.Alerts().empty()) << next.Describe();
     check("after the next run");
-    for (const fs::path& place : {folder, trash / "info", trash / "files"}) {
-      for (const std::string& name : Entries(place)) {
-        if (tool_check::IsTemporaryName(name)) {
-          ++tally->hiddenFiles;
-          ADD_FAILURE() << place / name << " is left after the next run";
-        }
-      }
-    }
-    for (const std::string& name : Entries(trash / "info")) {
-      const std::string suffix = ".trashinfo";
-      if (name.size() > suffix.size() &&
-          name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0 &&
-          !fs::exists(fs::symlink_status(trash / "files" / name.substr(0, name.size() - suffix.size())))) {
-        ++tally->orphanInfos;
-        ADD_FAILURE() << name << " has no entry after the next run";
-      }
-    }
+    const Leftovers left = FindLeftovers(folder, trash);
+    tally->hiddenFiles += left.hiddenFiles;
+    tally->orphanInfos += left.orphanInfos;
     for (const auto& [name, original] : Trashed(trash)) {
       if (original.empty()) {
         ++tally->entriesWithoutInfo;

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/reliability/Leftovers.h"
 #include "tests/reliability/ToolCheck.h"
 #include "tests/tools/OneCpu.h"
 #include "tests/tools/RunTool.h"
@@ -243,23 +244,9 @@ class SelectionKillCampaignTest : public ToolFixture {
       ++tally->undone;
       ADD_FAILURE() << kSelection[reachedAfter].name << " was done and is no longer";
     }
-    for (const fs::path& place : {folder_, trash_ / "info", trash_ / "files"}) {
-      for (const std::string& name : Entries(place)) {
-        if (tool_check::IsTemporaryName(name)) {
-          ++tally->hiddenFiles;
-          ADD_FAILURE() << place / name << " is left after the next run";
-        }
-      }
-    }
-    for (const std::string& name : Entries(trash_ / "info")) {
-      const std::string suffix = ".trashinfo";
-      if (name.size() > suffix.size() &&
-          name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0 &&
-          !fs::exists(fs::symlink_status(trash_ / "files" / name.substr(0, name.size() - suffix.size())))) {
-        ++tally->orphanInfos;
-        ADD_FAILURE() << name << " has no entry after the next run";
-      }
-    }
+    const Leftovers left = FindLeftovers(folder_, trash_);
+    tally->hiddenFiles += left.hiddenFiles;
+    tally->orphanInfos += left.orphanInfos;
     for (const auto& [name, original] : Trashed()) {
       if (original.empty()) {
         ++tally->entriesWithoutInfo;
