@@ -143,22 +143,11 @@ class KillCampaignTest : public ToolFixture {
     EXPECT_EQ(next.run.exitCode, 0) << next.Describe();
     EXPECT_TRUE(next.Alerts().empty()) << next.Describe();
     check("after the next run");
-    const Leftovers left = FindLeftovers(folder, trash);
+    const Leftovers left = FindLeftovers(folder, trash, Trashed(trash));
     tally->hiddenFiles += left.hiddenFiles;
     tally->orphanInfos += left.orphanInfos;
-    for (const auto& [name, original] : Trashed(trash)) {
-      if (original.empty()) {
-        ++tally->entriesWithoutInfo;
-        ADD_FAILURE() << name << " is in the Trash without its info";
-      }
-      struct stat entry, atName;
-      if (!original.empty() && ::lstat((trash / "files" / name).c_str(), &entry) == 0 &&
-          ::lstat(original.c_str(), &atName) == 0 && entry.st_ino == atName.st_ino &&
-          entry.st_dev == atName.st_dev) {
-        ++tally->stillAtName;
-        ADD_FAILURE() << name << " is in the Trash and still at its name after the next run";
-      }
-    }
+    tally->entriesWithoutInfo += left.entriesWithoutInfo;
+    tally->stillAtName += left.stillAtName;
     return true;
   }
 

@@ -1,9 +1,13 @@
 // What a killed run may leave once the next run in its folder is over: a
-// hidden temporary in the folder or the Trash, or an info file of the Trash
-// whose entry never arrived. Each is a test failure, and counted.
+// hidden temporary in the folder or the Trash, an info file of the Trash
+// whose entry never arrived, an entry without its info, or an entry that is
+// also still the file at its name. Each is a test failure, and counted.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <map>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -15,6 +19,8 @@
 struct Leftovers {
   int hiddenFiles = 0;
   int orphanInfos = 0;
+  int entriesWithoutInfo = 0;
+  int stillAtName = 0;
 };
 
 // The names in a folder; none where it is missing.
@@ -26,7 +32,9 @@ inline std::vector<std::string> NamesIn(const std::filesystem::path& folder) {
   return names;
 }
 
-inline Leftovers FindLeftovers(const std::filesystem::path& folder, const std::filesystem::path& trash) {
+// `trashed`: each entry of the Trash with the path its info file gives ("" without one).
+inline Leftovers FindLeftovers(const std::filesystem::path& folder, const std::filesystem::path& trash,
+                               const std::map<std::string, std::string>& trashed) {
   Leftovers found;
   for (const std::filesystem::path& place : {folder, trash / "info", trash / "files"}) {
     for (const std::string& name : NamesIn(place)) {
@@ -44,6 +52,19 @@ inline Leftovers FindLeftovers(const std::filesystem::path& folder, const std::f
             std::filesystem::symlink_status(trash / "files" / name.substr(0, name.size() - suffix.size())))) {
       ++found.orphanInfos;
       ADD_FAILURE() << name << " has no entry after the next run";
+    }
+  }
+  for (const auto& [name, original] : trashed) {
+    if (original.empty()) {
+      ++found.entriesWithoutInfo;
+      ADD_FAILURE() << name << " is in the Trash without its info";
+    }
+    struct stat entry, atName;
+    if (!original.empty() && ::lstat((trash / "files" / name).c_str(), &entry) == 0 &&
+        ::lstat(original.c_str(), &atName) == 0 && entry.st_ino == atName.st_ino &&
+        entry.st_dev == atName.st_dev) {
+      ++found.stillAtName;
+      ADD_FAILURE() << name << " is in the Trash and still at its name after the next run";
     }
   }
   return found;

@@ -244,22 +244,11 @@ class SelectionKillCampaignTest : public ToolFixture {
       ++tally->undone;
       ADD_FAILURE() << kSelection[reachedAfter].name << " was done and is no longer";
     }
-    const Leftovers left = FindLeftovers(folder_, trash_);
+    const Leftovers left = FindLeftovers(folder_, trash_, Trashed());
     tally->hiddenFiles += left.hiddenFiles;
     tally->orphanInfos += left.orphanInfos;
-    for (const auto& [name, original] : Trashed()) {
-      if (original.empty()) {
-        ++tally->entriesWithoutInfo;
-        ADD_FAILURE() << name << " is in the Trash without its info";
-      }
-      struct stat entry, atName;
-      if (!original.empty() && ::lstat((trash_ / "files" / name).c_str(), &entry) == 0 &&
-          ::lstat(original.c_str(), &atName) == 0 && entry.st_ino == atName.st_ino &&
-          entry.st_dev == atName.st_dev) {
-        ++tally->stillAtName;
-        ADD_FAILURE() << name << " is in the Trash and still at its name after the next run";
-      }
-    }
+    tally->entriesWithoutInfo += left.entriesWithoutInfo;
+    tally->stillAtName += left.stillAtName;
     for (const char* name : kNext) {
       const fs::path output = folder_ / OutputName(tool, name);
       EXPECT_TRUE(fs::exists(output) && WholeOutput(tool, name, ReadFile(output))) << name;
