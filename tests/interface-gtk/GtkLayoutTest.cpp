@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/interface-gtk/LsanOptions.h"
 #include "tests/support/AccessibilityBus.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/WestonServer.h"
@@ -65,14 +66,6 @@ Report ReadReport(const fs::path& path) {
     }
   }
   return report;
-}
-
-std::string LsanOptions() {
-  const char* options = std::getenv("LSAN_OPTIONS");
-  std::string value = options ? options : "";
-  if (value.find("suppressions=") == std::string::npos)
-    value += std::string(value.empty() ? "" : ":") + "suppressions=" + LSAN_SUPPRESSIONS;
-  return value;
 }
 
 class GtkLayoutTest : public ::testing::TestWithParam<Case> {};

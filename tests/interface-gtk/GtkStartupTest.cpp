@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "platform/interface/gtk/GtkModule.h"
+#include "tests/interface-gtk/LsanOptions.h"
 #include "tests/support/AccessibilityBus.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/WestonServer.h"
@@ -137,14 +138,6 @@ std::string LineWithRole(const std::string& dump, const std::string& role) {
   for (std::string line; std::getline(lines, line);)
     if (line.rfind(role + "\t", 0) == 0) return line;
   return "";
-}
-
-std::string LsanOptions() {
-  const char* options = std::getenv("LSAN_OPTIONS");
-  std::string value = options ? options : "";
-  if (value.find("suppressions=") == std::string::npos)
-    value += std::string(value.empty() ? "" : ":") + "suppressions=" + LSAN_SUPPRESSIONS;
-  return value;
 }
 
 TEST(GtkStartupTest, OnXTheWindowCarriesTheLaunchersIdAndEndsItsStartup) {

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/interface-gtk/LsanOptions.h"
 #include "tests/reliability/ToolCheck.h"
 #include "tests/support/AccessibilityBus.h"
 #include "tests/support/TempHome.h"
@@ -129,16 +130,6 @@ class SelectionHold {
   std::atomic<bool> over_{false};
   std::thread releaser_;
 };
-
-// Matters only in sanitizer builds: what GTK and the font libraries keep
-// for the life of the process is not ours.
-std::string LsanOptions() {
-  const char* options = std::getenv("LSAN_OPTIONS");
-  std::string value = options ? options : "";
-  if (value.find("suppressions=") == std::string::npos)
-    value += std::string(value.empty() ? "" : ":") + "suppressions=" + LSAN_SUPPRESSIONS;
-  return value;
-}
 
 enum class Display { kX11, kWayland };
 
