@@ -8,6 +8,7 @@
 #include <sys/xattr.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -76,6 +77,11 @@ TEST_F(ConcurrentUseTest, FortyProcessesOnOneFolderAndOneSettingsFile) {
       for (char& byte : iv) byte = static_cast<char>(random());
       WriteFile(work_ / job.input,
                 tool_check::Encipher(job.plaintext, ("pw" + std::to_string(i)).c_str(), iv));
+      // Marked as encrypt marks what it writes: a short container's random
+      // bytes now and then read as text, and decrypt would ask about them.
+      const std::string type = "application/x-CipherSaber-1";
+      ASSERT_EQ(::setxattr((work_ / job.input).c_str(), "user.mime_type", type.data(), type.size(), 0), 0)
+          << std::strerror(errno);
     }
     jobs.push_back(std::move(job));
   }
