@@ -7,6 +7,7 @@
 // as long as the ciphertext; and the user sees at most one alert.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "platform/storage/entry_ref.h"
 #include "tests/fuzz/FuzzHome.h"
 #include "tests/reliability/InProcessJob.h"
+#include "tools/common/PassphraseSource.h"
 #include "tools/decrypt/Decrypt.h"
 
 namespace fs = std::filesystem;
@@ -57,7 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   const bool toggleTrash = data[0] & 1;
   const std::string name = kNames[(data[0] >> 1) % std::size(kNames)];
-  const size_t passphraseLength = std::min<size_t>(data[1], size - 2);
+  // A longer passphrase keeps the window open, asking for a shorter one,
+  // which one answer cannot end; that window is tested on its own.
+  const size_t passphraseLength = std::min<size_t>({data[1], size - 2, kMaxPassphraseLength});
   const std::string_view passphrase(reinterpret_cast<const char*>(data + 2), passphraseLength);
   const std::string container(reinterpret_cast<const char*>(data + 2 + passphraseLength),
                               size - 2 - passphraseLength);
