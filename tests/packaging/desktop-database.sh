@@ -52,8 +52,9 @@ for name in apps/vaultpair-encrypt apps/vaultpair-decrypt mimetypes/application-
         png=$hicolor/${size}x$size/$name.png
         [ "$(identify -format '%m %w %h' "$png")" = "PNG $size $size" ] || fail "$png is not a ${size}x$size PNG"
         last=$((size - 1)) middle=$((size / 2))
-        for point in "0 0" "$last 0" "0 $last" "$last $last"; do
-            [ "$(alpha "$png" $point)" = 0 ] || fail "$png is not transparent at $point"
+        for corner in "0 0" "$last 0" "0 $last" "$last $last"; do
+            x=${corner% *} y=${corner#* }
+            [ "$(alpha "$png" "$x" "$y")" = 0 ] || fail "$png is not transparent at $corner"
         done
         [ "$(alpha "$png" "$middle" "$((size * 3 / 4))")" = 1 ] || fail "$png is not opaque in its picture"
         if command -v rsvg-convert >/dev/null; then
@@ -67,9 +68,9 @@ for size in 16 256; do
     for pair in "apps/vaultpair-encrypt apps/vaultpair-decrypt" "apps/vaultpair-encrypt mimetypes/application-x-ciphersaber-1" \
                 "apps/vaultpair-decrypt mimetypes/application-x-ciphersaber-1" \
                 "mimetypes/application-x-ciphersaber-1 mimetypes/application-x-ciphersaber-2"; do
-        set -- $pair
-        differing=$(compare -metric AE -fuzz 5% "$hicolor/${size}x$size/$1.png" "$hicolor/${size}x$size/$2.png" null: 2>&1 || true)
-        [ "$differing" -gt $((size * size / 20)) ] || fail "$1 and $2 look alike at $size pixels"
+        first=${pair% *} second=${pair#* }
+        differing=$(compare -metric AE -fuzz 5% "$hicolor/${size}x$size/$first.png" "$hicolor/${size}x$size/$second.png" null: 2>&1 || true)
+        [ "$differing" -gt $((size * size / 20)) ] || fail "$first and $second look alike at $size pixels"
     done
 done
 echo "desktop database ok"

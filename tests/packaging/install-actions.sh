@@ -105,8 +105,10 @@ grep -q "^$scripts/Mit Passphrase verschlüsseln installiert$" "$scratch/german"
     { cat "$scratch/german" >&2; fail "the German install does not say what it installed in German"; }
 if grep -q 'installed\|removed\|skipped' "$scratch/german"; then cat "$scratch/german" >&2; fail "English in a German install"; fi
 if german "$command" --bogus >"$scratch/german" 2>&1; then fail "an unknown option was accepted in German"; fi
-grep -q '^Aufruf: vaultpair-install-actions' "$scratch/german" && grep -q 'Sicherungskopie' "$scratch/german" ||
-    { cat "$scratch/german" >&2; fail "the usage is not in German"; }
+if ! grep -q '^Aufruf: vaultpair-install-actions' "$scratch/german" || ! grep -q 'Sicherungskopie' "$scratch/german"; then
+    cat "$scratch/german" >&2
+    fail "the usage is not in German"
+fi
 check_installed "$scripts/Mit Passphrase verschlüsseln" 755
 check_installed "$XDG_CONFIG_HOME/caja/scripts/Entschlüsseln" 755
 [ ! -e "$scripts/Encrypt with passphrase" ] || fail "the English script stayed beside the German one"

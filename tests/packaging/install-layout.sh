@@ -43,9 +43,10 @@ expected_files() {  # expected_files PREFIX: the files an install must hold
     echo "$p/$PKGLIBDIR/vaultpair-gtk.so"
 }
 
-executables="bin/encrypt bin/decrypt bin/vaultpair-install-actions libexec/vaultpair/vaultpair-action
-libexec/vaultpair/vaultpair-addon-host share/vaultpair/actions/nautilus-encrypt
-share/vaultpair/actions/nautilus-decrypt share/vaultpair/actions/caja-encrypt share/vaultpair/actions/caja-decrypt"
+executables="bin/encrypt bin/decrypt bin/vaultpair-install-actions libexec/vaultpair/vaultpair-action"
+executables="$executables libexec/vaultpair/vaultpair-addon-host share/vaultpair/actions/nautilus-encrypt"
+executables="$executables share/vaultpair/actions/nautilus-decrypt share/vaultpair/actions/caja-encrypt"
+executables="$executables share/vaultpair/actions/caja-decrypt"
 
 check_tree() {  # check_tree ROOT PREFIX: ROOT holds exactly the install for PREFIX
     root=$1 prefix=$2
@@ -57,7 +58,7 @@ check_tree() {  # check_tree ROOT PREFIX: ROOT holds exactly the install for PRE
     fi
     while read -r file; do
         relative=${file#"$root$prefix/"}
-        case " $(echo $executables) " in
+        case " $executables " in
             *" $relative "*) [ -x "$file" ] || fail "$relative is not executable" ;;
             *) [ ! -x "$file" ] || fail "$relative should not be executable" ;;
         esac
