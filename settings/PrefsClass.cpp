@@ -1,7 +1,11 @@
 #include "settings/PrefsClass.h"
 
+#include <errno.h>  // program_invocation_short_name
+
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
@@ -10,6 +14,8 @@
 #include "platform/storage/BDirectory.h"
 #include "platform/storage/BPath.h"
 #include "platform/storage/FindDirectory.h"
+#include "platform/support/TerminalText.h"
+#include "platform/support/Translation.h"
 #include "platform/support/TypeConstants.h"
 
 namespace {
@@ -31,6 +37,21 @@ std::string FontAttributeName(const char* prefix, const char* key) { return std:
 // to open in the next step, which is checked.
 template <typename Status>
 void NotActedOn(Status) {}
+
+// A home whose file system keeps no extended attributes (NFSv3, many FUSE
+// mounts) cannot remember anything; the store still works in memory, so this
+// is one line on standard error the first time in the process, not a failure.
+void SayWhenNotKept(ssize_t written, const BEntry& entry) {
+  static std::atomic<bool> said{false};
+  if (written != B_NOT_SUPPORTED || said.exchange(true)) return;
+  BPath path;
+  NotActedOn(entry.GetPath(&path));
+  std::string where = EscapeForTerminal(path.Path() ? path.Path() : "");
+  std::fprintf(stderr, "%s: %s\n", program_invocation_short_name,
+               Format(_("settings are not remembered: the file system of %s keeps no extended attributes"),
+                      where.c_str())
+                   .c_str());
+}
 
 }  // namespace
 
@@ -99,7 +120,7 @@ void PrefsClass::Clear() {
 
 void PrefsClass::WriteFixed(const char* key, type_code type, const void* value, size_t size) {
   if (fUsingDefaults) return;
-  NotActedOn(WriteAttr(key, type, 0, value, size));
+  SayWhenNotKept(WriteAttr(key, type, 0, value, size), fEntry);
 }
 
 bool PrefsClass::ReadFixed(const char* key, type_code type, void* value, size_t size) {
@@ -209,7 +230,7 @@ status_t PrefsClass::ReadData(const char* key, void* data, int32 length) {
 void PrefsClass::WriteString(const char* key, const char* value) {
   if (fUsingDefaults || !value) return;
   NotActedOn(RemoveAttr(key));  // missing already when nothing was stored
-  NotActedOn(WriteAttr(key, B_STRING_TYPE, 0, value, std::strlen(value) + 1));
+  SayWhenNotKept(WriteAttr(key, B_STRING_TYPE, 0, value, std::strlen(value) + 1), fEntry);
 }
 
 status_t PrefsClass::ReadString(const char* key, BString& value, const char* defaultValue) {
@@ -252,7 +273,7 @@ void PrefsClass::WriteMessage(const char* key, BMessage* message) {
   if (size <= 0) return;
   std::vector<char> buffer(static_cast<size_t>(size));
   if (message->Flatten(buffer.data(), size) != B_OK) return;
-  NotActedOn(WriteAttr(key, B_RAW_TYPE, 0, buffer.data(), buffer.size()));
+  SayWhenNotKept(WriteAttr(key, B_RAW_TYPE, 0, buffer.data(), buffer.size()), fEntry);
 }
 
 status_t PrefsClass::ReadMessage(const char* key, BMessage** message) {

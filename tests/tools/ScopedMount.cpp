@@ -7,6 +7,8 @@
 #include <cstring>
 #include <utility>
 
+#include "tests/tools/RunTool.h"
+
 ScopedMount ScopedMount::Tmpfs(const std::string& mountPoint, size_t bytes) {
   ScopedMount mount;
   mount.fMountPoint = mountPoint;
@@ -33,6 +35,33 @@ ScopedMount ScopedMount::ReadOnlyBind(const std::string& source, const std::stri
     // A bind mount becomes read-only only by remounting it.
     if (::mount(nullptr, mountPoint.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
       mount.fProblem = std::string("remount read-only: ") + std::strerror(errno);
+  }
+  return mount;
+}
+
+std::string ScopedMount::CannotMountFuse() {
+  if (geteuid() != 0) return "mounting bindfs needs root here";
+  if (::access("/usr/bin/bindfs", X_OK) != 0) return "bindfs is not installed (scripts/install-deps test)";
+  if (::access("/dev/fuse", R_OK | W_OK) != 0) return "no /dev/fuse";
+  return "";
+}
+
+ScopedMount ScopedMount::Bindfs(const std::string& source, const std::string& mountPoint,
+                                const std::vector<std::string>& options) {
+  ScopedMount mount;
+  mount.fMountPoint = mountPoint;
+  if (std::string why = CannotMountFuse(); !why.empty()) {
+    mount.fProblem = why;
+  } else {
+    std::vector<std::string> argv{"/usr/bin/bindfs"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.insert(argv.end(), {source, mountPoint});
+    // bindfs returns once the mount is in place.
+    ToolResult result = RunTool(ToolRun(argv));
+    if (result.exitCode == 0)
+      mount.fMounted = true;
+    else
+      mount.fProblem = "bindfs: " + result.err;
   }
   return mount;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/reliability/ToolCheck.h"
+#include "tests/tools/ScopedMount.h"
 #include "tests/tools/ToolFixture.h"
 
 namespace fs = std::filesystem;
@@ -318,6 +319,26 @@ TEST_F(ToolScriptingTest, KeepAndTrashLeaveTheRememberedBoxAlone) {
   EXPECT_EQ(RememberedBox(settings), ticked);
   EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec) << "the settings file was written";
   EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec) << "the settings file was written";
+}
+
+TEST_F(ToolScriptingTest, ABoxThatCannotBeRememberedIsSaidOnce) {
+  // bindfs --xattr-none stands for the homes that keep no extended
+  // attributes: NFSv3, many FUSE mounts.
+  if (std::string why = ScopedMount::CannotMountFuse(); !why.empty()) GTEST_SKIP() << why;
+  fs::create_directories(root_ / "settings-backing");
+  fs::create_directories(config_);
+  ScopedMount mount =
+      ScopedMount::Bindfs((root_ / "settings-backing").string(), config_.string(), {"--xattr-none"});
+  ASSERT_TRUE(mount.Mounted()) << mount.Problem();
+  WriteFile(work_ / "first.txt", "first\n");
+  ToolOutcome ticked =
+      RunProgram(ENCRYPT_TOOL, {"first.txt", "notes.txt"}, Answer("correct horse", /*toggleTrash=*/true));
+  ASSERT_EQ(ticked.run.exitCode, 0) << ticked.Describe();
+  EXPECT_EQ(ticked.run.err, "encrypt: settings are not remembered: the file system of " +
+                                (config_ / "VaultPair").string() + " keeps no extended attributes\n");
+  // The files themselves are done as asked.
+  EXPECT_EQ(Entries(work_), (std::vector<std::string>{"first.txt.cs1", "notes.txt.cs1"}));
+  EXPECT_EQ(Entries(TrashFiles()), (std::vector<std::string>{"first.txt", "notes.txt"}));
 }
 
 TEST_F(ToolScriptingTest, BatchOpensNoWindowAndEachAlertIsALineOnAPipe) {
