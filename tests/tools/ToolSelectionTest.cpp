@@ -131,9 +131,12 @@ TEST_F(ToolSelectionTest, FilesThatFailTheirChecksAreListedBeforeTheWindow) {
 }
 
 TEST_F(ToolSelectionTest, AFileThatCannotBeReadIsSaidBeforeTheWindow) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
   MakeFiles(work_, {"locked"});
   fs::permissions(work_ / "locked", fs::perms::none);
+  // Root reads every file: the kernel's refusal comes through the fault seam
+  // instead, at the run's second open: the first asks whether the name is a
+  // folder, the second is the check that reads it.
+  if (::geteuid() == 0) extraEnv_["VAULTPAIR_FAULT"] = "open:EACCES:1";
   ToolOutcome outcome = RunProgram(ENCRYPT_TOOL, {(work_ / "locked").string()}, Answer("pw"));
   EXPECT_EQ(outcome.run.exitCode, 1) << outcome.Describe();
   EXPECT_EQ(outcome.Windows(), 0) << outcome.Describe();
