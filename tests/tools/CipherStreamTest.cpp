@@ -133,46 +133,46 @@ TEST_F(CipherStreamTest, EveryLengthGivesOnePassOverTheWhole) {
   }
 }
 
-// Failing calls at chosen chunks: the first, one in the middle, one after the
-// ring has gone round.
-constexpr int kFailingChunks[] = {0, 1, 9};
-
-TEST_F(CipherStreamTest, AFailingReadIsReportedWithItsReason) {
+// A read or a write that fails at a chosen chunk (the first, one in the
+// middle, one after the ring has gone round) ends the stream with that side's
+// end and the system's reason; whatever was written before it is right.
+TEST_F(CipherStreamTest, AFailingCallIsReportedWithItsReason) {
+  struct Case {
+    SystemCallKind kind;
+    int error;
+    StreamEnd end;
+    // A failed write leaves exactly the chunks before it; a failed read at
+    // most those (the writer may not have caught up).
+    bool exactlyTheChunksBefore;
+  };
+  const Case cases[] = {
+      {SystemCallKind::Read, EIO, StreamEnd::kReadFailed, false},
+      {SystemCallKind::Write, ENOSPC, StreamEnd::kWriteFailed, true},
+  };
   std::string plain = RandomBytes(10 * kChunk + 7, 1);
   WriteInput(plain);
-  for (int chunk : kFailingChunks) {
-    SCOPED_TRACE(chunk);
-    static int armed;
-    armed = chunk;
-    JobProgress progress;
-    StreamResult result =
-        Run(input_, progress, [] { FaultInjection::FailNext(SystemCallKind::Read, EIO, armed); });
-    EXPECT_EQ(result.end, StreamEnd::kReadFailed);
-    EXPECT_EQ(result.status, StatusFromErrno(EIO));
-    EXPECT_EQ(FaultInjection::Pending(), 0);
-    // Whatever was written before the failure is right, and nothing past it.
-    std::string output = Output();
-    EXPECT_LE(output.size(), kPrefix.size() + chunk * kChunk);
-    EXPECT_TRUE(output == (kPrefix + Reference(plain)).substr(0, output.size()));
-  }
-}
-
-TEST_F(CipherStreamTest, AFailingWriteIsReportedWithItsReason) {
-  std::string plain = RandomBytes(10 * kChunk + 7, 2);
-  WriteInput(plain);
-  for (int chunk : kFailingChunks) {
-    SCOPED_TRACE(chunk);
-    static int armed;
-    armed = chunk;
-    JobProgress progress;
-    StreamResult result =
-        Run(input_, progress, [] { FaultInjection::FailNext(SystemCallKind::Write, ENOSPC, armed); });
-    EXPECT_EQ(result.end, StreamEnd::kWriteFailed);
-    EXPECT_EQ(result.status, StatusFromErrno(ENOSPC));
-    // The chunks before the failing one were written in full, and no more.
-    std::string output = Output();
-    EXPECT_EQ(output.size(), kPrefix.size() + chunk * kChunk);
-    EXPECT_TRUE(output == (kPrefix + Reference(plain)).substr(0, output.size()));
+  const std::string whole = kPrefix + Reference(plain);
+  for (const Case& c : cases) {
+    for (int chunk : {0, 1, 9}) {
+      SCOPED_TRACE(testing::Message()
+                   << (c.kind == SystemCallKind::Read ? "read" : "write") << " at chunk " << chunk);
+      static const Case* armedCase;
+      static int armedChunk;
+      armedCase = &c;
+      armedChunk = chunk;
+      JobProgress progress;
+      StreamResult result = Run(
+          input_, progress, [] { FaultInjection::FailNext(armedCase->kind, armedCase->error, armedChunk); });
+      EXPECT_EQ(result.end, c.end);
+      EXPECT_EQ(result.status, StatusFromErrno(c.error));
+      EXPECT_EQ(FaultInjection::Pending(), 0);
+      std::string output = Output();
+      if (c.exactlyTheChunksBefore)
+        EXPECT_EQ(output.size(), kPrefix.size() + chunk * kChunk);
+      else
+        EXPECT_LE(output.size(), kPrefix.size() + chunk * kChunk);
+      EXPECT_TRUE(output == whole.substr(0, output.size())) << "the bytes written differ";
+    }
   }
 }
 
