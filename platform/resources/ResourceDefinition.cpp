@@ -223,6 +223,119 @@ std::string VersionRecord(Cursor& cursor) {
   return EncodeVersionInfo(info);
 }
 
+// TYPE ID "NAME": the resource's identity, unique among the earlier entries.
+ResourceBlob::Entry EntryHeader(Cursor& cursor, const std::vector<ResourceBlob::Entry>& earlierEntries) {
+  if (cursor.Word("'resource'") != "resource") cursor.Fail("lines start with 'resource'");
+  ResourceBlob::Entry entry;
+  std::string type = cursor.Word("type code");
+  if (type.size() != 4) cursor.Fail("type code '" + type + "' must be four characters");
+  for (unsigned char c : type) {
+    if (c < 0x21 || c > 0x7e) cursor.Fail("type code must be printable characters");
+  }
+  entry.type = uint32(uint8(type[0])) << 24 | uint32(uint8(type[1])) << 16 | uint32(uint8(type[2])) << 8 |
+               uint32(uint8(type[3]));
+  entry.id = static_cast<int32>(
+      cursor.Integer("id", std::numeric_limits<int32>::min(), std::numeric_limits<int32>::max()));
+  entry.name = cursor.String("name");
+  if (entry.name.find('\0') != std::string::npos) cursor.Fail("name must not hold a zero byte");
+  for (const ResourceBlob::Entry& earlier : earlierEntries) {
+    if (earlier.type == entry.type && earlier.id == entry.id) {
+      cursor.Fail("a " + type + " resource with id " + std::to_string(entry.id) + " is already defined");
+    }
+    if (earlier.type == entry.type && !entry.name.empty() && earlier.name == entry.name) {
+      cursor.Fail("a " + type + " resource named \"" + entry.name + "\" is already defined");
+    }
+  }
+  return entry;
+}
+
+std::string MessageContent(Cursor& cursor) {
+  BMessage message(static_cast<uint32>(cursor.Integer("message command", 0, 0xffffffff)));
+  while (!cursor.AtEnd()) {
+    const Token& field = cursor.Next("field name");
+    if (field.text.empty()) cursor.Fail("field name must not be empty");
+    std::string value = cursor.String("field value");
+    if (message.AddString(field.text.c_str(), value.c_str()) != B_OK) {
+      cursor.Fail("cannot add field \"" + field.text + "\"");
+    }
+  }
+  std::vector<char> flat = message.Flatten();
+  return std::string(flat.begin(), flat.end());
+}
+
+// A file named by the definition, relative to its folder unless absolute.
+std::string NamedFile(Cursor& cursor, const char* what, const std::string& baseDirectory) {
+  std::string name = cursor.String(what);
+  if (name.empty()) cursor.Fail(std::string(what) + " name is empty");
+  return name[0] == '/' ? name : baseDirectory + "/" + name;
+}
+
+void CheckSide(Cursor& cursor, const std::string& what, int64 width, int64 height, int64 side) {
+  if (width != side || height != side) {
+    cursor.Fail(what + " is " + std::to_string(width) + "x" + std::to_string(height) + ", expected " +
+                std::to_string(side) + "x" + std::to_string(side));
+  }
+}
+
+std::string IconContent(Cursor& cursor, const std::string& baseDirectory, std::vector<std::string>* inputs) {
+  int64 side = cursor.Integer("icon size", 1, 256);
+  std::string path = NamedFile(cursor, "picture file", baseDirectory);
+  bool ok = false;
+  std::string pictureText = ReadWholeFile(path, &ok);
+  if (!ok) cursor.Fail("picture " + path + " cannot be read");
+  inputs->push_back(path);
+  IconPicture picture;
+  std::string pictureError;
+  if (picture.Parse(pictureText, &pictureError) != B_OK) cursor.Fail("picture " + path + ", " + pictureError);
+  CheckSide(cursor, "picture " + path, picture.Width(), picture.Height(), side);
+  return std::string(picture.Pixels().begin(), picture.Pixels().end());
+}
+
+std::string RgbaContent(Cursor& cursor, const std::string& baseDirectory, std::vector<std::string>* inputs) {
+  const int64 side = cursor.Integer("image size", 1, 1024);
+  std::string path = NamedFile(cursor, "PNG file", baseDirectory);
+  inputs->push_back(path);
+  std::vector<uint8> rgba;
+  uint32 width = 0, height = 0;
+  std::string pngError;
+  if (ReadPngRgba(path, &rgba, &width, &height, &pngError) != B_OK) {
+    cursor.Fail("PNG " + path + " cannot be read: " + pngError);
+  }
+  CheckSide(cursor, "PNG " + path, width, height, side);
+  return std::string(rgba.begin(), rgba.end());
+}
+
+std::string BytesContent(Cursor& cursor) {
+  std::string data;
+  while (!cursor.AtEnd()) {
+    std::string hex = cursor.Word("hex digits");
+    if (hex.size() % 2 != 0) cursor.Fail("hex digits '" + hex + "' must come in pairs");
+    for (size_t k = 0; k < hex.size(); k += 2) {
+      int high = HexValue(hex[k]), low = HexValue(hex[k + 1]);
+      if (high < 0 || low < 0) cursor.Fail("'" + hex + "' is not hex digits");
+      data += static_cast<char>(high * 16 + low);
+    }
+  }
+  return data;
+}
+
+// FORM ARGUMENTS...: the resource's bytes.
+std::string Content(Cursor& cursor, const std::string& baseDirectory, std::vector<std::string>* inputs) {
+  std::string form = cursor.Word("content form (string, uint32, version, message, icon, rgba, bytes)");
+  if (form == "string") return cursor.String("string") + '\0';
+  if (form == "uint32") return Uint32Bytes(static_cast<uint32>(cursor.Integer("value", 0, 0xffffffff)));
+  if (form == "version") {
+    std::string data = VersionRecord(cursor);
+    // The system record is optional and all zero when left out.
+    return data + (cursor.AtEnd() ? std::string(kVersionInfoSize, '\0') : VersionRecord(cursor));
+  }
+  if (form == "message") return MessageContent(cursor);
+  if (form == "icon") return IconContent(cursor, baseDirectory, inputs);
+  if (form == "rgba") return RgbaContent(cursor, baseDirectory, inputs);
+  if (form == "bytes") return BytesContent(cursor);
+  cursor.Fail("unknown content form '" + form + "'");
+}
+
 }  // namespace
 
 status_t ResourceDefinition::ParseFile(const std::string& path) {
@@ -249,100 +362,8 @@ status_t ResourceDefinition::Parse(std::string_view text, const std::string& sou
   try {
     for (const Line& line : Tokenize(text)) {
       Cursor cursor(line);
-      if (cursor.Word("'resource'") != "resource") cursor.Fail("lines start with 'resource'");
-      ResourceBlob::Entry entry;
-      std::string type = cursor.Word("type code");
-      if (type.size() != 4) cursor.Fail("type code '" + type + "' must be four characters");
-      for (unsigned char c : type) {
-        if (c < 0x21 || c > 0x7e) cursor.Fail("type code must be printable characters");
-      }
-      entry.type = uint32(uint8(type[0])) << 24 | uint32(uint8(type[1])) << 16 | uint32(uint8(type[2])) << 8 |
-                   uint32(uint8(type[3]));
-      entry.id = static_cast<int32>(
-          cursor.Integer("id", std::numeric_limits<int32>::min(), std::numeric_limits<int32>::max()));
-      entry.name = cursor.String("name");
-      if (entry.name.find('\0') != std::string::npos) cursor.Fail("name must not hold a zero byte");
-      for (const ResourceBlob::Entry& earlier : entries) {
-        if (earlier.type == entry.type && earlier.id == entry.id) {
-          cursor.Fail("a " + type + " resource with id " + std::to_string(entry.id) + " is already defined");
-        }
-        if (earlier.type == entry.type && !entry.name.empty() && earlier.name == entry.name) {
-          cursor.Fail("a " + type + " resource named \"" + entry.name + "\" is already defined");
-        }
-      }
-
-      std::string form = cursor.Word("content form (string, uint32, version, message, icon, rgba, bytes)");
-      if (form == "string") {
-        entry.data = cursor.String("string");
-        entry.data += '\0';
-      } else if (form == "uint32") {
-        entry.data = Uint32Bytes(static_cast<uint32>(cursor.Integer("value", 0, 0xffffffff)));
-      } else if (form == "version") {
-        entry.data = VersionRecord(cursor);
-        // The system record is optional and all zero when left out.
-        entry.data += cursor.AtEnd() ? std::string(kVersionInfoSize, '\0') : VersionRecord(cursor);
-      } else if (form == "message") {
-        BMessage message(static_cast<uint32>(cursor.Integer("message command", 0, 0xffffffff)));
-        while (!cursor.AtEnd()) {
-          const Token& field = cursor.Next("field name");
-          if (field.text.empty()) cursor.Fail("field name must not be empty");
-          std::string value = cursor.String("field value");
-          if (message.AddString(field.text.c_str(), value.c_str()) != B_OK) {
-            cursor.Fail("cannot add field \"" + field.text + "\"");
-          }
-        }
-        std::vector<char> flat = message.Flatten();
-        entry.data.assign(flat.begin(), flat.end());
-      } else if (form == "icon") {
-        int64 side = cursor.Integer("icon size", 1, 256);
-        std::string picturePath = cursor.String("picture file");
-        if (picturePath.empty()) cursor.Fail("picture file name is empty");
-        std::string fullPath = picturePath[0] == '/' ? picturePath : baseDirectory + "/" + picturePath;
-        bool ok = false;
-        std::string pictureText = ReadWholeFile(fullPath, &ok);
-        if (!ok) cursor.Fail("picture " + fullPath + " cannot be read");
-        inputs.push_back(fullPath);
-        IconPicture picture;
-        std::string pictureError;
-        if (picture.Parse(pictureText, &pictureError) != B_OK) {
-          cursor.Fail("picture " + fullPath + ", " + pictureError);
-        }
-        if (picture.Width() != side || picture.Height() != side) {
-          cursor.Fail("picture " + fullPath + " is " + std::to_string(picture.Width()) + "x" +
-                      std::to_string(picture.Height()) + ", expected " + std::to_string(side) + "x" +
-                      std::to_string(side));
-        }
-        entry.data.assign(picture.Pixels().begin(), picture.Pixels().end());
-      } else if (form == "rgba") {
-        const int64 side = cursor.Integer("image size", 1, 1024);
-        std::string imagePath = cursor.String("PNG file");
-        if (imagePath.empty()) cursor.Fail("PNG file name is empty");
-        std::string fullPath = imagePath[0] == '/' ? imagePath : baseDirectory + "/" + imagePath;
-        inputs.push_back(fullPath);
-        std::vector<uint8> rgba;
-        uint32 width = 0, height = 0;
-        std::string pngError;
-        if (ReadPngRgba(fullPath, &rgba, &width, &height, &pngError) != B_OK) {
-          cursor.Fail("PNG " + fullPath + " cannot be read: " + pngError);
-        }
-        if (width != side || height != side) {
-          cursor.Fail("PNG " + fullPath + " is " + std::to_string(width) + "x" + std::to_string(height) +
-                      ", expected " + std::to_string(side) + "x" + std::to_string(side));
-        }
-        entry.data.assign(rgba.begin(), rgba.end());
-      } else if (form == "bytes") {
-        while (!cursor.AtEnd()) {
-          std::string hex = cursor.Word("hex digits");
-          if (hex.size() % 2 != 0) cursor.Fail("hex digits '" + hex + "' must come in pairs");
-          for (size_t k = 0; k < hex.size(); k += 2) {
-            int high = HexValue(hex[k]), low = HexValue(hex[k + 1]);
-            if (high < 0 || low < 0) cursor.Fail("'" + hex + "' is not hex digits");
-            entry.data += static_cast<char>(high * 16 + low);
-          }
-        }
-      } else {
-        cursor.Fail("unknown content form '" + form + "'");
-      }
+      ResourceBlob::Entry entry = EntryHeader(cursor, entries);
+      entry.data = Content(cursor, baseDirectory, &inputs);
       cursor.End();
       entries.push_back(std::move(entry));
     }
