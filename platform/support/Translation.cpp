@@ -11,6 +11,8 @@
 #include <mutex>
 #include <string_view>
 
+#include "platform/support/FormatCheck.h"
+
 namespace {
 
 std::once_flag gBound;
@@ -43,9 +45,39 @@ void Bind() {
   ::bind_textdomain_codeset(kTextDomain, "UTF-8");
 }
 
+// An entry of LANGUAGE is a folder name below the catalogue folder: one with
+// a slash or ".." would reach a catalogue anywhere. Returns LANGUAGE without
+// such entries (and without empty ones when keepEmpty is false).
+std::string SafeLanguages(std::string_view languages, bool keepEmpty) {
+  std::string kept;
+  bool first = true;
+  while (true) {
+    const size_t end = std::min(languages.find(':'), languages.size());
+    const std::string_view entry = languages.substr(0, end);
+    if ((keepEmpty || !entry.empty()) && entry.find('/') == std::string_view::npos &&
+        entry.find("..") == std::string_view::npos) {
+      kept += (first ? "" : ":") + std::string(entry);
+      first = false;
+    }
+    if (end == languages.size()) return kept;
+    languages.remove_prefix(end + 1);
+  }
+}
+
+bool LanguagesAreSafe() {
+  const char* languages = std::getenv("LANGUAGE");
+  return languages == nullptr || SafeLanguages(languages, true) == languages;
+}
+
 }  // namespace
 
-void UseUserLocale() { std::setlocale(LC_ALL, ""); }
+void UseUserLocale() {
+  // Still one thread here, so the environment may change; gettext reads
+  // LANGUAGE at every lookup.
+  if (const char* languages = std::getenv("LANGUAGE"); languages != nullptr)
+    ::setenv("LANGUAGE", SafeLanguages(languages, false).c_str(), 1);
+  std::setlocale(LC_ALL, "");
+}
 
 std::string CatalogueFolder() {
 #if VAULTPAIR_TEST_SEAMS
@@ -64,16 +96,25 @@ std::string CatalogueFolder() {
   return VAULTPAIR_INSTALL_FULL_LOCALEDIR;
 }
 
+// A file manager that loads a tool keeps its own environment: with an unsafe
+// LANGUAGE there, the texts stay English.
+
 const char* Translate(const char* text) {
   // "" is the catalogue's header, not a text.
   if (text == nullptr || text[0] == '\0') return text;
+  if (!LanguagesAreSafe()) return text;
   std::call_once(gBound, Bind);
-  return ::dgettext(kTextDomain, text);
+  const char* translation = ::dgettext(kTextDomain, text);
+  return translation == text || FormatFits(text, translation) ? translation : text;
 }
 
 const char* TranslatePlural(const char* singular, const char* plural, unsigned long count) {
+  const char* english = count == 1 ? singular : plural;
+  if (!LanguagesAreSafe()) return english;
   std::call_once(gBound, Bind);
-  return ::dngettext(kTextDomain, singular, plural, count);
+  const char* translation = ::dngettext(kTextDomain, singular, plural, count);
+  if (translation == singular || translation == plural) return translation;
+  return FormatFits(plural, translation, true) ? translation : english;
 }
 
 std::string Format(const char* format, ...) {

@@ -1,5 +1,6 @@
 #include "tests/i18n/Catalogue.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -16,12 +17,19 @@ uint32_t Word(const std::string& data, size_t at) {
   return value;
 }
 
-// The string of table entry i (length, offset pairs), up to its first zero.
-std::string Entry(const std::string& data, uint32_t table, uint32_t i) {
+// The strings of table entry i (length, offset pairs): one, or a plural's
+// forms, each ended by a zero.
+std::vector<std::string> Entry(const std::string& data, uint32_t table, uint32_t i) {
   const uint32_t length = Word(data, table + 8 * i), offset = Word(data, table + 8 * i + 4);
-  if (offset > data.size() || length > data.size() - offset) return {};
-  std::string text = data.substr(offset, length);
-  return text.substr(0, text.find('\0'));
+  if (offset > data.size() || length > data.size() - offset) return {""};
+  std::vector<std::string> forms;
+  const std::string text = data.substr(offset, length);
+  for (size_t start = 0;;) {
+    const size_t end = std::min(text.find('\0', start), text.size());
+    forms.push_back(text.substr(start, end - start));
+    if (end == text.size()) return forms;
+    start = end + 1;
+  }
 }
 
 // Letters, digits and the joiners of option and file names belong to a word.
@@ -47,7 +55,9 @@ std::vector<CatalogueEntry> ReadCatalogue(const std::string& localeFolder, const
   if (Word(data, 0) != kMagic) return entries;
   const uint32_t count = Word(data, 8), originals = Word(data, 12), translations = Word(data, 16);
   for (uint32_t i = 0; i < count; ++i) {
-    CatalogueEntry entry{Entry(data, originals, i), Entry(data, translations, i)};
+    const std::vector<std::string> english = Entry(data, originals, i);
+    CatalogueEntry entry{english[0], "", english.size() > 1 ? english[1] : "", Entry(data, translations, i)};
+    entry.translation = entry.forms[0];
     if (!entry.english.empty()) entries.push_back(std::move(entry));
   }
   return entries;

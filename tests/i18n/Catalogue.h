@@ -6,8 +6,10 @@
 #include <vector>
 
 struct CatalogueEntry {
-  std::string english;      // the message id; a plural's singular form
-  std::string translation;  // the first form of a plural
+  std::string english;             // the message id; a plural's singular form
+  std::string translation;         // the first form of a plural
+  std::string plural;              // a plural's English plural form, else ""
+  std::vector<std::string> forms;  // a plural's translated forms, else the translation alone
 };
 
 // The entries of locale/LANGUAGE/LC_MESSAGES/vaultpair.mo below localeFolder
