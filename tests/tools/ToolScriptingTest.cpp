@@ -134,36 +134,7 @@ TEST_F(ToolScriptingTest, ABadPassphraseSourceChangesNothing) {
   EXPECT_EQ(longest.run.exitCode, 0) << longest.Describe();
 }
 
-TEST_F(ToolScriptingTest, MisusedOptionsAreUsageErrorsThatTouchNothing) {
-  const std::string pass = PassFile();
-  struct Case {
-    std::vector<std::string> arguments;
-    std::string line;
-  } cases[] = {
-      {{"--batch", "notes.txt"}, "--batch asks nobody"},
-      {{"--batch", "--passphrase-file", pass, "--rounds", "0", "notes.txt"}, "from 1 to 1000, not '0'"},
-      {{"--batch", "--passphrase-file", pass, "--rounds", "1001", "notes.txt"}, "not '1001'"},
-      {{"--batch", "--passphrase-file", pass, "--rounds", "7x", "notes.txt"}, "not '7x'"},
-      {{"--batch", "--passphrase-file", pass, "-o", "out.cs1", "notes.txt", "other.txt"},
-       "-o names one output"},
-      {{"--batch", "--passphrase-file", pass, "-o", "sub/", "notes.txt"}, "names a folder"},
-      {{"--batch", "--passphrase-file", pass, "-", "-"}, "given twice"},
-      {{"--batch", "--passphrase-file", pass, "--keep", "--trash", "notes.txt"}, "choose one"},
-      {{"--batch", "--passphrase-fd", "x", "notes.txt"}, "not 'x'"},
-      {{"--passphrase-fd", "3", "--passphrase-file", pass, "notes.txt"}, "give one source"},
-      {{"--batch", "--passphrase-file", pass, "--frobnicate", "notes.txt"}, "unknown option '--frobnicate'"},
-      {{"--batch", "--passphrase-file"}, "needs a value"},
-  };
-  for (const auto& c : cases) {
-    ToolOutcome outcome = Script(ENCRYPT_TOOL, c.arguments);
-    EXPECT_EQ(outcome.run.exitCode, 2) << outcome.Describe();
-    EXPECT_NE(outcome.run.err.find("encrypt: "), std::string::npos) << outcome.Describe();
-    EXPECT_NE(outcome.run.err.find(c.line), std::string::npos) << outcome.Describe();
-    EXPECT_NE(outcome.run.err.find("Try 'encrypt --help'."), std::string::npos) << outcome.Describe();
-    EXPECT_EQ(outcome.run.out, "");
-    ExpectUntouched(outcome, {"notes.txt"});
-  }
-}
+// Misused options: tests/tools/command-line/usage-errors.txt.
 
 TEST_F(ToolScriptingTest, TheChosenOutputIsWrittenSafely) {
   const std::string pass = PassFile();
