@@ -50,8 +50,29 @@ std::string LeafPart(std::string_view path) {
 
 namespace {
 
+// What realpath(3) gives, from one open and the kernel's own name for what
+// was opened: realpath reads every component of the path as a possible link,
+// which made each look at a file cost dozens of calls. The name is taken only
+// when it leads back to the same file (not so outside a chroot, or for a
+// folder removed meanwhile); otherwise, or without /proc, realpath decides.
 status_t RealPath(const std::string& path, std::string* result) {
+  const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+  if (fd < 0) return LastError();
+  char procPath[32];
+  std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", fd);
   char buffer[PATH_MAX];
+  const ssize_t length = ::readlink(procPath, buffer, sizeof buffer - 1);
+  struct stat opened, named;
+  bool same = false;
+  if (length > 0 && buffer[0] == '/' && ::fstat(fd, &opened) == 0) {
+    buffer[length] = '\0';
+    same = ::stat(buffer, &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+  }
+  ::close(fd);
+  if (same) {
+    *result = buffer;
+    return B_OK;
+  }
   if (!::realpath(path.c_str(), buffer)) return LastError();
   *result = buffer;
   return B_OK;
