@@ -11,6 +11,7 @@
 #include "platform/storage/BDirectory.h"
 #include "platform/storage/BEntry.h"
 #include "platform/storage/BPath.h"
+#include "platform/storage/FolderSweeps.h"
 #include "platform/storage/StorageInternal.h"
 #include "platform/storage/SystemCalls.h"
 #include "platform/storage/Trash.h"
@@ -51,7 +52,7 @@ void IgnoreFileSizeSignal() {
 
 }  // namespace
 
-status_t TemporaryFile::SetTo(const BDirectory* folder, mode_t mode) {
+status_t TemporaryFile::SetTo(const BDirectory* folder, mode_t mode, FolderSweeps* sweeps) {
   Discard();
   IgnoreFileSizeSignal();
   if (!folder) return fStatus = B_BAD_VALUE;
@@ -64,7 +65,7 @@ status_t TemporaryFile::SetTo(const BDirectory* folder, mode_t mode) {
   fFolderFd = sys::Dup(folder->Descriptor());
   if (fFolderFd < 0) return fStatus = LastError();
   fFolderPath = folderPath.Path();
-  RecoverLeftovers(fFolderFd, fFolderPath);
+  if (sweeps == nullptr || sweeps->First(fFolderFd)) RecoverLeftovers(fFolderFd, fFolderPath);
 
   int fd = -1;
   status = storage_internal::CreateTemporary(fFolderFd, O_RDWR, mode, &fd, &fHiddenName);

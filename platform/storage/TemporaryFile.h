@@ -27,6 +27,7 @@
 
 class BDirectory;
 class BPath;
+class FolderSweeps;
 
 class TemporaryFile {
  public:
@@ -38,8 +39,10 @@ class TemporaryFile {
   // Creates the file in the folder, open read-write, with exactly `mode`'s
   // permission bits (the umask neither widens nor narrows them). From then
   // on SIGXFSZ is ignored where nothing handles it, so that a write past a
-  // file-size limit fails with B_FILE_TOO_LARGE instead of killing.
-  [[nodiscard]] status_t SetTo(const BDirectory* folder, mode_t mode);
+  // file-size limit fails with B_FILE_TOO_LARGE instead of killing. With
+  // sweeps, the folder's leftovers are cleared up only when no earlier file
+  // of the same run did so.
+  [[nodiscard]] status_t SetTo(const BDirectory* folder, mode_t mode, FolderSweeps* sweeps = nullptr);
   // Gives the file the group `group` (the input's, say), so that its group
   // bits mean what they meant there and not what the folder's group would
   // make them (a setgid folder). Where the user may not give it that group,

@@ -21,6 +21,7 @@
 #include "platform/storage/BDirectory.h"
 #include "platform/storage/BPath.h"
 #include "platform/storage/FaultInjection.h"
+#include "platform/storage/FolderSweeps.h"
 #include "tests/storage/TrashFiles.h"
 #include "tests/support/TempHome.h"
 
@@ -252,6 +253,37 @@ TEST_F(TemporaryFileTest, LeftoversOfKilledRunsAreRemovedOnlyWhenProvablyTheirs)
   EXPECT_EQ(ReadAll(TrashFiles() + "/" + onlyCopy), "a user's only copy");
   EXPECT_EQ(ParseInfo(TrashInfo() + "/" + onlyCopy + ".trashinfo")["Path"], In(onlyCopy));
   EXPECT_EQ(ReadAll(home.Path() + "/elsewhere/second-name"), "displaced, also in the Trash");
+}
+
+TEST_F(TemporaryFileTest, ARunSweepsEachFolderOnceForAllItsFiles) {
+  const std::string other = home.Path() + "/other";
+  fs::create_directory(other);
+  BDirectory otherFolder(other.c_str());
+  ASSERT_EQ(otherFolder.InitCheck(), B_OK);
+  FolderSweeps sweeps;
+  auto make = [&](BDirectory* where, const char* name) {
+    TemporaryFile output;
+    ASSERT_EQ(output.SetTo(where, 0600, &sweeps), B_OK);
+    ASSERT_EQ(output.Publish(name, nullptr), B_OK);
+  };
+  WriteAll(In(".vaultpair-empty"), "");
+  make(&folder, "first");
+  EXPECT_FALSE(fs::exists(In(".vaultpair-empty")));
+  // Made after the run's first look, as only a live run could: not its business.
+  WriteAll(In(".vaultpair-later"), "");
+  make(&folder, "second");
+  EXPECT_TRUE(fs::exists(In(".vaultpair-later")));
+  // Another folder is looked at on its own; the same one, reached again, is not.
+  WriteAll(other + "/.vaultpair-empty", "");
+  make(&otherFolder, "third");
+  EXPECT_FALSE(fs::exists(other + "/.vaultpair-empty"));
+  BDirectory again(Folder().c_str());
+  make(&again, "fourth");
+  EXPECT_TRUE(fs::exists(In(".vaultpair-later")));
+  // Without a run's record every file looks, as before.
+  TemporaryFile alone;
+  ASSERT_EQ(alone.SetTo(&folder, 0600), B_OK);
+  EXPECT_FALSE(fs::exists(In(".vaultpair-later")));
 }
 
 TEST_F(TemporaryFileTest, AFailingFolderFlushIsReportedAfterPublishing) {

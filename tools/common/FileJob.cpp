@@ -121,11 +121,13 @@ int32_t RoundsFor(const JobKind& kind, const JobItem& item, const JobOptions& op
 
 }  // namespace
 
-FileJob::FileJob(const JobKind& kind, const JobItem& item, const JobOptions& options, JobProgress* selection)
+FileJob::FileJob(const JobKind& kind, const JobItem& item, const JobOptions& options, JobProgress* selection,
+                 FolderSweeps* sweeps)
     : fKind(kind),
       fItem(item),
       fRounds(RoundsFor(kind, item, options)),
       fSelection(selection),
+      fSweeps(sweeps),
       fKeyPages(sizeof(CipherKey)),
       fKey(new (fKeyPages.Data()) CipherKey()) {}
 
@@ -350,7 +352,7 @@ std::optional<Failure> FileJob::CreateOutput() {
 
   // A new file under a name no one else uses, so that an existing output is
   // only ever replaced by a complete one, and nothing of a failed run stays.
-  status = fOutput.SetTo(&fFolder, mode);
+  status = fOutput.SetTo(&fFolder, mode, fSweeps);
   // Nor readable by another group than the input's (a setgid folder's).
   if (status == B_OK) status = fOutput.KeepGroup(fInputGroup);
   if (status != B_OK)

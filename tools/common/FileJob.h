@@ -27,6 +27,7 @@
 #include "tools/common/JobRequest.h"
 
 struct CipherKey;
+class FolderSweeps;
 class JobProgress;
 
 // What a decrypt does with a start that looks like a wrong passphrase.
@@ -39,9 +40,10 @@ class FileJob {
  public:
   // selection: the progress of a run over several files, which this job adds
   // its bytes to and stops with; its window belongs to the run. Null: the
-  // job has its own, and its own window.
+  // job has its own, and its own window. sweeps: the folders whose leftovers
+  // the run has cleared up already (TemporaryFile::SetTo).
   FileJob(const JobKind& kind, const JobItem& item, const JobOptions& options,
-          JobProgress* selection = nullptr);
+          JobProgress* selection = nullptr, FolderSweeps* sweeps = nullptr);
   ~FileJob();
   FileJob(const FileJob&) = delete;
   FileJob& operator=(const FileJob&) = delete;
@@ -98,6 +100,7 @@ class FileJob {
   // Passes of the key schedule: as asked, or what the input's name implies.
   const int32_t fRounds;
   JobProgress* const fSelection;
+  FolderSweeps* const fSweeps;
   BFile fInput;
   node_identity fInputIdentity;  // the input as it was read
   gid_t fInputGroup = 0;

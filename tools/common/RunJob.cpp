@@ -22,6 +22,7 @@
 #include "platform/interface/WindowSystem.h"
 #include "platform/storage/BDirectory.h"
 #include "platform/storage/BEntry.h"
+#include "platform/storage/FolderSweeps.h"
 #include "platform/support/Errors.h"
 #include "platform/support/Translation.h"
 #include "progress/JobProgress.h"
@@ -331,7 +332,7 @@ class SelectionRun {
   void RunOne(const JobItem& item, FileOutcome& outcome) {
     outcome.reason.clear();
     try {
-      FileJob job(fKind, item, fOptions, &fProgress);
+      FileJob job(fKind, item, fOptions, &fProgress, &fSweeps);
       if (std::optional<Failure> failure = job.Transform(CopyPassphrase(fPassphrase), fDoubtful)) {
         outcome.end = failure->IsStop()              ? FileOutcome::End::kStopped
                       : failure->IsWrongPassphrase() ? FileOutcome::End::kJudgedWrong
@@ -360,6 +361,7 @@ class SelectionRun {
   const bool fTrash;
   const DoubtfulStart fDoubtful;
   JobProgress fProgress;
+  FolderSweeps fSweeps;  // each output folder cleared of leftovers once
   std::atomic<size_t> fNext{0};
   std::mutex fCaptionLock;
   std::string fCaption;  // guarded by fCaptionLock
