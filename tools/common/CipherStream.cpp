@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -275,10 +276,24 @@ StreamResult RunOnThisThread(BFile& input, BFile& output, Rc4State& rc4, JobProg
 
 }  // namespace
 
+namespace {
+
+// An input that fits in one chunk gains nothing from overlapping stages: it
+// runs on the calling thread, without starting two threads for it.
+bool FitsInOneChunk(const BFile& input) {
+  struct stat st;
+  if (input.GetStat(&st) != B_OK || !S_ISREG(st.st_mode)) return false;
+  const off_t position = input.Position();
+  return position >= 0 && st.st_size - position <= static_cast<off_t>(kChunkSize);
+}
+
+}  // namespace
+
 StreamResult RunCipherStream(BFile& input, BFile& output, Rc4State& rc4, JobProgress& progress) {
   // Out of threads: the stream runs on this one. Out of memory: the job
   // reports it like any failure.
   try {
+    if (FitsInOneChunk(input)) return RunOnThisThread(input, output, rc4, progress);
     {
       Pipeline pipeline(input, output);
       if (pipeline.Start()) return pipeline.Encipher(rc4, progress);

@@ -9,8 +9,8 @@
 // count with progress.Advance() after every chunk, and before every chunk it
 // stops when the user cancelled or a quit signal arrived; it never waits on
 // either. Both threads are always joined before the call returns. Where no
-// thread can be started (a process limit), the same stream runs on the
-// calling thread alone.
+// thread can be started (a process limit), or the input fits in one chunk,
+// the same stream runs on the calling thread alone.
 #pragma once
 
 #include "platform/support/SupportDefs.h"
