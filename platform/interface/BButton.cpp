@@ -1,6 +1,7 @@
 #include "platform/interface/BButton.h"
 
 #include "platform/interface/BWindow.h"
+#include "platform/interface/ViewSnapshot.h"
 #include "platform/interface/WindowSystem.h"
 
 BButton::BButton(BRect frame, const char* name, const char* label, BMessage* message, uint32 resizingMode,
@@ -25,7 +26,7 @@ void BButton::Click() { Invoke(); }
 
 void BButton::GetPreferredSize(float* width, float* height) {
   float w = Frame().Width(), h = Frame().Height();
-  CurrentWindowSystem().GetPreferredSize(this, &w, &h);
+  CurrentWindowSystem().GetPreferredSize(TakeViewSnapshot(*this), &w, &h);
   if (width) *width = w;
   if (height) *height = h;
 }

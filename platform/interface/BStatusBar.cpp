@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/interface/ViewSnapshot.h"
 #include "platform/interface/WindowSystem.h"
 
 BStatusBar::BStatusBar(BRect frame, const char* name, const char* label, const char* trailingLabel)
@@ -60,7 +61,7 @@ void BStatusBar::SetBarHeight(float height) {
 
 void BStatusBar::GetPreferredSize(float* width, float* height) {
   float w = Frame().Width(), h = Frame().Height();
-  CurrentWindowSystem().GetPreferredSize(this, &w, &h);
+  CurrentWindowSystem().GetPreferredSize(TakeViewSnapshot(*this), &w, &h);
   if (width) *width = w;
   if (height) *height = h;
 }

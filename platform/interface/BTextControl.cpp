@@ -1,5 +1,6 @@
 #include "platform/interface/BTextControl.h"
 
+#include "platform/interface/ViewSnapshot.h"
 #include "platform/interface/WindowSystem.h"
 
 BTextControl::BTextControl(BRect frame, const char* name, const char* label, const char* initialText,
@@ -12,7 +13,7 @@ BTextControl::BTextControl(BRect frame, const char* name, const char* label, con
   AddChild(textView);
   fTextView = textView;
   float width = frame.Width(), height = frame.Height();
-  CurrentWindowSystem().GetPreferredSize(this, &width, &height);
+  CurrentWindowSystem().GetPreferredSize(TakeViewSnapshot(*this), &width, &height);
   ResizeTo(frame.Width(), height);
 }
 
@@ -56,7 +57,7 @@ void BTextControl::SetMasked(bool masked) {
 
 void BTextControl::GetPreferredSize(float* width, float* height) {
   float w = Frame().Width(), h = Frame().Height();
-  CurrentWindowSystem().GetPreferredSize(this, &w, &h);
+  CurrentWindowSystem().GetPreferredSize(TakeViewSnapshot(*this), &w, &h);
   if (width) *width = w;
   if (height) *height = h;
 }

@@ -6,8 +6,7 @@
 
 namespace fixed_metrics {
 
-void PreferredSize(const BView* view, float* width, float* height) {
-  const ViewSnapshot shot = TakeViewSnapshot(*view);
+void PreferredSize(const ViewSnapshot& shot, float* width, float* height) {
   float w = shot.frame.Width(), h = shot.frame.Height();
   const float line = kAscent + kDescent;
   switch (shot.kind) {

@@ -13,7 +13,7 @@
 
 #include "platform/interface/BFont.h"
 
-class BView;
+struct ViewSnapshot;
 
 namespace fixed_metrics {
 
@@ -29,6 +29,6 @@ constexpr float kButtonHeight = 24;
 
 inline float StringWidth(std::string_view text) { return kWidthPerByte * static_cast<float>(text.size()); }
 inline font_height FontHeight() { return {kAscent, kDescent, 0}; }
-void PreferredSize(const BView* view, float* width, float* height);
+void PreferredSize(const ViewSnapshot& shot, float* width, float* height);
 
 }  // namespace fixed_metrics

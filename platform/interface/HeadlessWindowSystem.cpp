@@ -39,7 +39,7 @@ class HeadlessWindowSystem : public WindowSystem {
   }
   float StringWidth(const BFont&, std::string_view text) override { return fixed_metrics::StringWidth(text); }
   font_height FontHeight(const BFont&) override { return fixed_metrics::FontHeight(); }
-  void GetPreferredSize(const BView* view, float* width, float* height) override {
+  void GetPreferredSize(const ViewSnapshot& view, float* width, float* height) override {
     fixed_metrics::PreferredSize(view, width, height);
   }
   int32 RunAlert(const BAlert& alert) override {

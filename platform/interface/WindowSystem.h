@@ -33,6 +33,7 @@
 class BAlert;
 class BView;
 class BWindow;
+struct ViewSnapshot;
 
 // The window system's side of one window.
 class WindowPeer {
@@ -58,7 +59,7 @@ class WindowSystem {
  public:
   virtual ~WindowSystem() = default;
 
-  // "fltk", "terminal", "scripted" or "none".
+  // The name VAULTPAIR_WINDOW_SYSTEM gives it: "gtk", "terminal", "none", ...
   virtual std::string_view Name() const = 0;
 
   virtual std::unique_ptr<WindowPeer> CreatePeer(BWindow* window) = 0;
@@ -68,10 +69,11 @@ class WindowSystem {
   virtual font_height FontHeight(const BFont& font) = 0;
 
   // The size at which the window system draws a control (button, check box,
-  // text control; other views keep their frame), given its current frame and
-  // label. Text controls and check boxes take the preferred height when they
-  // are constructed; buttons when ResizeToPreferred() is called.
-  virtual void GetPreferredSize(const BView* view, float* width, float* height) = 0;
+  // text control, status bar; other views keep their frame), given its
+  // snapshot (TakeViewSnapshot: its current frame and label). Text controls
+  // and check boxes take the preferred height when they are constructed;
+  // buttons when ResizeToPreferred() is called.
+  virtual void GetPreferredSize(const ViewSnapshot& view, float* width, float* height) = 0;
 
   // Shows the alert, blocks the calling thread until a button is chosen, and
   // returns that button's index. A closed alert counts as its last button.

@@ -1,4 +1,5 @@
-// Factories of the window systems, each defined by its own library. The
+// Factories of the window systems linked into the tools, each defined by its
+// own library (the toolkits in modules come from ModuleWindowSystem::Create). The
 // chooser (platform/interface/choice) picks one of them; tests may create one
 // and hand it to SetWindowSystem(). The headless fallback is the kit's own
 // (WindowSystem.h).
@@ -7,10 +8,6 @@
 #include <memory>
 
 #include "platform/interface/WindowSystem.h"
-
-// GTK 3 on Wayland or X11 (platform_interface_gtk, which loads the GTK
-// module); null when the module does not load or no display answers.
-std::unique_ptr<WindowSystem> CreateGtkWindowSystem();
 
 // FLTK under X11 (platform_interface_fltk); null when no X display answers.
 std::unique_ptr<WindowSystem> CreateFltkWindowSystem();

@@ -34,7 +34,7 @@ reach() {
 }
 reach platform_interface >"$scratch/core-links"
 grep -q '^platform_app$' "$scratch/core-links" || fail "the graph does not show what the core links"
-if grep -E '^(platform_interface_(fltk|terminal|scripted|choice.*)|VaultPair::Fltk|X11::X11)$' "$scratch/core-links"; then
+if grep -E '^(platform_interface_(fltk|terminal|scripted|frontend|choice.*)|vaultpair-.*|VaultPair::Fltk|X11::X11)$' "$scratch/core-links"; then
     fail "the interface core links a window system (above)"
 fi
 echo "library layers ok"

@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/interface/gtk/GtkModule.h"
+#include "platform/interface/frontend/FrontEnd.h"
 #include "tests/interface-gtk/LsanOptions.h"
 #include "tests/support/AccessibilityBus.h"
 #include "tests/support/TempHome.h"
@@ -205,12 +205,12 @@ std::string StartModuleWithTokens() {
   ::setenv("DESKTOP_STARTUP_ID", "an-x-id", 1);
   void* module = dlopen(GTK_MODULE_PATH, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (!module) return std::string("cannot load the module: ") + dlerror();
-  auto start = reinterpret_cast<GtkModuleStart>(dlsym(module, GTK_MODULE_START_SYMBOL));
+  auto start = reinterpret_cast<FrontEndStart>(dlsym(module, FRONTEND_START_SYMBOL));
   if (!start) return "the module has no entry";
-  gtk_module::StartOptions options;
+  frontend::StartOptions options;
   options.programName = "encrypt";
   options.appId = "vaultpair-encrypt";
-  gtk_module::Toolkit* toolkit = start(gtk_module::kAbiVersion, sizeof(ViewSnapshot), &options);
+  frontend::Toolkit* toolkit = start(frontend::kAbiVersion, sizeof(ViewSnapshot), &options);
   if (!toolkit) return "GTK did not start";
   std::string problems;
   if (toolkit->Backend() != "wayland") problems += "the display is " + toolkit->Backend() + "; ";

@@ -476,7 +476,7 @@ TEST(GtkAbsentTest, WithoutTheModuleTheToolsFallBackAndLinkNoGtk) {
   run.env = {{"DISPLAY", x.Display()},
              {"WAYLAND_DISPLAY", ""},
              {"VAULTPAIR_WINDOW_SYSTEM", ""},
-             {"VAULTPAIR_GTK_MODULE_DIR", empty.string()},
+             {"VAULTPAIR_MODULE_DIR", empty.string()},
              {"LSAN_OPTIONS", LsanOptions()}};
   run.timeout = std::chrono::seconds(120);
   // FLTK's window: on the X server, and closed with Escape.

@@ -18,7 +18,7 @@
 
 #include "platform/interface/WindowSystem.h"
 #include "platform/interface/WindowSystemFactories.h"
-#include "platform/interface/gtk/GtkWindowSystem.h"
+#include "platform/interface/frontend/ModuleWindowSystem.h"
 #include "platform/support/Translation.h"
 
 namespace {
@@ -58,10 +58,11 @@ std::unique_ptr<WindowSystem> Pick() {
   if (choice == "none") return CreateHeadlessWindowSystem();
   if (choice == "gtk" || choice.empty()) {
     if (choice == "gtk" || Set("WAYLAND_DISPLAY") || Set("DISPLAY")) {
-      if (auto system = CreateGtkWindowSystem()) return system;
+      std::string why;
+      if (auto system = ModuleWindowSystem::Create("gtk", "vaultpair-gtk.so", "GTK", &why)) return system;
       if (choice == "gtk") {
         std::fprintf(stderr, "%s: VAULTPAIR_WINDOW_SYSTEM=gtk: %s\n", program_invocation_short_name,
-                     GtkWindowSystemFailure().c_str());
+                     why.c_str());
         return CreateHeadlessWindowSystem();
       }
     }

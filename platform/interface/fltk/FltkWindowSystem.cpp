@@ -81,8 +81,7 @@ font_height FltkWindowSystem::FontHeight(const BFont& font) {
   return height;
 }
 
-void FltkWindowSystem::GetPreferredSize(const BView* view, float* width, float* height) {
-  const ViewSnapshot shot = TakeViewSnapshot(*view);
+void FltkWindowSystem::GetPreferredSize(const ViewSnapshot& shot, float* width, float* height) {
   float w = shot.frame.Width();
   float h = shot.frame.Height();
   Measure measure(be_plain_font->Size());

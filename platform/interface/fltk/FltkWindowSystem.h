@@ -44,7 +44,7 @@ class FltkWindowSystem : public WindowSystem {
   // the font plus room for the frame. Check boxes: the mark plus the label
   // wide, the font plus 4 pixels high. Text controls keep their width and are
   // the font plus 8 pixels high. Other views keep their frame.
-  void GetPreferredSize(const BView* view, float* width, float* height) override;
+  void GetPreferredSize(const ViewSnapshot& shot, float* width, float* height) override;
   int32 RunAlert(const BAlert& alert) override;
 
  private:

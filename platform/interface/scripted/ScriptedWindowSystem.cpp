@@ -118,7 +118,7 @@ float ScriptedWindowSystem::StringWidth(const BFont&, std::string_view text) {
 
 font_height ScriptedWindowSystem::FontHeight(const BFont&) { return fixed_metrics::FontHeight(); }
 
-void ScriptedWindowSystem::GetPreferredSize(const BView* view, float* width, float* height) {
+void ScriptedWindowSystem::GetPreferredSize(const ViewSnapshot& view, float* width, float* height) {
   fixed_metrics::PreferredSize(view, width, height);
 }
 

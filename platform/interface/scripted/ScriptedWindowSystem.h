@@ -104,7 +104,7 @@ class ScriptedWindowSystem : public WindowSystem {
   std::unique_ptr<WindowPeer> CreatePeer(BWindow* window) override;
   float StringWidth(const BFont& font, std::string_view text) override;
   font_height FontHeight(const BFont& font) override;
-  void GetPreferredSize(const BView* view, float* width, float* height) override;
+  void GetPreferredSize(const ViewSnapshot& view, float* width, float* height) override;
   int32 RunAlert(const BAlert& alert) override;
 
   // Waits until a window with this title is shown and settled (see

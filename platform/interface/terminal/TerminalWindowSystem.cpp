@@ -330,9 +330,8 @@ font_height TerminalWindowSystem::FontHeight(const BFont&) {
   return {terminal_metrics::kAscent, terminal_metrics::kDescent, 0};
 }
 
-void TerminalWindowSystem::GetPreferredSize(const BView* view, float* width, float* height) {
+void TerminalWindowSystem::GetPreferredSize(const ViewSnapshot& shot, float* width, float* height) {
   using namespace terminal_metrics;
-  const ViewSnapshot shot = TakeViewSnapshot(*view);
   float w = shot.frame.Width();
   float h = shot.frame.Height();
   switch (shot.kind) {

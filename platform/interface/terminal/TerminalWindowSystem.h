@@ -52,7 +52,7 @@ class TerminalWindowSystem : public WindowSystem {
   std::unique_ptr<WindowPeer> CreatePeer(BWindow* window) override;
   float StringWidth(const BFont& font, std::string_view text) override;
   font_height FontHeight(const BFont& font) override;
-  void GetPreferredSize(const BView* view, float* width, float* height) override;
+  void GetPreferredSize(const ViewSnapshot& shot, float* width, float* height) override;
   int32 RunAlert(const BAlert& alert) override;
   // An answered alert stays on the terminal: true when standard error is it.
   bool AlertsStayOnStandardError() const override;

@@ -65,7 +65,7 @@ void InstallStyle() {
 }  // namespace
 
 struct GtkDialogWindow::State {
-  gtk_module::WindowHost* host = nullptr;
+  frontend::WindowHost* host = nullptr;
   GtkWidget* window = nullptr;
   std::vector<Widgets> views;  // by the first snapshot's indices: the host's numbering
   std::map<const BView*, int> indexOf;
@@ -529,8 +529,8 @@ gboolean ReportOnMap(GtkWidget* window, GdkEvent*, gpointer) {
 
 }  // namespace
 
-GtkDialogWindow::GtkDialogWindow(GtkUiThread& ui, gtk_module::WindowHost& host,
-                                 const WindowSnapshot& snapshot, const std::string& startupId)
+GtkDialogWindow::GtkDialogWindow(GtkUiThread& ui, frontend::WindowHost& host, const WindowSnapshot& snapshot,
+                                 const std::string& startupId)
     : fUi(ui), fState(new State) {
   fState->host = &host;
   fUi.Run([&] {

@@ -13,13 +13,13 @@
 #include <memory>
 #include <string>
 
-#include "platform/interface/gtk/GtkModule.h"
+#include "platform/interface/frontend/FrontEnd.h"
 
 class GtkUiThread;
 
-class GtkDialogWindow : public gtk_module::NativeWindow {
+class GtkDialogWindow : public frontend::NativeWindow {
  public:
-  GtkDialogWindow(GtkUiThread& ui, gtk_module::WindowHost& host, const WindowSnapshot& snapshot,
+  GtkDialogWindow(GtkUiThread& ui, frontend::WindowHost& host, const WindowSnapshot& snapshot,
                   const std::string& startupId);
   ~GtkDialogWindow() override;
 

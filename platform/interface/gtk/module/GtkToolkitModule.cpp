@@ -8,20 +8,25 @@
 #include <gdk/gdkx.h>
 #endif
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <utility>
 
-#include "platform/interface/gtk/GtkModule.h"
+#include "platform/interface/frontend/FrontEnd.h"
 #include "platform/interface/gtk/module/GtkDialogWindow.h"
 #include "platform/interface/gtk/module/GtkUiThread.h"
 
 namespace {
 
-constexpr float kKitFontSize = 12;  // the kit's plain font, which the theme's font stands for
+constexpr float kKitFontSize = 12;     // the kit's plain font, which the theme's font stands for
+constexpr float kButtonPadding = 24;   // pixels around a button's label
+constexpr float kButtonMinWidth = 76;  // pixels: short labels still make a button one can hit
+constexpr float kControlFrame = 12;    // pixels of frame and air above and below a control's text
 
 const char* IconName(alert_type type) {
   switch (type) {
@@ -94,13 +99,13 @@ struct AlertAnswer {
   GtkWidget* dialog = nullptr;  // the GTK thread's alone; null once answered
 };
 
-class Toolkit final : public gtk_module::Toolkit {
+class Toolkit final : public frontend::Toolkit {
  public:
-  Toolkit(GtkUiThread* ui, const gtk_module::StartOptions& options, const LaunchTokens& tokens)
+  Toolkit(GtkUiThread* ui, const frontend::StartOptions& options, const LaunchTokens& tokens)
       : fUi(ui), fProgramName(options.programName) {
     fUi->Run([&] {
       GList* icons = nullptr;
-      for (const gtk_module::Icon& icon : options.icons) {
+      for (const frontend::Icon& icon : options.icons) {
         if (icon.side <= 0 || icon.rgba.size() != static_cast<size_t>(icon.side * icon.side * 4)) continue;
         GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
         GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.side,
@@ -125,8 +130,8 @@ class Toolkit final : public gtk_module::Toolkit {
 
   std::string Backend() const override { return fBackend; }
 
-  std::unique_ptr<gtk_module::NativeWindow> OpenWindow(const WindowSnapshot& snapshot,
-                                                       gtk_module::WindowHost& host) override {
+  std::unique_ptr<frontend::NativeWindow> OpenWindow(const WindowSnapshot& snapshot,
+                                                     frontend::WindowHost& host) override {
     std::string startupId;
     {
       std::lock_guard lock(fLock);
@@ -135,7 +140,7 @@ class Toolkit final : public gtk_module::Toolkit {
     return std::make_unique<GtkDialogWindow>(*fUi, host, snapshot, startupId);
   }
 
-  int RunAlert(const gtk_module::AlertContent& alert, gtk_module::AlertHost& host) override {
+  int RunAlert(const frontend::AlertContent& alert, frontend::AlertHost& host) override {
     if (alert.buttons.empty()) return 0;
     // Shared with the GTK thread's tasks, which may outlive this call: a
     // close for a quit signal can be queued just as the user answers.
@@ -220,6 +225,36 @@ class Toolkit final : public gtk_module::Toolkit {
     if (descent) *descent = static_cast<float>(d) / PANGO_SCALE * size / kKitFontSize;
   }
 
+  // Buttons: the label plus padding, at least 75 wide; entries, check boxes
+  // and status bars: as high as the theme's font needs.
+  frontend::Size PreferredSize(const ViewSnapshot& view) override {
+    frontend::Size size{view.frame.Width(), view.frame.Height()};
+    float ascent = 0;
+    float descent = 0;
+    FontExtent(kKitFontSize, &ascent, &descent);
+    const float line = std::ceil(ascent + descent);
+    switch (view.kind) {
+      case ViewSnapshot::Kind::kButton:
+        size.width =
+            std::max(kButtonMinWidth, std::ceil(TextWidth(kKitFontSize, view.label)) + kButtonPadding) - 1;
+        size.height = line + kControlFrame - 1;
+        break;
+      case ViewSnapshot::Kind::kCheckBox:
+        size.width = std::ceil(TextWidth(kKitFontSize, view.label)) + line + kControlFrame - 1;
+        size.height = line + kControlFrame / 2 - 1;
+        break;
+      case ViewSnapshot::Kind::kTextEntry:
+        size.height = line + kControlFrame - 1;
+        break;
+      case ViewSnapshot::Kind::kStatusBar:
+        size.height = 2 * line + kControlFrame / 2 - 1;
+        break;
+      default:
+        break;
+    }
+    return size;
+  }
+
  private:
   GtkUiThread* fUi;
   std::string fProgramName;
@@ -234,10 +269,9 @@ Toolkit* gToolkit = nullptr;  // lives until the process ends, like GTK
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) gtk_module::Toolkit* vaultpair_gtk_module_start(
-    int abiVersion, size_t snapshotSize, const gtk_module::StartOptions* options) {
-  if (abiVersion != gtk_module::kAbiVersion || snapshotSize != sizeof(ViewSnapshot) || !options)
-    return nullptr;
+extern "C" __attribute__((visibility("default"))) frontend::Toolkit* vaultpair_frontend_start(
+    int abiVersion, size_t snapshotSize, const frontend::StartOptions* options) {
+  if (abiVersion != frontend::kAbiVersion || snapshotSize != sizeof(ViewSnapshot) || !options) return nullptr;
   std::lock_guard lock(gStartLock);
   if (gToolkit) return gToolkit;
   // A process that runs GTK already (a file manager loading a tool as its

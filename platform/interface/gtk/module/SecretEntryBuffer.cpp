@@ -5,14 +5,14 @@
 #include <numeric>
 #include <string>
 
-#include "platform/interface/gtk/GtkModule.h"
+#include "platform/interface/frontend/FrontEnd.h"
 
 namespace {
 
 constexpr char kMaskCharacter = '*';  // what GTK is told the text is; it draws its own bullets
 
 struct Tracking {
-  gtk_module::WindowHost* host = nullptr;
+  frontend::WindowHost* host = nullptr;
   int view = -1;
   std::vector<uint8_t> lengths;  // byte length of each character of the kit's text
   std::string shown;             // kMaskCharacter once per character, for get_text
@@ -119,7 +119,7 @@ void secret_entry_buffer_init(SecretEntryBuffer* buffer) { buffer->tracking = ne
 
 }  // namespace
 
-GtkEntryBuffer* SecretEntryBufferNew(gtk_module::WindowHost* host, int view) {
+GtkEntryBuffer* SecretEntryBufferNew(frontend::WindowHost* host, int view) {
   auto* buffer = static_cast<SecretEntryBuffer*>(g_object_new(secret_entry_buffer_get_type(), nullptr));
   buffer->tracking->host = host;
   buffer->tracking->view = view;

@@ -14,12 +14,12 @@
 #include <cstdint>
 #include <vector>
 
-namespace gtk_module {
+namespace frontend {
 class WindowHost;
 }
 
 // A new buffer for entry `view` of the host's window (full reference).
-GtkEntryBuffer* SecretEntryBufferNew(gtk_module::WindowHost* host, int view);
+GtkEntryBuffer* SecretEntryBufferNew(frontend::WindowHost* host, int view);
 // Takes the kit's side again (after the kit set the text: a wiped entry).
 void SecretEntryBufferResync(GtkEntryBuffer* buffer);
 // The character lengths the buffer holds (tests and layout).

@@ -1,19 +1,22 @@
-// The narrow door between the tools and the GTK window system module.
+// The narrow door between the tools and a window toolkit's module.
 //
-// GTK is not linked into the tools: it lives in a module of its own
-// (vaultpair-gtk.so) that GtkWindowSystem loads with dlopen when a display
-// answers, so a machine without GTK still runs the tools and the terminal
-// dialog. The tools export no symbols (see tools/ToolExports.map), so the two
-// sides never look up each other's functions: the module exports one C entry,
-// and from there every call in either direction is a virtual call on the
-// classes below, with plain data as arguments. The module calls no function
-// of the kits; it reads the snapshots as data only.
+// No GUI toolkit is linked into the tools: each lives in a module of its own
+// (vaultpair-gtk.so, vaultpair-qt.so, vaultpair-fltk.so) that
+// ModuleWindowSystem loads with dlopen when it is chosen, so a machine without
+// the toolkit still runs the tools and the terminal dialog. The tools export
+// no symbols (see tools/ToolExports.map), so the two sides never look up each
+// other's functions: a module exports one C entry, and from there every call
+// in either direction is a virtual call on the classes below, with plain data
+// as arguments. A module calls no function of the kits; it reads the
+// snapshots as data only.
 //
-// Threads. The module runs GTK on a thread of its own. Toolkit's and
+// Threads. A module runs its toolkit on a thread of its own. Toolkit's and
 // NativeWindow's methods may be called from any thread; the blocking ones
-// return once the GTK thread has done the work. WindowHost's methods are
-// called on the GTK thread and must never take a window's lock (see the
-// threading contract of WindowSystem.h).
+// return once the toolkit's thread has done the work. WindowHost's methods
+// are called on the toolkit's thread and must never take a window's lock (see
+// the threading contract of WindowSystem.h).
+//
+// Sizes are in the kit's pixels, in which the kit's plain font is 12 high.
 #pragma once
 
 #include <cstddef>
@@ -25,13 +28,13 @@
 
 #include "platform/interface/ViewSnapshot.h"
 
-namespace gtk_module {
+namespace frontend {
 
 // Bumped whenever anything in this header changes shape.
-constexpr int kAbiVersion = 2;
+constexpr int kAbiVersion = 3;
 
-// The tool side of one window, for the input GTK collects. View numbers are
-// indices into the window's latest snapshot.
+// The tool side of one window, for the input the toolkit collects. View
+// numbers are indices into the window's snapshot when it was opened.
 class WindowHost {
  public:
   virtual void RequestClose() = 0;  // the close box, Escape
@@ -47,7 +50,7 @@ class WindowHost {
   // Enter with the focus on view (-1 for none): the host clicks what the
   // kit's rule says and returns the view the focus moves to, or -1.
   virtual int Enter(int focused) = 0;
-  // The keyboard focus moved to view in GTK (Tab, a click).
+  // The keyboard focus moved to view in the toolkit (Tab, a click).
   virtual void FocusChanged(int view) = 0;
 
  protected:
@@ -93,6 +96,11 @@ struct StartOptions {
   std::vector<Icon> icons;  // the program's icon in several sizes
 };
 
+struct Size {
+  float width = 0;
+  float height = 0;
+};
+
 class Toolkit {
  public:
   virtual ~Toolkit() = default;
@@ -103,19 +111,24 @@ class Toolkit {
   // Shows an alert and blocks until a button is chosen; a closed alert, and
   // one closed because host says the process quits, is its last button.
   virtual int RunAlert(const AlertContent& alert, AlertHost& host) = 0;
-  // Pixels of the theme's font scaled to the kit's size (12 is the kit's
+  // Pixels of the toolkit's font scaled to the kit's size (12 is the kit's
   // plain font): a line's ascent and descent, a text's width.
   virtual float TextWidth(float size, std::string_view text) = 0;
   virtual void FontExtent(float size, float* ascent, float* descent) = 0;
+  // The size at which the toolkit draws a control (button, check box, text
+  // entry, status bar) of the kit's plain font, given its snapshot; other
+  // views keep their frame's size. Measured as BRect::Width() and Height()
+  // measure a frame.
+  virtual Size PreferredSize(const ViewSnapshot& view) = 0;
 };
 
-}  // namespace gtk_module
+}  // namespace frontend
 
-// The module's one export. Starts GTK on its own thread and returns the
-// toolkit, or null when the versions differ, GTK is already in use in this
+// A module's one export. Starts the toolkit on its own thread and returns it,
+// or null when the versions differ, the toolkit is already in use in this
 // process, or no display answers. The toolkit lives until the process ends.
 extern "C" {
-using GtkModuleStart = gtk_module::Toolkit* (*)(int abiVersion, size_t snapshotSize,
-                                                const gtk_module::StartOptions* options);
+using FrontEndStart = frontend::Toolkit* (*)(int abiVersion, size_t snapshotSize,
+                                             const frontend::StartOptions* options);
 }
-#define GTK_MODULE_START_SYMBOL "vaultpair_gtk_module_start"
+#define FRONTEND_START_SYMBOL "vaultpair_frontend_start"

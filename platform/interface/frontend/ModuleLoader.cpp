@@ -1,0 +1,151 @@
+#include "platform/interface/frontend/ModuleLoader.h"
+
+#include <dlfcn.h>
+#include <errno.h>  // program_invocation_short_name
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "platform/interface/ViewSnapshot.h"
+#include "platform/interface/frontend/FrontEnd.h"
+#include "platform/resources/BAppFileInfo.h"
+#include "platform/resources/BResources.h"
+#include "platform/resources/IconImage.h"
+#include "platform/support/OwnFile.h"
+#include "platform/support/Translation.h"
+
+namespace {
+
+std::string ProgramName() {
+  const std::string file = OwnFile();
+  return file.empty() ? program_invocation_short_name : file.substr(file.rfind('/') + 1);
+}
+
+std::string AppId() {
+  const std::string name = ProgramName();
+  return name.rfind("vaultpair", 0) == 0 ? name : "vaultpair-" + name;
+}
+
+// The program's icon from its own resources (the tool's, also in an add-on).
+std::vector<frontend::Icon> ProgramIcons() {
+  std::vector<frontend::Icon> icons;
+  BResources resources;
+  if (resources.SetToImage() != B_OK) return icons;
+  BAppFileInfo info(&resources);
+  std::vector<uint8> indices;
+  if (info.GetIcon(&indices, B_LARGE_ICON) != B_OK) return icons;
+  for (int32 side : {16, 32, 64}) {
+    IconImage image;
+    if (image.SetTo(indices.data(), B_LARGE_ICON, side) != B_OK) continue;
+    icons.push_back({side, image.Rgba()});
+  }
+  return icons;
+}
+
+// Whether the file or folder at path could have been written by someone
+// other than root or the user; the reason, or empty.
+std::string Unsafe(const std::string& module, const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return {};  // dlopen says what is wrong
+  if (info.st_uid != 0 && info.st_uid != ::geteuid())
+    return Format(_("refusing the window module %1$s: %2$s belongs to neither root nor you"), module.c_str(),
+                  path.c_str());
+  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    return Format(_("refusing the window module %1$s: %2$s is writable by others than its owner"),
+                  module.c_str(), path.c_str());
+  return {};
+}
+
+frontend::Toolkit* Load(const std::string& path, std::string_view displayName, std::string* why) {
+  if (::access(path.c_str(), F_OK) != 0) {
+    *why = Format(_("cannot load %s"), path.c_str());
+    return nullptr;
+  }
+  if (std::string refusal = ModuleRefusal(path); !refusal.empty()) {
+    // Said whatever window system is chosen: someone may have planted it.
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, refusal.c_str());
+    std::fflush(stderr);
+    *why = std::move(refusal);
+    return nullptr;
+  }
+  // Never unloaded: the toolkit's thread runs until the process ends.
+  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  if (!module) {
+    const char* error = dlerror();
+    *why = error ? error : Format(_("cannot load %s"), path.c_str());
+    return nullptr;
+  }
+  auto start = reinterpret_cast<FrontEndStart>(dlsym(module, FRONTEND_START_SYMBOL));
+  if (!start) {
+    *why = Format(_("%s is not a window module of this program"), path.c_str());
+    return nullptr;
+  }
+  frontend::StartOptions options;
+  options.programName = ProgramName();
+  options.appId = AppId();
+  options.icons = ProgramIcons();
+  frontend::Toolkit* toolkit = start(frontend::kAbiVersion, sizeof(ViewSnapshot), &options);
+  if (!toolkit)
+    *why = Format(_("%s did not start: no display answers, or the module is of another build"),
+                  std::string(displayName).c_str());
+  return toolkit;
+}
+
+}  // namespace
+
+std::string ModuleFolder() {
+#if VAULTPAIR_TEST_SEAMS
+  // Tests point this at a folder without modules, as on a machine without toolkits.
+  if (const char* forced = std::getenv("VAULTPAIR_MODULE_DIR"); forced && *forced) return forced;
+#endif
+  const std::string tool = OwnFolder();
+  if (tool.empty()) return {};
+  std::string folder = tool + "/" VAULTPAIR_MODULES_FROM_TOOL;
+  if (char* resolved = ::realpath(folder.c_str(), nullptr)) {
+    folder = resolved;
+    ::free(resolved);
+  }
+#if VAULTPAIR_TEST_SEAMS
+  // A development build runs its tools where they were built.
+  if (::access(folder.c_str(), F_OK) != 0) folder = VAULTPAIR_MODULES_BUILD_DIR;
+#endif
+  return folder;
+}
+
+std::string ModuleRefusal(const std::string& path) {
+  std::string file = path;
+  if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+    file = resolved;
+    ::free(resolved);
+  }
+  if (std::string why = Unsafe(path, file); !why.empty()) return why;
+  const size_t slash = file.rfind('/');
+  return slash == std::string::npos ? std::string() : Unsafe(path, file.substr(0, slash == 0 ? 1 : slash));
+}
+
+frontend::Toolkit* StartModule(std::string_view file, std::string_view displayName, std::string* why) {
+  // One toolkit per module and process, as a toolkit itself allows; window
+  // systems made later (tests pick again) share it.
+  static std::mutex lock;
+  static std::map<std::string, frontend::Toolkit*, std::less<>> started;
+  std::lock_guard guard(lock);
+  std::string reason;
+  if (auto found = started.find(file); found != started.end()) {
+    if (why) why->clear();
+    return found->second;
+  }
+  frontend::Toolkit* toolkit = nullptr;
+  if (const std::string folder = ModuleFolder(); folder.empty()) {
+    reason = _("cannot find the tool's own file");
+  } else {
+    toolkit = Load(folder + "/" + std::string(file), displayName, &reason);
+  }
+  if (toolkit) started.emplace(std::string(file), toolkit);
+  if (why) *why = std::move(reason);
+  return toolkit;
+}
