@@ -86,7 +86,8 @@ class CipherStreamTest : public ::testing::Test {
 
   // Opens both files as a job does, the header read and the prefix written,
   // then runs the stream with a fresh key; `arm` runs just before it.
-  StreamResult Run(const std::string& inputPath, JobProgress& progress, void (*arm)() = nullptr) {
+  StreamResult Run(const std::string& inputPath, JobProgress& progress, void (*arm)() = nullptr,
+                   size_t streamsAtOnce = 1) {
     BFile input(inputPath.c_str(), B_READ_ONLY);
     EXPECT_EQ(input.InitCheck(), B_OK);
     char header[16] = {};
@@ -98,7 +99,7 @@ class CipherStreamTest : public ::testing::Test {
     EXPECT_EQ(output.Write(kPrefix.data(), kPrefix.size()), static_cast<ssize_t>(kPrefix.size()));
     rc4_.SetKey(kKey, sizeof kKey);
     if (arm) arm();
-    return RunCipherStream(input, output, rc4_, progress);
+    return RunCipherStream(input, output, rc4_, progress, streamsAtOnce);
   }
 
   // The key stream goes on where the whole input left it.
@@ -115,22 +116,24 @@ class CipherStreamTest : public ::testing::Test {
 
 TEST_F(CipherStreamTest, EveryLengthGivesOnePassOverTheWhole) {
   // Around one chunk, around a write batch, around the ring of six in flight,
-  // and several rings with an odd tail.
-  for (size_t length : {size_t{0}, size_t{1}, kChunk - 1, kChunk, kChunk + 1, 2 * kChunk + 1, 6 * kChunk - 1,
-                        6 * kChunk, 6 * kChunk + 1, 8 * kChunk + 12345}) {
-    SCOPED_TRACE(length);
-    JobProgress progress;
-    std::string plain = RandomBytes(length, static_cast<unsigned>(length));
-    WriteInput(plain);
-    StreamResult result = Run(input_, progress);
-    EXPECT_EQ(result.end, StreamEnd::kComplete);
-    EXPECT_EQ(result.status, B_OK);
-    EXPECT_EQ(progress.Done(), length);
-    std::string output = Output();
-    ASSERT_EQ(output.size(), kPrefix.size() + length);
-    EXPECT_TRUE(output == kPrefix + Reference(plain)) << "the enciphered bytes differ";
-    ExpectStreamContinuesAfter(length);
-  }
+  // and several rings with an odd tail; alone, and as one of a few or of very
+  // many streams side by side (one chunk each, small for very many).
+  for (size_t streams : {size_t{1}, size_t{8}, size_t{1000}})
+    for (size_t length : {size_t{0}, size_t{1}, kChunk - 1, kChunk, kChunk + 1, 2 * kChunk + 1,
+                          6 * kChunk - 1, 6 * kChunk, 6 * kChunk + 1, 8 * kChunk + 12345}) {
+      SCOPED_TRACE(testing::Message() << length << " bytes, " << streams << " streams");
+      JobProgress progress;
+      std::string plain = RandomBytes(length, static_cast<unsigned>(length));
+      WriteInput(plain);
+      StreamResult result = Run(input_, progress, nullptr, streams);
+      EXPECT_EQ(result.end, StreamEnd::kComplete);
+      EXPECT_EQ(result.status, B_OK);
+      EXPECT_EQ(progress.Done(), length);
+      std::string output = Output();
+      ASSERT_EQ(output.size(), kPrefix.size() + length);
+      EXPECT_TRUE(output == kPrefix + Reference(plain)) << "the enciphered bytes differ";
+      ExpectStreamContinuesAfter(length);
+    }
 }
 
 // A read or a write that fails at a chosen chunk (the first, one in the

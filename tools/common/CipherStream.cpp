@@ -2,12 +2,12 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
-#include <memory>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -25,6 +25,14 @@ namespace {
 // Big enough that the system calls cost nothing next to the cipher, small
 // enough for any machine; larger chunks measured slower.
 constexpr size_t kChunkSize = 1 << 20;
+// Streams that run side by side share this much for their chunks. Up to
+// kPipelinedAtOnce of them each overlap their stages in a ring of chunks;
+// more run each on its caller's thread with one chunk, smaller when there
+// are many (down to kSmallestChunk): the streams overlap one another then,
+// and a selection's memory does not grow with the number of cores.
+constexpr size_t kSharedChunkMemory = 16 << 20;
+constexpr size_t kPipelinedAtOnce = 2;
+constexpr size_t kSmallestChunk = 64 << 10;
 // The writer is woken for this many enciphered chunks at a time: waking a
 // thread costs the waker tens of microseconds on a virtual machine, and the
 // cipher stage is the one that pays.
@@ -33,6 +41,25 @@ constexpr uint64_t kWriteBatch = 2;
 // written.
 constexpr uint64_t kChunksInFlight = 2 + 2 * kWriteBatch;
 
+// Chunk memory straight from the system and back to it when the stream ends,
+// so that it never stays behind in a thread's malloc arena.
+class MappedChunks {
+ public:
+  explicit MappedChunks(size_t size) : fSize(size) {
+    void* pages = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED) throw std::bad_alloc();
+    fBytes = static_cast<uint8*>(pages);
+  }
+  ~MappedChunks() { ::munmap(fBytes, fSize); }
+  MappedChunks(const MappedChunks&) = delete;
+  MappedChunks& operator=(const MappedChunks&) = delete;
+  uint8* Data() { return fBytes; }
+
+ private:
+  uint8* fBytes;
+  size_t fSize;
+};
+
 // The three stages share one ring of chunks. Chunk number k lives in slot
 // k % kChunksInFlight; the reader may run at most a ring ahead of the writer.
 // Everything below the mutex is guarded by it. Each stage waits on a
@@ -40,8 +67,8 @@ constexpr uint64_t kChunksInFlight = 2 + 2 * kWriteBatch;
 // is released, so that the cipher stage rarely makes a system call.
 class Pipeline {
  public:
-  Pipeline(BFile& input, BFile& output)
-      : fInput(input), fOutput(output), fBytes(new uint8[kChunksInFlight * kChunkSize]) {}
+  Pipeline(BFile& input, BFile& output, size_t chunkSize)
+      : fInput(input), fOutput(output), fChunkSize(chunkSize), fBytes(kChunksInFlight * chunkSize) {}
 
   ~Pipeline() {
     Fail(StreamEnd::kStopped, B_OK);  // no-op after a normal end: the threads are gone
@@ -93,7 +120,7 @@ class Pipeline {
     }
   };
 
-  uint8* Slot(uint64_t chunk) { return fBytes.get() + (chunk % kChunksInFlight) * kChunkSize; }
+  uint8* Slot(uint64_t chunk) { return fBytes.Data() + (chunk % kChunksInFlight) * fChunkSize; }
 
   // Records the first way the stream ended and makes every stage leave.
   void Fail(StreamEnd end, status_t status) {
@@ -117,7 +144,8 @@ class Pipeline {
 
   BFile& fInput;
   BFile& fOutput;
-  std::unique_ptr<uint8[]> fBytes;
+  const size_t fChunkSize;
+  MappedChunks fBytes;
 
   std::mutex fMutex;
   Waiter fChunkRead;       // the cipher stage waits for a chunk to encipher
@@ -154,11 +182,11 @@ void Pipeline::ReadLoop() {
     if (fAborted) return;
     uint64_t chunk = fRead;
     lock.unlock();
-    ssize_t n = fInput.Read(Slot(chunk), kChunkSize);  // carries on over short reads
+    ssize_t n = fInput.Read(Slot(chunk), fChunkSize);  // carries on over short reads
     lock.lock();
     size_t& touched = fTouched[chunk % kChunksInFlight];
     // A read that failed part way may still have left bytes in the slot.
-    touched = n < 0 ? kChunkSize : std::max(touched, static_cast<size_t>(n));
+    touched = n < 0 ? fChunkSize : std::max(touched, static_cast<size_t>(n));
     if (n < 0) {
       lock.unlock();
       return Fail(StreamEnd::kReadFailed, static_cast<status_t>(n));
@@ -246,31 +274,38 @@ StreamResult Pipeline::Encipher(Rc4State& rc4, JobProgress& progress) {
 
 // The same stream on the calling thread alone, one chunk at a time: what
 // runs when no thread can be started.
-StreamResult RunOnThisThread(BFile& input, BFile& output, Rc4State& rc4, JobProgress& progress) {
-  std::unique_ptr<uint8[]> chunk(new uint8[kChunkSize]);
+StreamResult RunOnThisThread(BFile& input, BFile& output, Rc4State& rc4, JobProgress& progress,
+                             size_t chunkSize) {
+  MappedChunks chunk(chunkSize);
   size_t touched = 0;
+  off_t offset = output.Position();
   StreamResult result{StreamEnd::kComplete, B_OK};
   for (;;) {
     if (progress.Cancelled() || quit_signal_received() != 0) {
       result = {StreamEnd::kStopped, B_OK};
       break;
     }
-    ssize_t n = input.Read(chunk.get(), kChunkSize);
-    touched = n < 0 ? kChunkSize : std::max(touched, static_cast<size_t>(n));
+    ssize_t n = input.Read(chunk.Data(), chunkSize);
+    touched = n < 0 ? chunkSize : std::max(touched, static_cast<size_t>(n));
     if (n < 0) {
       result = {StreamEnd::kReadFailed, static_cast<status_t>(n)};
       break;
     }
     if (n == 0) break;
-    rc4.CryptBytes(chunk.get(), static_cast<size_t>(n));
+    rc4.CryptBytes(chunk.Data(), static_cast<size_t>(n));
     progress.Advance(static_cast<uint64_t>(n));
-    ssize_t written = output.Write(chunk.get(), static_cast<size_t>(n));
+    ssize_t written = output.Write(chunk.Data(), static_cast<size_t>(n));
     if (written < 0) {
       result = {StreamEnd::kWriteFailed, static_cast<status_t>(written)};
       break;
     }
+    // Each chunk on its way to the disk at once, as the writer stage does.
+    if (offset >= 0) {
+      output.StartWriteback(offset, written);
+      offset += written;
+    }
   }
-  SecureWipe(chunk.get(), touched);
+  SecureWipe(chunk.Data(), touched);
   return result;
 }
 
@@ -280,25 +315,31 @@ namespace {
 
 // An input that fits in one chunk gains nothing from overlapping stages: it
 // runs on the calling thread, without starting two threads for it.
-bool FitsInOneChunk(const BFile& input) {
+bool FitsInOneChunk(const BFile& input, size_t chunkSize) {
   struct stat st;
   if (input.GetStat(&st) != B_OK || !S_ISREG(st.st_mode)) return false;
   const off_t position = input.Position();
-  return position >= 0 && st.st_size - position <= static_cast<off_t>(kChunkSize);
+  return position >= 0 && st.st_size - position <= static_cast<off_t>(chunkSize);
 }
 
 }  // namespace
 
-StreamResult RunCipherStream(BFile& input, BFile& output, Rc4State& rc4, JobProgress& progress) {
+StreamResult RunCipherStream(BFile& input, BFile& output, Rc4State& rc4, JobProgress& progress,
+                             size_t streamsAtOnce) {
+  const bool alone = streamsAtOnce <= kPipelinedAtOnce;
+  const size_t chunkSize =
+      alone ? kChunkSize
+            : std::clamp(kSharedChunkMemory / streamsAtOnce / 4096 * 4096, kSmallestChunk, kChunkSize);
   // Out of threads: the stream runs on this one. Out of memory: the job
   // reports it like any failure.
   try {
-    if (FitsInOneChunk(input)) return RunOnThisThread(input, output, rc4, progress);
+    if (!alone || FitsInOneChunk(input, chunkSize))
+      return RunOnThisThread(input, output, rc4, progress, chunkSize);
     {
-      Pipeline pipeline(input, output);
+      Pipeline pipeline(input, output, chunkSize);
       if (pipeline.Start()) return pipeline.Encipher(rc4, progress);
     }
-    return RunOnThisThread(input, output, rc4, progress);
+    return RunOnThisThread(input, output, rc4, progress, chunkSize);
   } catch (const std::bad_alloc&) {
     return {StreamEnd::kNotStarted, B_NO_MEMORY};
   }

@@ -4,7 +4,7 @@
 // so that the caller's closing Sync() waits only for the tail.
 //
 // The stream reads the input from its position to its end and writes at the
-// output's position. It holds a few 1 MiB chunks in flight and wipes each of
+// output's position. It holds a few chunks (1 MiB alone) in flight and wipes each of
 // them before it gives the memory back. The enciphering stage publishes its
 // count with progress.Advance() after every chunk, and before every chunk it
 // stops when the user cancelled or a quit signal arrived; it never waits on
@@ -12,6 +12,8 @@
 // thread can be started (a process limit), or the input fits in one chunk,
 // the same stream runs on the calling thread alone.
 #pragma once
+
+#include <cstddef>
 
 #include "platform/support/SupportDefs.h"
 
@@ -34,4 +36,8 @@ struct StreamResult {
   status_t status;  // B_OK unless a call failed
 };
 
-[[nodiscard]] StreamResult RunCipherStream(BFile& input, BFile& output, Rc4State& rc4, JobProgress& progress);
+// streamsAtOnce: how many streams the caller runs side by side. Beyond two,
+// each runs on its caller's thread alone with one chunk, smaller when there
+// are many, so that together they hold a bounded amount of memory.
+[[nodiscard]] StreamResult RunCipherStream(BFile& input, BFile& output, Rc4State& rc4, JobProgress& progress,
+                                           size_t streamsAtOnce = 1);

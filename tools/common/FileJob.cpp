@@ -29,6 +29,7 @@
 #include "tools/common/Passphrase.h"
 #include "tools/common/PausePoint.h"
 #include "tools/common/RandomLooking.h"
+#include "tools/common/SelectionShare.h"
 
 // The key material of one job. It lives on pages of its own, locked out of
 // swap and left out of core dumps, and is wiped as soon as the output is
@@ -121,13 +122,12 @@ int32_t RoundsFor(const JobKind& kind, const JobItem& item, const JobOptions& op
 
 }  // namespace
 
-FileJob::FileJob(const JobKind& kind, const JobItem& item, const JobOptions& options, JobProgress* selection,
-                 FolderSweeps* sweeps)
+FileJob::FileJob(const JobKind& kind, const JobItem& item, const JobOptions& options,
+                 const SelectionShare* selection)
     : fKind(kind),
       fItem(item),
       fRounds(RoundsFor(kind, item, options)),
       fSelection(selection),
-      fSweeps(sweeps),
       fKeyPages(sizeof(CipherKey)),
       fKey(new (fKeyPages.Data()) CipherKey()) {}
 
@@ -352,7 +352,7 @@ std::optional<Failure> FileJob::CreateOutput() {
 
   // A new file under a name no one else uses, so that an existing output is
   // only ever replaced by a complete one, and nothing of a failed run stays.
-  status = fOutput.SetTo(&fFolder, mode, fSweeps);
+  status = fOutput.SetTo(&fFolder, mode, fSelection != nullptr ? &fSelection->sweeps : nullptr);
   // Nor readable by another group than the input's (a setgid folder's).
   if (status == B_OK) status = fOutput.KeepGroup(fInputGroup);
   if (status != B_OK)
@@ -369,7 +369,7 @@ std::optional<Failure> FileJob::Encipher() {
   }
   StreamResult stream{StreamEnd::kNotStarted, B_OK};
   if (fSelection != nullptr) {
-    stream = RunCipherStream(fInput, OutputFile(), fKey->rc4, *fSelection);
+    stream = RunCipherStream(fInput, OutputFile(), fKey->rc4, fSelection->progress, fSelection->jobsAtOnce);
   } else {
     JobProgress progress;
     progress.SetTotal(static_cast<uint64_t>(fInputIdentity.size));

@@ -27,8 +27,8 @@
 #include "tools/common/JobRequest.h"
 
 struct CipherKey;
-class FolderSweeps;
 class JobProgress;
+struct SelectionShare;
 
 // What a decrypt does with a start that looks like a wrong passphrase.
 enum class DoubtfulStart {
@@ -38,12 +38,11 @@ enum class DoubtfulStart {
 
 class FileJob {
  public:
-  // selection: the progress of a run over several files, which this job adds
-  // its bytes to and stops with; its window belongs to the run. Null: the
-  // job has its own, and its own window. sweeps: the folders whose leftovers
-  // the run has cleared up already (TemporaryFile::SetTo).
+  // selection: what the jobs of a run over several files share; the
+  // progress window belongs to the run. Null: the job has its own progress,
+  // and its own window.
   FileJob(const JobKind& kind, const JobItem& item, const JobOptions& options,
-          JobProgress* selection = nullptr, FolderSweeps* sweeps = nullptr);
+          const SelectionShare* selection = nullptr);
   ~FileJob();
   FileJob(const FileJob&) = delete;
   FileJob& operator=(const FileJob&) = delete;
@@ -99,8 +98,7 @@ class FileJob {
   const JobItem& fItem;
   // Passes of the key schedule: as asked, or what the input's name implies.
   const int32_t fRounds;
-  JobProgress* const fSelection;
-  FolderSweeps* const fSweeps;
+  const SelectionShare* const fSelection;
   BFile fInput;
   node_identity fInputIdentity;  // the input as it was read
   gid_t fInputGroup = 0;

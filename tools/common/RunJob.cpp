@@ -34,6 +34,7 @@
 #include "tools/common/Passphrase.h"
 #include "tools/common/PassphraseSource.h"
 #include "tools/common/PausePoint.h"
+#include "tools/common/SelectionShare.h"
 #include "tools/common/SelectionSummary.h"
 #include "tools/common/StandardErrorLine.h"
 
@@ -271,8 +272,8 @@ uint64_t SizeOf(const entry_ref& file) {
 
 // One round over files of a selection with one passphrase: the files run at
 // once up to the number of cores, each with its own copy of the passphrase
-// and its own 1 MiB chunks; one progress over all of them, whose Cancel stops
-// the files in progress and starts no more.
+// and its own chunks (fewer and smaller the more run at once); one progress
+// over all of them, whose Cancel stops the files in progress and starts no more.
 class SelectionRun {
  public:
   SelectionRun(const JobKind& kind, const JobOptions& options, std::vector<const JobItem*> items,
@@ -298,6 +299,7 @@ class SelectionRun {
       return fCaption;
     });
     const size_t wanted = std::min<size_t>(fItems.size(), UsableCpus());
+    fShare.jobsAtOnce = wanted;
     std::vector<std::thread> workers;
     for (size_t i = 1; i < wanted; ++i) {
       try {
@@ -332,7 +334,7 @@ class SelectionRun {
   void RunOne(const JobItem& item, FileOutcome& outcome) {
     outcome.reason.clear();
     try {
-      FileJob job(fKind, item, fOptions, &fProgress, &fSweeps);
+      FileJob job(fKind, item, fOptions, &fShare);
       if (std::optional<Failure> failure = job.Transform(CopyPassphrase(fPassphrase), fDoubtful)) {
         outcome.end = failure->IsStop()              ? FileOutcome::End::kStopped
                       : failure->IsWrongPassphrase() ? FileOutcome::End::kJudgedWrong
@@ -362,6 +364,7 @@ class SelectionRun {
   const DoubtfulStart fDoubtful;
   JobProgress fProgress;
   FolderSweeps fSweeps;  // each output folder cleared of leftovers once
+  SelectionShare fShare{fProgress, fSweeps, 1};
   std::atomic<size_t> fNext{0};
   std::mutex fCaptionLock;
   std::string fCaption;  // guarded by fCaptionLock
