@@ -55,6 +55,14 @@ set_target_properties(VaultPair::Fltk PROPERTIES
 pkg_check_modules(GTK3 QUIET IMPORTED_TARGET GLOBAL gtk+-3.0)
 vaultpair_require(GTK3_FOUND "GTK 3 (gtk+-3.0)" "libgtk-3-dev")
 
+# The file managers' extension libraries: the context-menu items of Nautilus
+# and Caja (packaging/extension).
+pkg_check_modules(NAUTILUS_EXTENSION QUIET IMPORTED_TARGET GLOBAL libnautilus-extension-4)
+vaultpair_require(NAUTILUS_EXTENSION_FOUND "Nautilus's extension library (libnautilus-extension-4)"
+                  "libnautilus-extension-dev")
+pkg_check_modules(CAJA_EXTENSION QUIET IMPORTED_TARGET GLOBAL libcaja-extension)
+vaultpair_require(CAJA_EXTENSION_FOUND "Caja's extension library (libcaja-extension)" "libcaja-extension-dev")
+
 # fontconfig: the faces the FLTK window system draws other scripts with.
 pkg_check_modules(FONTCONFIG QUIET IMPORTED_TARGET GLOBAL fontconfig)
 vaultpair_require(FONTCONFIG_FOUND "fontconfig" "libfontconfig-dev")

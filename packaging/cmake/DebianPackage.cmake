@@ -28,9 +28,11 @@ tools to exchange files with other CipherSaber-1 programs or to keep casual
 eyes off a file; for anything that matters use gpg --symmetric or age.
 
 The package registers the .cs1 file type, so such files show their icon and
-open with decrypt, and adds the actions Encrypt with passphrase and Decrypt
-to the context menus of Nemo and Dolphin; vaultpair-install-actions adds
-them to Nautilus, Caja and Thunar for one user.")
+open with decrypt, puts Encrypt and Decrypt into the context menus of
+Nautilus, Caja, Nemo and Dolphin, and vaultpair-install-actions adds them
+to Thunar for one user.")
+# The context-menu extensions and actions: loaded only by these file managers.
+set(CPACK_DEBIAN_PACKAGE_ENHANCES "nautilus, caja, nemo, dolphin, thunar")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")

@@ -16,6 +16,17 @@ vaultpair_absolute(VAULTPAIR_DATADIR "${VAULTPAIR_DATADIR_REL}")
 vaultpair_absolute(VAULTPAIR_LOCALEDIR "${VAULTPAIR_LOCALEDIR_REL}")
 vaultpair_absolute(pkglibexecdir "${VAULTPAIR_PKGLIBEXECDIR_REL}")
 vaultpair_absolute(pkgdatadir "${VAULTPAIR_PKGDATADIR_REL}")
+# The extensions, named to vaultpair-install-actions only where their file
+# manager reads them (its one extension folder): elsewhere, as below a
+# prefix of one's own, the file manager needs the per-user scripts.
+foreach(manager NAUTILUS CAJA)
+  vaultpair_absolute(folder "${VAULTPAIR_${manager}_EXTENSION_DIR_REL}")
+  string(TOLOWER ${manager} lower)
+  set(VAULTPAIR_${manager}_EXTENSION "")
+  if(folder STREQUAL VAULTPAIR_${manager}_EXTENSION_READ_DIR)
+    set(VAULTPAIR_${manager}_EXTENSION "${folder}/libvaultpair-${lower}.so")
+  endif()
+endforeach()
 set(VAULTPAIR_ACTION "${pkglibexecdir}/vaultpair-action")
 set(VAULTPAIR_TEMPLATES "${pkgdatadir}/actions")
 

@@ -40,6 +40,15 @@ if ! cmp -s "$scratch/in-package" "$scratch/installed"; then
     diff "$scratch/installed" "$scratch/in-package" >&2 || true
     fail "the package differs from the install (- only installed, + only packaged)"
 fi
+# The menu extensions sit where Nautilus and Caja read them, and the per-user
+# command knows it, so it puts no scripts beside them.
+for manager in nautilus:libnautilus-extension-4 caja:libcaja-extension; do
+    folder=$(pkg-config --variable=extensiondir "${manager#*:}")
+    [ -f "$scratch/root$folder/libvaultpair-${manager%%:*}.so" ] || fail "no ${manager%%:*} extension in $folder"
+    grep -qx "${manager%%:*}_extension='$folder/libvaultpair-${manager%%:*}.so'" \
+        "$scratch/root/usr/bin/vaultpair-install-actions" || fail "vaultpair-install-actions misses the ${manager%%:*} extension"
+done
+dpkg-deb -f "$deb" Enhances | grep -q 'nautilus' || fail "the package does not say it enhances nautilus"
 # The package's programs are stripped; their resources must survive that.
 if [ "$HAVE_TOOLS" = ON ] && [ -n "${FILETYPES:-}" ]; then
     for tool in encrypt decrypt; do

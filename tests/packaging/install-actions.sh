@@ -12,6 +12,32 @@ prefix=$scratch/prefix
 install_into "$prefix"
 command=$prefix/bin/vaultpair-install-actions
 
+# Where the package's extensions are installed, Nautilus and Caja have the
+# actions in their own menus: no scripts for them, and ours from an earlier
+# install go; the other file managers get theirs.
+# The command names them only where their file manager reads them, which
+# this prefix is not: a copy of it names the ones installed here.
+nautilus_extension=$(find "$prefix" -name libvaultpair-nautilus.so)
+caja_extension=$(find "$prefix" -name libvaultpair-caja.so)
+[ -n "$nautilus_extension" ] && [ -n "$caja_extension" ] || fail "the extensions are not installed"
+grep -qx "nautilus_extension=''" "$command" && grep -qx "caja_extension=''" "$command" ||
+    fail "vaultpair-install-actions names extensions that no file manager reads"
+sed -e "s|^nautilus_extension=.*|nautilus_extension='$nautilus_extension'|" \
+    -e "s|^caja_extension=.*|caja_extension='$caja_extension'|" "$command" >"$scratch/beside-extensions"
+mkdir -p "$XDG_DATA_HOME/nautilus/scripts"
+cp "$prefix/share/vaultpair/actions/nautilus-encrypt" "$XDG_DATA_HOME/nautilus/scripts/Encrypt with passphrase"
+sh "$scratch/beside-extensions" >"$scratch/out" 2>&1 || { cat "$scratch/out" >&2; fail "install beside the extensions"; }
+[ ! -e "$XDG_DATA_HOME/nautilus/scripts/Encrypt with passphrase" ] || fail "an earlier Nautilus script was left"
+[ -z "$(ls -A "$XDG_DATA_HOME/nautilus/scripts")" ] || fail "Nautilus scripts beside its extension"
+[ ! -e "$XDG_CONFIG_HOME/caja/scripts" ] || [ -z "$(ls -A "$XDG_CONFIG_HOME/caja/scripts")" ] ||
+    fail "Caja scripts beside its extension"
+for manager in Nautilus Caja; do
+    grep -q "^$manager: the actions are in its own menu; no script installed" "$scratch/out" ||
+        { cat "$scratch/out" >&2; fail "not said why $manager gets no scripts"; }
+done
+[ -f "$XDG_DATA_HOME/nemo/actions/vaultpair-encrypt.nemo_action" ] || fail "no Nemo action beside the extensions"
+sh "$scratch/beside-extensions" --remove >/dev/null || fail "--remove beside the extensions"
+
 # A Nautilus script of the user's own that happens to share a name with ours.
 mkdir -p "$XDG_DATA_HOME/nautilus/scripts"
 printf '#!/bin/sh\necho mine\n' >"$XDG_DATA_HOME/nautilus/scripts/Decrypt"

@@ -7,6 +7,9 @@ expected_files() {  # expected_files PREFIX: the files an install must hold
     p=$1
     echo "$p/bin/vaultpair-install-actions"
     echo "$p/libexec/vaultpair/vaultpair-action"
+    # Below the prefix as below the file managers' own library folder.
+    echo "$p/${PKGLIBDIR%/vaultpair}/nautilus/extensions-4/libvaultpair-nautilus.so"
+    echo "$p/${PKGLIBDIR%/vaultpair}/caja/extensions-2.0/libvaultpair-caja.so"
     echo "$p/share/mime/packages/vaultpair.xml"
     for language in $LANGUAGES; do echo "$p/share/locale/$language/LC_MESSAGES/vaultpair.mo"; done
     for page in encrypt decrypt vaultpair-install-actions; do echo "$p/share/man/man1/$page.1.gz"; done
