@@ -11,6 +11,7 @@ expected_files() {  # expected_files PREFIX: the files an install must hold
     echo "$p/${PKGLIBDIR%/vaultpair}/nautilus/extensions-4/libvaultpair-nautilus.so"
     echo "$p/${PKGLIBDIR%/vaultpair}/caja/extensions-2.0/libvaultpair-caja.so"
     echo "$p/share/mime/packages/vaultpair.xml"
+    echo "$p/share/metainfo/example.vaultpair.vaultpair.metainfo.xml"
     for language in $LANGUAGES; do echo "$p/share/locale/$language/LC_MESSAGES/vaultpair.mo"; done
     for page in encrypt decrypt vaultpair-install-actions; do echo "$p/share/man/man1/$page.1.gz"; done
     for page in encrypt decrypt vaultpair-install-actions; do echo "$p/share/man/de/man1/$page.1.gz"; done
