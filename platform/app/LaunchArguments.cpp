@@ -317,6 +317,12 @@ std::vector<std::string> ReadProcessArguments() {
   return arguments;
 }
 
+void UseProgramArguments(int argc, char* const* argv) {
+  std::vector<std::string> arguments;
+  for (int i = 0; i < argc && argv[i] != nullptr; ++i) arguments.emplace_back(argv[i]);
+  OverrideLaunchArguments(std::move(arguments));
+}
+
 void OverrideLaunchArguments(std::vector<std::string> arguments) {
   std::lock_guard lock(gLaunchLock);
   gOverride = std::move(arguments);

@@ -29,6 +29,7 @@
 #include "platform/app/QuitSignal.h"
 #include "platform/interface/BAlert.h"
 #include "platform/interface/WindowSystem.h"
+#include "platform/interface/choice/WindowSystemChoice.h"
 #include "progress/ProgressWindow.h"
 
 namespace {
@@ -92,6 +93,7 @@ int RunAlert(std::vector<const char*> buttons) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  UseChosenWindowSystem();
   std::string mode = argc > 1 ? argv[1] : "";
   // As in the tools, the application comes first, the window system later.
   std::unique_ptr<BApplication> application;

@@ -20,6 +20,7 @@
 #include "platform/interface/BTextControl.h"
 #include "platform/interface/BWindow.h"
 #include "platform/interface/WindowSystemFactories.h"
+#include "platform/interface/choice/WindowSystemChoice.h"
 #include "platform/interface/scripted/ScriptedWindowSystem.h"
 #include "tests/support/ScriptedWindows.h"
 #include "tests/support/TempFolder.h"
@@ -305,6 +306,7 @@ TEST(HeadlessTest, EndsWindowsAsCloseRequestsAndAlertsAsTheirLastButtonSayingSoO
 
 TEST(WindowSystemChoiceDeathTest, EnvironmentForcesTheChoice) {
   auto pick = [](const char* name) {
+    UseChosenWindowSystem();
     SetWindowSystem(nullptr);
     ::setenv("VAULTPAIR_WINDOW_SYSTEM", name, 1);
     ::unsetenv("VAULTPAIR_SCRIPT");
@@ -315,9 +317,10 @@ TEST(WindowSystemChoiceDeathTest, EnvironmentForcesTheChoice) {
   };
   EXPECT_EXIT(pick("none"), ::testing::ExitedWithCode(0), "chose none");
   EXPECT_EXIT(pick("scripted"), ::testing::ExitedWithCode(0), "chose scripted");
-  EXPECT_EXIT(pick("qt"), ::testing::ExitedWithCode(0),
+  EXPECT_EXIT(pick("motif"), ::testing::ExitedWithCode(0),
               "^" + std::string(program_invocation_short_name) +
-                  ": VAULTPAIR_WINDOW_SYSTEM: unknown window system 'qt'.*\nchose ");
+                  ": VAULTPAIR_WINDOW_SYSTEM: unknown window system 'motif' \\(gtk, qt, fltk, terminal, "
+                  "none\\); picking one\nchose ");
   // GTK forced where no display answers: it says why, and nobody is asked.
   ::unsetenv("DISPLAY");
   ::unsetenv("WAYLAND_DISPLAY");

@@ -6,8 +6,10 @@
 #include <cstring>
 
 #include "passphrase/PasswordWindow.h"
+#include "platform/interface/choice/WindowSystemChoice.h"
 
 int main(int argc, char** argv) {
+  UseChosenWindowSystem();
   bool trash = argc > 1 && std::strcmp(argv[1], "1") == 0;
   PassphraseRequest request;
   request.texts = kDecryptPasswordTexts;

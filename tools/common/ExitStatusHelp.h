@@ -2,6 +2,9 @@
 // (JobResult.h) and where the window opens. In English, translated where shown.
 #pragma once
 
+#include <string>
+
+#include "platform/interface/choice/WindowSystemChoice.h"
 #include "platform/support/Translation.h"
 
 inline constexpr const char kExitStatusHelp[] =
@@ -13,11 +16,10 @@ inline constexpr const char kExitStatusHelp[] =
        "  128+N  stopped by signal N; nothing was changed\n");
 
 // The paragraph on the window and the passphrase, in the user's language.
-inline const char* WindowHelp() {
-  return _(
-      "The window opens on $DISPLAY, or in the terminal without one;\n"
-      "VAULTPAIR_WINDOW_SYSTEM=fltk|terminal|none chooses. A passphrase is never\n"
-      "taken from an argument or the environment: other users can read both.\n");
+inline std::string WindowHelp() {
+  return WindowSystemHelp() +
+         _("A passphrase is never taken from an argument or the environment: other users\n"
+           "can read both.\n");
 }
 
 // After the statuses: what they mean for a selection.

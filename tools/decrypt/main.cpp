@@ -1,15 +1,22 @@
 // The two doors of the decrypt tool file: main() when it runs as a program,
 // process_refs() when a file manager loads it as an add-on.
+#include "platform/app/LaunchArguments.h"
+#include "platform/interface/choice/WindowSystemChoice.h"
 #include "platform/support/Translation.h"
 #include "tools/common/AddonEntry.h"
 #include "tools/decrypt/Decrypt.h"
 #include "tools/decrypt/DecryptApplication.h"
 
-int main() {
+int main(int argc, char** argv) {
   UseUserLocale();  // a file manager that loads the add-on has done this for itself
+  UseProgramArguments(argc, argv);
+  UseChosenWindowSystem();
   DecryptApplication application;
   application.Run();
   return application.ExitStatus();
 }
 
-void process_refs(entry_ref dir, BMessage* message, void*) { Decrypt(dir, message); }
+void process_refs(entry_ref dir, BMessage* message, void*) {
+  UseChosenWindowSystem();
+  Decrypt(dir, message);
+}

@@ -1,27 +1,24 @@
-// Picks the window system of the process on first use:
-// VAULTPAIR_WINDOW_SYSTEM=gtk|fltk|terminal|none forces one (and "scripted"
-// in builds with test seams); otherwise GTK when its module loads and a
-// display answers (Wayland or X), then FLTK when an X display answers, the
-// terminal when the process has a controlling terminal (/dev/tty), and "none"
-// otherwise.
-//
-// This file is linked whole into every program that carries it (see its
-// CMakeLists.txt), so the chooser is installed before main() or, for an
-// add-on, when the file is loaded.
+#include "platform/interface/choice/WindowSystemChoice.h"
+
 #include <errno.h>  // program_invocation_short_name
 #include <fcntl.h>
+#include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
+#include <string_view>
+#include <vector>
 
-#include "platform/interface/WindowSystem.h"
-#include "platform/interface/WindowSystemFactories.h"
+#include "platform/interface/choice/ScreenReader.h"
+#include "platform/interface/choice/WindowSystemTable.h"
 #include "platform/interface/frontend/ModuleWindowSystem.h"
 #include "platform/support/Translation.h"
 
 namespace {
+
+using Needs = WindowSystemEntry::Needs;
 
 bool TerminalOpens() {
   int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -35,51 +32,133 @@ bool Set(const char* variable) {
   return value && *value;
 }
 
-bool Known(const std::string& choice) {
-#if VAULTPAIR_TEST_SEAMS
-  if (choice == "scripted") return true;
-#endif
-  return choice == "gtk" || choice == "fltk" || choice == "terminal" || choice == "none";
+bool NeedMet(const WindowSystemEntry& row) {
+  switch (row.needs) {
+    case Needs::kDisplay:
+      return Set("WAYLAND_DISPLAY") || Set("DISPLAY");
+    case Needs::kX:
+      return Set("DISPLAY");
+    case Needs::kTerminal:
+      return TerminalOpens();
+    case Needs::kNothing:
+      return true;
+  }
+  return false;
 }
 
-std::unique_ptr<WindowSystem> Pick() {
-  const char* forced = std::getenv("VAULTPAIR_WINDOW_SYSTEM");
-  std::string choice = forced ? forced : "";
-  if (!choice.empty() && !Known(choice)) {
-    std::fprintf(
-        stderr, "%s: VAULTPAIR_WINDOW_SYSTEM: %s\n", program_invocation_short_name,
-        Format(_("unknown window system '%s' (gtk, fltk, terminal or none); picking one"), choice.c_str())
-            .c_str());
-    choice.clear();
-  }
-#if VAULTPAIR_TEST_SEAMS
-  if (choice == "scripted") return CreateScriptedWindowSystem();
-#endif
-  if (choice == "none") return CreateHeadlessWindowSystem();
-  if (choice == "gtk" || choice.empty()) {
-    if (choice == "gtk" || Set("WAYLAND_DISPLAY") || Set("DISPLAY")) {
-      std::string why;
-      if (auto system = ModuleWindowSystem::Create("gtk", "vaultpair-gtk.so", "GTK", &why)) return system;
-      if (choice == "gtk") {
-        std::fprintf(stderr, "%s: VAULTPAIR_WINDOW_SYSTEM=gtk: %s\n", program_invocation_short_name,
-                     why.c_str());
-        return CreateHeadlessWindowSystem();
-      }
+// Whether one of the colon-separated names in list is in XDG_CURRENT_DESKTOP.
+bool OnDesktop(const char* list) {
+  const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+  if (!list || !desktop) return false;
+  auto parts = [](std::string_view text) {
+    std::vector<std::string_view> out;
+    for (size_t at = 0; at <= text.size();) {
+      const size_t colon = std::min(text.find(':', at), text.size());
+      if (colon > at) out.push_back(text.substr(at, colon - at));
+      at = colon + 1;
+    }
+    return out;
+  };
+  for (std::string_view mine : parts(desktop)) {
+    for (std::string_view wanted : parts(list)) {
+      if (mine.size() == wanted.size() && ::strncasecmp(mine.data(), wanted.data(), mine.size()) == 0)
+        return true;
     }
   }
-  if (choice == "fltk" || choice.empty()) {
-    if (choice == "fltk" || Set("DISPLAY")) {
-      if (auto system = CreateFltkWindowSystem()) return system;
-    }
-  }
-  if (choice == "terminal" || choice.empty()) {
-    if (choice == "terminal" || TerminalOpens()) {
-      if (auto system = CreateTerminalWindowSystem()) return system;
-    }
-  }
+  return false;
+}
+
+std::unique_ptr<WindowSystem> Make(const WindowSystemEntry& row, std::string* why) {
+  if (row.module) return ModuleWindowSystem::Create(row.name, row.module, row.toolkit, why);
+  return row.create ? row.create() : nullptr;
+}
+
+std::unique_ptr<WindowSystem> Headless() {
+  for (const WindowSystemEntry& row : WindowSystemTable())
+    if (std::string_view(row.name) == "none") return row.create();
   return CreateHeadlessWindowSystem();
 }
 
-[[maybe_unused]] const bool kInstalled = (SetWindowSystemChooser(&Pick), true);
+std::string Names() {
+  std::string names;
+  for (const WindowSystemEntry& row : WindowSystemTable()) {
+    if (row.testSeam) continue;
+    if (!names.empty()) names += ", ";
+    names += row.name;
+  }
+  return names;
+}
+
+// The rows in the order they are tried here.
+std::vector<const WindowSystemEntry*> Order() {
+  std::vector<const WindowSystemEntry*> order;
+  for (const WindowSystemEntry& row : WindowSystemTable())
+    if (!row.testSeam) order.push_back(&row);
+  std::stable_partition(order.begin(), order.end(),
+                        [](const WindowSystemEntry* row) { return OnDesktop(row->preferredOn); });
+  return order;
+}
+
+void Say(const std::string& line) {
+  std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, line.c_str());
+  std::fflush(stderr);
+}
 
 }  // namespace
+
+void UseChosenWindowSystem() { SetWindowSystemChooser(&ChooseWindowSystem); }
+
+std::unique_ptr<WindowSystem> ChooseWindowSystem() {
+  const char* forced = std::getenv("VAULTPAIR_WINDOW_SYSTEM");
+  const std::string choice = forced ? forced : "";
+  if (!choice.empty()) {
+    for (const WindowSystemEntry& row : WindowSystemTable()) {
+      if (choice != row.name) continue;
+      std::string why;
+      if (auto system = Make(row, &why)) return system;
+      if (!why.empty()) Say("VAULTPAIR_WINDOW_SYSTEM=" + choice + ": " + why);
+      return Headless();
+    }
+    Say("VAULTPAIR_WINDOW_SYSTEM: " +
+        Format(_("unknown window system '%1$s' (%2$s); picking one"), choice.c_str(), Names().c_str()));
+  }
+  const std::vector<const WindowSystemEntry*> order = Order();
+  bool readerAsked = false;
+  for (const WindowSystemEntry* row : order) {
+    if (!NeedMet(*row)) continue;
+    // A window on the screen that a screen reader cannot read is no window
+    // for its user: the terminal dialog is, where there is a terminal.
+    if (!row->readable && row->needs != Needs::kNothing && !readerAsked) {
+      readerAsked = true;
+      if (ScreenReaderRunning()) {
+        for (const WindowSystemEntry* terminal : order) {
+          if (terminal->needs != Needs::kTerminal || !terminal->readable || !NeedMet(*terminal)) continue;
+          std::string why;
+          if (auto system = Make(*terminal, &why)) return system;
+        }
+        const auto readable = std::find_if(
+            order.begin(), order.end(), [](const WindowSystemEntry* r) { return r->readable && r->module; });
+        Say(Format(_("a screen reader runs, but the %1$s window is not readable by one; the package %2$s "
+                     "gives one that is"),
+                   row->toolkit ? row->toolkit : row->name,
+                   readable != order.end() ? (*readable)->package : "vaultpair-gtk"));
+      }
+    }
+    std::string why;
+    if (auto system = Make(*row, &why)) return system;
+  }
+  return Headless();
+}
+
+std::string WindowSystemHelp() {
+  std::string help =
+      _("The window opens on the desktop (Wayland or X), or in the terminal without one;\n"
+        "VAULTPAIR_WINDOW_SYSTEM chooses one of these, tried in this order:\n");
+  for (const WindowSystemEntry& row : WindowSystemTable()) {
+    if (row.testSeam || !row.help) continue;
+    std::string name = row.name;
+    name.resize(std::max<size_t>(name.size() + 2, 10), ' ');
+    help += "  " + name + _(row.help) + "\n";
+  }
+  return help;
+}
