@@ -1,9 +1,13 @@
 #!/bin/sh
 # The libraries point one way: the target graph has no cycle, and the
-# Interface Kit's core links none of the window systems built on it.
-#   library-layers.sh SOURCE_DIR SCRATCH_PARENT
+# Interface Kit's core links none of the window systems built on it: those of
+# the tools' table (TABLE_PROGRAM prints it). That no tool links a module is
+# read from the built tools (tests/tools/tool-libraries.sh): the graph also
+# holds the edges that only make a module be built beside its host.
+#   library-layers.sh SOURCE_DIR SCRATCH_PARENT TABLE_PROGRAM
 set -eu
 source_dir=$1
+table=$3
 scratch=$(mktemp -d "${2:-${TMPDIR:-/tmp}}/vaultpair-layers.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
@@ -32,9 +36,19 @@ reach() {
             }
         }' "$scratch/edges"
 }
+# Each window system's library: a module's target is named after its file;
+# a built-in one is platform_interface_NAME, "none" is the core's own.
+"$table" | awk -F '\t' '$2 != "built-in" { sub(/\.so$/, "", $2); print "module " $2 }
+                        $2 == "built-in" && $1 != "none" { print "builtin platform_interface_" $1 }' \
+    >"$scratch/window-systems"
+grep -q '^module vaultpair-gtk$' "$scratch/window-systems" || fail "the table names no GTK module"
+grep -q '^builtin platform_interface_terminal$' "$scratch/window-systems" || fail "the table has no terminal"
 reach platform_interface >"$scratch/core-links"
 grep -q '^platform_app$' "$scratch/core-links" || fail "the graph does not show what the core links"
-if grep -E '^(platform_interface_(fltk|terminal|scripted|frontend|choice.*)|vaultpair-.*|VaultPair::Fltk|X11::X11)$' "$scratch/core-links"; then
+while read -r _ target; do
+    if grep -qx "$target" "$scratch/core-links"; then fail "the interface core links the window system $target"; fi
+done <"$scratch/window-systems"
+if grep -E '^(platform_interface_(frontend|choice)|VaultPair::Fltk|X11::X11)$' "$scratch/core-links"; then
     fail "the interface core links a window system (above)"
 fi
 echo "library layers ok"
