@@ -35,6 +35,50 @@ char* MapSecretPages(size_t bytes) {
   return static_cast<char*>(block);
 }
 
+void UnmapSecretPages(char* block, size_t bytes, bool locked) {
+  if (locked) munlock(block, PageRounded(bytes));
+  munmap(block, PageRounded(bytes));
+}
+
+// A few released one-page blocks, wiped and still locked, that the thread
+// takes again before it maps new ones: a selection makes and drops several
+// secrets per file, and every map and unmap of a page holds up all of the
+// process's threads (the address space's lock, and on unmap other cores'
+// address caches flushed).
+class SparePages {
+ public:
+  ~SparePages() {
+    for (int k = 0; k < fCount; ++k) UnmapSecretPages(fBlocks[k].data, 1, fBlocks[k].locked);
+    fCount = 0;
+    fGone = true;  // a secret released later, by a static's destructor, is unmapped at once
+  }
+  bool Take(char** block, bool* locked) {
+    if (fCount == 0) return false;
+    --fCount;
+    *block = fBlocks[fCount].data;
+    *locked = fBlocks[fCount].locked;
+    return true;
+  }
+  // The block must be wiped already.
+  bool Keep(char* block, bool locked) {
+    if (fGone || fCount == kSpares) return false;
+    fBlocks[fCount++] = {block, locked};
+    return true;
+  }
+
+ private:
+  static constexpr int kSpares = 4;
+  struct Block {
+    char* data;
+    bool locked;
+  };
+  Block fBlocks[kSpares] = {};
+  int fCount = 0;
+  bool fGone = false;
+};
+
+thread_local SparePages gSpares;
+
 }  // namespace
 
 SecretBuffer::SecretBuffer(size_t capacity) { Reserve(capacity); }
@@ -61,8 +105,8 @@ SecretBuffer& SecretBuffer::operator=(SecretBuffer&& other) noexcept {
 void SecretBuffer::Release() {
   if (fData == nullptr) return;
   SecureWipe(fData, fCapacity + 1);
-  if (fLocked) munlock(fData, PageRounded(fCapacity + 1));
-  munmap(fData, PageRounded(fCapacity + 1));
+  const bool onePage = PageRounded(fCapacity + 1) == PageRounded(1);
+  if (!onePage || !gSpares.Keep(fData, fLocked)) UnmapSecretPages(fData, fCapacity + 1, fLocked);
   fData = nullptr;
   fSize = fCapacity = 0;
   fLocked = false;
@@ -73,9 +117,14 @@ void SecretBuffer::Reserve(size_t capacity) {
   // Grow geometrically so typing a long passphrase moves it only a few times.
   // The pages are rounded up anyway; the capacity takes all of them.
   size_t newCapacity = PageRounded(std::max({capacity, fCapacity * 2, size_t(63)}) + 1) - 1;
-  char* block = MapSecretPages(newCapacity + 1);  // zero-filled
-  // mlock fails without the privilege or past RLIMIT_MEMLOCK; the wipe still protects.
-  bool locked = mlock(block, newCapacity + 1) == 0;
+  char* block = nullptr;
+  bool locked = false;
+  // A spare page is zero again: wiped when it was released.
+  if (PageRounded(newCapacity + 1) != PageRounded(1) || !gSpares.Take(&block, &locked)) {
+    block = MapSecretPages(newCapacity + 1);  // zero-filled
+    // mlock fails without the privilege or past RLIMIT_MEMLOCK; the wipe still protects.
+    locked = mlock(block, newCapacity + 1) == 0;
+  }
   if (fData != nullptr) std::memcpy(block, fData, fSize);
   size_t size = fSize;
   Release();

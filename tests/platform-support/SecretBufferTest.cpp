@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -54,6 +55,20 @@ TEST(SecretBuffer, EachBlockHasPagesOfItsOwn) {
     auto start = reinterpret_cast<std::uintptr_t>(buffer->Data());
     EXPECT_EQ(start % page, 0u);
     EXPECT_EQ((buffer->Capacity() + 1) % page, 0u);
+  }
+}
+
+TEST(SecretBuffer, ANewBufferNeverShowsAnEarlierSecret) {
+  // Released pages may be taken again: whatever they held must be gone, and
+  // growing past one page still gives a block of its own.
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<SecretBuffer> buffers(3);
+    for (SecretBuffer& buffer : buffers) {
+      buffer.Reserve(round % 3 == 2 ? 10000 : 40);
+      for (size_t i = 0; i <= buffer.Capacity(); ++i) ASSERT_EQ(buffer.Data()[i], '\0') << i;
+      buffer.Assign(std::string(buffer.Capacity(), 'k'));
+    }
   }
 }
 
