@@ -41,21 +41,33 @@ constexpr uint64_t kWriteBatch = 2;
 // written.
 constexpr uint64_t kChunksInFlight = 2 + 2 * kWriteBatch;
 
-// Chunk memory straight from the system and back to it when the stream ends,
-// so that it never stays behind in a thread's malloc arena.
-class MappedChunks {
+// Chunk memory. Large chunks come straight from the system and go back to it
+// when the stream ends, so that they never stay behind in a thread's malloc
+// arena; small ones (a small file's) come from the heap, since mapping and
+// unmapping pages holds up every thread of the process.
+class ChunkMemory {
  public:
-  explicit MappedChunks(size_t size) : fSize(size) {
+  explicit ChunkMemory(size_t size) : fSize(size) {
+    if (size <= kHeapChunk) {
+      fBytes = new uint8[size];
+      return;
+    }
     void* pages = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (pages == MAP_FAILED) throw std::bad_alloc();
     fBytes = static_cast<uint8*>(pages);
   }
-  ~MappedChunks() { ::munmap(fBytes, fSize); }
-  MappedChunks(const MappedChunks&) = delete;
-  MappedChunks& operator=(const MappedChunks&) = delete;
+  ~ChunkMemory() {
+    if (fSize <= kHeapChunk)
+      delete[] fBytes;
+    else
+      ::munmap(fBytes, fSize);
+  }
+  ChunkMemory(const ChunkMemory&) = delete;
+  ChunkMemory& operator=(const ChunkMemory&) = delete;
   uint8* Data() { return fBytes; }
 
  private:
+  static constexpr size_t kHeapChunk = 64 << 10;
   uint8* fBytes;
   size_t fSize;
 };
@@ -145,7 +157,7 @@ class Pipeline {
   BFile& fInput;
   BFile& fOutput;
   const size_t fChunkSize;
-  MappedChunks fBytes;
+  ChunkMemory fBytes;
 
   std::mutex fMutex;
   Waiter fChunkRead;       // the cipher stage waits for a chunk to encipher
@@ -276,7 +288,7 @@ StreamResult Pipeline::Encipher(Rc4State& rc4, JobProgress& progress) {
 // runs when no thread can be started.
 StreamResult RunOnThisThread(BFile& input, BFile& output, Rc4State& rc4, JobProgress& progress,
                              size_t chunkSize) {
-  MappedChunks chunk(chunkSize);
+  ChunkMemory chunk(chunkSize);
   size_t touched = 0;
   off_t offset = output.Position();
   StreamResult result{StreamEnd::kComplete, B_OK};
@@ -313,13 +325,13 @@ StreamResult RunOnThisThread(BFile& input, BFile& output, Rc4State& rc4, JobProg
 
 namespace {
 
-// An input that fits in one chunk gains nothing from overlapping stages: it
-// runs on the calling thread, without starting two threads for it.
-bool FitsInOneChunk(const BFile& input, size_t chunkSize) {
+// The bytes left from a regular file's position to its end; -1 for any
+// other input, or when they cannot be told.
+off_t BytesLeft(const BFile& input) {
   struct stat st;
-  if (input.GetStat(&st) != B_OK || !S_ISREG(st.st_mode)) return false;
+  if (input.GetStat(&st) != B_OK || !S_ISREG(st.st_mode)) return -1;
   const off_t position = input.Position();
-  return position >= 0 && st.st_size - position <= static_cast<off_t>(chunkSize);
+  return position >= 0 && position <= st.st_size ? st.st_size - position : -1;
 }
 
 }  // namespace
@@ -333,8 +345,16 @@ StreamResult RunCipherStream(BFile& input, BFile& output, Rc4State& rc4, JobProg
   // Out of threads: the stream runs on this one. Out of memory: the job
   // reports it like any failure.
   try {
-    if (!alone || FitsInOneChunk(input, chunkSize))
-      return RunOnThisThread(input, output, rc4, progress, chunkSize);
+    // An input that fits in one chunk gains nothing from overlapping stages:
+    // it runs on the calling thread, in a chunk of its size (with room to
+    // see its end, or that it grew).
+    const off_t left = BytesLeft(input);
+    if (!alone || (left >= 0 && left <= static_cast<off_t>(chunkSize))) {
+      const size_t size = left >= 0 && left < static_cast<off_t>(chunkSize)
+                              ? std::min(chunkSize, (static_cast<size_t>(left) / 4096 + 1) * 4096)
+                              : chunkSize;
+      return RunOnThisThread(input, output, rc4, progress, size);
+    }
     {
       Pipeline pipeline(input, output, chunkSize);
       if (pipeline.Start()) return pipeline.Encipher(rc4, progress);
