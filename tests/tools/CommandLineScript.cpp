@@ -38,19 +38,32 @@ std::vector<std::string> Words(const std::string& line) {
       }
       if (++at >= line.size()) throw std::runtime_error("a backslash ends the line");
       switch (line[at]) {
-        case 'n': word += '\n'; break;
-        case 't': word += '\t'; break;
-        case 'r': word += '\r'; break;
-        case '0': word += '\0'; break;
-        case '\\': word += '\\'; break;
-        case '"': word += '"'; break;
+        case 'n':
+          word += '\n';
+          break;
+        case 't':
+          word += '\t';
+          break;
+        case 'r':
+          word += '\r';
+          break;
+        case '0':
+          word += '\0';
+          break;
+        case '\\':
+          word += '\\';
+          break;
+        case '"':
+          word += '"';
+          break;
         case 'x': {
           if (at + 2 >= line.size()) throw std::runtime_error("\\x needs two hex digits");
           word += static_cast<char>(std::stoi(line.substr(at + 1, 2), nullptr, 16));
           at += 2;
           break;
         }
-        default: throw std::runtime_error(std::string("unknown escape \\") + line[at]);
+        default:
+          throw std::runtime_error(std::string("unknown escape \\") + line[at]);
       }
     }
     ++at;
@@ -98,9 +111,12 @@ std::string Shown(const std::string& text) {
 
 }  // namespace
 
-CommandLineScript::CommandLineScript(fs::path script, Folders folders, std::map<std::string, std::string> tools,
-                                     Report report)
-    : fScript(std::move(script)), fFolders(std::move(folders)), fTools(std::move(tools)), fReport(std::move(report)) {}
+CommandLineScript::CommandLineScript(fs::path script, Folders folders,
+                                     std::map<std::string, std::string> tools, Report report)
+    : fScript(std::move(script)),
+      fFolders(std::move(folders)),
+      fTools(std::move(tools)),
+      fReport(std::move(report)) {}
 
 bool CommandLineScript::Run() {
   std::ifstream in(fScript);
@@ -136,13 +152,15 @@ void CommandLineScript::Step(int line, const std::vector<std::string>& words) {
   const std::string& verb = words[0];
   const std::vector<std::string> arguments(words.begin() + 1, words.end());
   auto need = [&](size_t low, size_t high) {
-    if (arguments.size() < low || arguments.size() > high) throw std::runtime_error("wrong number of words for " + verb);
+    if (arguments.size() < low || arguments.size() > high)
+      throw std::runtime_error("wrong number of words for " + verb);
   };
   if (verb == "file") {
     need(2, 3);
     const fs::path path = Place(arguments[0]);
     std::ofstream(path, std::ios::binary | std::ios::trunc) << arguments.back();
-    if (arguments.size() == 3) fs::permissions(path, static_cast<fs::perms>(std::stoi(arguments[1], nullptr, 8)));
+    if (arguments.size() == 3)
+      fs::permissions(path, static_cast<fs::perms>(std::stoi(arguments[1], nullptr, 8)));
   } else if (verb == "mkdir") {
     need(1, 1);
     fs::create_directories(Place(arguments[0]));
@@ -158,9 +176,12 @@ void CommandLineScript::Step(int line, const std::vector<std::string>& words) {
     if (tool == fTools.end()) throw std::runtime_error("unknown tool '" + arguments[0] + "'");
     ToolRun run({tool->second});
     for (size_t i = 1; i < arguments.size(); ++i) run.argv.push_back(Expand(arguments[i]));
-    run.env = {{"HOME", fFolders.home.string()},        {"XDG_CONFIG_HOME", fFolders.config.string()},
-               {"XDG_DATA_HOME", fFolders.data.string()}, {"DISPLAY", ""},
-               {"WAYLAND_DISPLAY", ""},                   {"VAULTPAIR_WINDOW_SYSTEM", ""}};
+    run.env = {{"HOME", fFolders.home.string()},
+               {"XDG_CONFIG_HOME", fFolders.config.string()},
+               {"XDG_DATA_HOME", fFolders.data.string()},
+               {"DISPLAY", ""},
+               {"WAYLAND_DISPLAY", ""},
+               {"VAULTPAIR_WINDOW_SYSTEM", ""}};
     run.workingDirectory = fFolders.work.string();
     run.input = std::exchange(fInput, "");
     fLast = RunTool(run);
@@ -176,14 +197,17 @@ void CommandLineScript::Check(int line, const std::string& verb, const std::vect
     fReport(line, what + "\n  exit " + std::to_string(fLast.exitCode) + "\n  stdout " + Shown(fLast.out) +
                       "\n  stderr " + Shown(fLast.err));
   };
-  auto stream = [&](const std::string& name) -> const std::string& { return name == "stdout" ? fLast.out : fLast.err; };
+  auto stream = [&](const std::string& name) -> const std::string& {
+    return name == "stdout" ? fLast.out : fLast.err;
+  };
   if (verb == "status") {
     if (arguments.size() != 1) throw std::runtime_error("status takes one number");
     if (fLast.exitCode != std::stoi(arguments[0])) fail("the status is not " + arguments[0]);
   } else if ((verb == "stdout" || verb == "stderr") && arguments.size() == 1) {
     if (stream(verb) != arguments[0]) fail(verb + " is not " + Shown(arguments[0]));
   } else if ((verb == "stdout" || verb == "stderr") && arguments.size() == 2 && arguments[0] == "has") {
-    if (stream(verb).find(arguments[1]) == std::string::npos) fail(verb + " does not hold " + Shown(arguments[1]));
+    if (stream(verb).find(arguments[1]) == std::string::npos)
+      fail(verb + " does not hold " + Shown(arguments[1]));
   } else if ((verb == "stdout" || verb == "stderr") && arguments.size() == 2 && arguments[0] == "lines") {
     const std::string& text = stream(verb);
     const long lines = std::count(text.begin(), text.end(), '\n');
@@ -192,7 +216,8 @@ void CommandLineScript::Check(int line, const std::string& verb, const std::vect
     std::vector<std::string> expected = arguments;
     std::sort(expected.begin(), expected.end());
     std::vector<std::string> found = Entries(verb == "entries" ? fFolders.work : fFolders.trashFiles);
-    if (found != expected) fail((verb == "entries" ? "the folder holds " : "the Trash holds ") + Joined(found));
+    if (found != expected)
+      fail((verb == "entries" ? "the folder holds " : "the Trash holds ") + Joined(found));
   } else if (verb == "content" && arguments.size() == 2) {
     const fs::path path = Place(arguments[0]);
     if (!fs::exists(path))

@@ -27,17 +27,17 @@ class CommandLineScriptTest : public ToolFixture, public ::testing::WithParamInt
 TEST_P(CommandLineScriptTest, Holds) {
   const fs::path script = GetParam();
   CommandLineScript::Folders folders{home_, work_, config_, data_, TrashFiles()};
-  CommandLineScript run(script, folders, {{"encrypt", ENCRYPT_TOOL}, {"decrypt", DECRYPT_TOOL}},
-                        [&](int line, const std::string& what) {
-                          ADD_FAILURE_AT(script.c_str(), line) << what;
-                        });
+  CommandLineScript run(
+      script, folders, {{"encrypt", ENCRYPT_TOOL}, {"decrypt", DECRYPT_TOOL}},
+      [&](int line, const std::string& what) { ADD_FAILURE_AT(script.c_str(), line) << what; });
   EXPECT_TRUE(run.Run());
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, CommandLineScriptTest, ::testing::ValuesIn(Scripts()),
                          [](const ::testing::TestParamInfo<fs::path>& info) {
                            std::string name = info.param.stem();
-                           std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
+                           std::replace_if(
+                               name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
                            return name;
                          });
 
