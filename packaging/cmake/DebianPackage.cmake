@@ -14,9 +14,11 @@ set(CPACK_PACKAGE_VENDOR "VaultPair")
 set(CPACK_PACKAGE_CONTACT "${VAULTPAIR_MAINTAINER}")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_STRIP_FILES ON)
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "encrypt and decrypt single files with a passphrase")
-# CPack puts the summary first and indents these lines itself.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Two small desktop tools. encrypt turns a file into a passphrase-protected
+# Each package's first line is its summary; CPack indents the others. (No
+# CPACK_PACKAGE_DESCRIPTION_SUMMARY: CPack would put that before every
+# package's own.)
+set(CPACK_DEBIAN_TOOLS_DESCRIPTION "encrypt and decrypt single files with a passphrase
+Two small desktop tools. encrypt turns a file into a passphrase-protected
 CipherSaber-1 container (RC4 with a 10-byte initialisation vector) named
 after it with .cs1 appended; decrypt turns the container back into the file.
 Each asks for the passphrase in a small window, or in the terminal without
@@ -30,20 +32,55 @@ eyes off a file; for anything that matters use gpg --symmetric or age.
 The package registers the .cs1 file type, so such files show their icon and
 open with decrypt, puts Encrypt and Decrypt into the context menus of
 Nautilus, Caja, Nemo and Dolphin, and vaultpair-install-actions adds them
-to Thunar for one user.")
+to Thunar for one user.
+
+The windows come in packages of their own, one per toolkit (vaultpair-gtk
+and others), which this one recommends; without any the tools ask in the
+terminal.")
 # The context-menu extensions and actions: loaded only by these file managers.
-set(CPACK_DEBIAN_PACKAGE_ENHANCES "nautilus, caja, nemo, dolphin, thunar")
+set(CPACK_DEBIAN_TOOLS_PACKAGE_ENHANCES "nautilus, caja, nemo, dolphin, thunar")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VAULTPAIR_MAINTAINER}")
+# One package for the tools, linked with no GUI library, so a server installs
+# them alone; one package per window toolkit's module (vaultpair-gtk, ...),
+# which the tools' package recommends, as pinentry's front ends are.
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+# A module's package depends on the tools of its own version.
+set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
+set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME vaultpair)
+get_property(VAULTPAIR_FRONTEND_MODULES GLOBAL PROPERTY VAULTPAIR_FRONTEND_MODULES)
+set(CPACK_COMPONENTS_ALL tools)
+set(module_packages)
+foreach(module ${VAULTPAIR_FRONTEND_MODULES})
+  string(REGEX REPLACE "^vaultpair-" "" component ${module})
+  string(TOUPPER ${component} upper)
+  list(APPEND CPACK_COMPONENTS_ALL ${component})
+  list(APPEND module_packages ${module})
+  set(CPACK_DEBIAN_${upper}_PACKAGE_NAME ${module})
+  set(CPACK_COMPONENT_${upper}_DEPENDS tools)
+  set(CPACK_DEBIAN_${upper}_PACKAGE_RECOMMENDS "")
+  set(CPACK_DEBIAN_${upper}_PACKAGE_ENHANCES "")
+  # The toolkit's own name, where its folder gives one (VAULTPAIR_TOOLKIT).
+  get_target_property(toolkit ${module} VAULTPAIR_TOOLKIT)
+  if(NOT toolkit)
+    set(toolkit ${component})
+  endif()
+  set(CPACK_DEBIAN_${upper}_DESCRIPTION "${toolkit} window for encrypt and decrypt
+The window in which the encrypt and decrypt tools of the vaultpair package
+ask for the passphrase, show their progress and their alerts, drawn with
+${toolkit} in the desktop's style. The tools load it when they start on a
+desktop; without it they ask in the terminal.")
+endforeach()
 # The library dependencies come from the built programs through dpkg-shlibdeps,
-# run on the programs alone (ProgramDepends.cmake, at packaging time): the GTK
-# module is loaded only where GTK is installed, so GTK is recommended, not
-# depended on, and the tools run without it.
+# run on the programs alone and on each module alone (ProgramDepends.cmake, at
+# packaging time).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
 # gettext(1) lets the file-manager actions' installer speak the user's language.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "shared-mime-info, desktop-file-utils, hicolor-icon-theme, libgtk-3-0, gettext-base")
+list(JOIN module_packages " | " window_packages)
+set(CPACK_DEBIAN_TOOLS_PACKAGE_RECOMMENDS
+    "shared-mime-info, desktop-file-utils, hicolor-icon-theme, gettext-base, ${window_packages}")
 # Keep the package reproducible: no build-machine time stamps in the archive.
 set(CPACK_DEBIAN_ARCHIVE_TYPE "gnutar")
 set(CPACK_DEBIAN_COMPRESSION_TYPE "xz")

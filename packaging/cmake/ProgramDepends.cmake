@@ -1,21 +1,32 @@
-# vaultpair_program_depends(TREE): sets CPACK_DEBIAN_PACKAGE_DEPENDS from the
-# shared libraries the programs built in TREE need, by dpkg-shlibdeps. The GTK
-# module is left out on purpose: the package only recommends GTK.
+# vaultpair_program_depends(TREE MODULE...): sets the Depends of the tools'
+# package from the shared libraries the programs built in TREE need, and of
+# each module's package from the module's, by dpkg-shlibdeps.
 function(vaultpair_program_depends tree)
-  set(programs
+  vaultpair_shlibdeps(depends "${tree}/program-depends"
     "${tree}/tools/encrypt/encrypt"
     "${tree}/tools/decrypt/decrypt"
     "${tree}/platform/addon-host/vaultpair-addon-host"
     "${tree}/packaging/vaultpair-action")
+  set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "${depends}" PARENT_SCOPE)
+  foreach(module ${ARGN})
+    string(REGEX REPLACE "^vaultpair-" "" component ${module})
+    string(TOUPPER ${component} upper)
+    vaultpair_shlibdeps(depends "${tree}/module-depends-${component}" "${tree}/modules/${module}.so")
+    set(CPACK_DEBIAN_${upper}_PACKAGE_DEPENDS "${depends}" PARENT_SCOPE)
+  endforeach()
+endfunction()
+
+# vaultpair_shlibdeps(OUT SCRATCH FILE...): dpkg-shlibdeps' Depends for FILEs.
+function(vaultpair_shlibdeps result scratch)
+  set(programs ${ARGN})
   # dpkg-shlibdeps wants a source package's control file in its folder.
-  set(scratch "${tree}/program-depends")
   file(MAKE_DIRECTORY "${scratch}/debian")
   file(WRITE "${scratch}/debian/control" "Source: vaultpair\n\nPackage: vaultpair\nArchitecture: any\n")
   execute_process(COMMAND dpkg-shlibdeps -O ${programs}
                   WORKING_DIRECTORY "${scratch}"
                   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE failed)
   if(failed OR NOT out MATCHES "shlibs:Depends=([^\n]*)")
-    message(FATAL_ERROR "dpkg-shlibdeps on the programs failed:\n${err}")
+    message(FATAL_ERROR "dpkg-shlibdeps on ${programs} failed:\n${err}")
   endif()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "${CMAKE_MATCH_1}" PARENT_SCOPE)
+  set(${result} "${CMAKE_MATCH_1}" PARENT_SCOPE)
 endfunction()

@@ -1,7 +1,8 @@
 #!/bin/sh
-# The Debian package builds with CPack, holds the installed tree under /usr,
-# declares its library dependencies, carries no test seams, and lintian finds
-# no errors in it.
+# The Debian packages build with CPack: the tools' package and one package
+# per window toolkit's module (MODULES), which together hold the installed
+# tree under /usr, declare their library dependencies (the tools' none of a
+# toolkit), carry no test seams, and lintian finds no errors in them.
 . "$(dirname "$0")/lib.sh"
 
 command -v dpkg-deb >/dev/null || skip "dpkg-deb is not installed"
@@ -10,20 +11,38 @@ command -v dpkg-deb >/dev/null || skip "dpkg-deb is not installed"
     >"$scratch/cpack.log" 2>&1 || { cat "$scratch/cpack.log" >&2; fail "cpack -G DEB"; }
 deb=$(ls "$scratch"/cpack/vaultpair_*.deb)
 [ -f "$deb" ] || fail "no vaultpair_*.deb"
+module_debs=
+for module in $MODULES; do
+    module_deb=$(ls "$scratch"/cpack/"$module"_*.deb 2>/dev/null) || fail "no ${module}_*.deb"
+    module_debs="$module_debs $module_deb"
+    [ "$(dpkg-deb -f "$module_deb" Package)" = "$module" ] || fail "package name of $module_deb"
+    module_depends=$(dpkg-deb -f "$module_deb" Depends)
+    echo "$module_depends" | grep -q "vaultpair (= $(dpkg-deb -f "$deb" Version))" ||
+        fail "$module does not depend on the tools of its version: $module_depends"
+    dpkg-deb -f "$deb" Recommends | grep -q "$module" || fail "the tools do not recommend $module"
+    # Only the module and its papers.
+    dpkg-deb -c "$module_deb" | awk '{ print $6 }' | grep -v '/$' |
+        grep -v -e "^./usr/$PKGLIBDIR/$module.so$" -e "^./usr/share/doc/$module/" >&2 &&
+        fail "$module holds more than its module"
+done
+dpkg-deb -f "$scratch"/cpack/vaultpair-gtk_*.deb Depends | grep -q libgtk-3-0 || fail "vaultpair-gtk does not depend on GTK"
 
 [ "$(dpkg-deb -f "$deb" Package)" = vaultpair ] || fail "package name"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "$depends" | grep -q 'libc6' || fail "no libc6 in Depends: $depends"
 if [ "$HAVE_TOOLS" = ON ]; then
-    for library in libfltk1.3 libx11-6; do
-        echo "$depends" | grep -q "$library" || fail "no $library in Depends: $depends"
+    # No toolkit, X or font library: a server installs the tools alone. FLTK
+    # is built into the tools until it is a module of its own.
+    for library in libgtk libqt5 libwayland libcairo libpango libfontconfig libfreetype libfltk libx11; do
+        case " $MODULES " in
+            *" vaultpair-fltk "*) ;;
+            *) case $library in libfltk | libx11 | libfontconfig) continue ;; esac ;;
+        esac
+        if echo "$depends" | grep -qi "$library"; then fail "$library in the tools' Depends: $depends"; fi
     done
     # PNG writing is for the build machine only.
     ! echo "$depends" | grep -q libpng || fail "the package depends on libpng: $depends"
 fi
-# GTK is only recommended: the tools run without it, in FLTK or the terminal.
-if echo "$depends" | grep -q 'libgtk'; then fail "GTK in Depends: $depends"; fi
-dpkg-deb -f "$deb" Recommends | grep -q 'libgtk-3-0' || fail "no libgtk-3-0 in Recommends"
 dpkg-deb -f "$deb" Recommends | grep -q 'gettext-base' || fail "no gettext-base in Recommends"
 # No maintainer scripts: the caches are refreshed by the desktop packages' triggers.
 dpkg-deb -e "$deb" "$scratch/control"
@@ -31,8 +50,8 @@ for script in preinst postinst prerm postrm; do
     [ ! -e "$scratch/control/$script" ] || fail "the package has a $script script"
 done
 
-# The package's files are exactly what `cmake --install` puts under /usr.
-dpkg-deb -x "$deb" "$scratch/root"
+# The packages' files are exactly what `cmake --install` puts under /usr.
+for package in $deb $module_debs; do dpkg-deb -x "$package" "$scratch/root"; done
 install_into /usr "$scratch/stage"
 (cd "$scratch/root" && find . \( -type f -o -type l \) | sort) >"$scratch/in-package"
 (cd "$scratch/stage" && find . \( -type f -o -type l \) | sort) >"$scratch/installed"
@@ -98,11 +117,14 @@ for file in usr/share/mime/packages/vaultpair.xml usr/share/doc/vaultpair/copyri
             usr/share/doc/vaultpair/changelog.gz usr/share/man/man1/encrypt.1.gz usr/share/man/man1/decrypt.1.gz; do
     [ -f "$scratch/root/$file" ] || fail "the package lacks /$file"
 done
-dpkg-deb -c "$deb" | awk '$2 != "root/root" { bad = 1; print } END { exit bad }' >&2 ||
-    fail "files not owned by root in the package"
+for package in $deb $module_debs; do
+    dpkg-deb -c "$package" | awk '$2 != "root/root" { bad = 1; print } END { exit bad }' >&2 ||
+        fail "files not owned by root in $package"
+done
 
 if command -v lintian >/dev/null; then
-    lintian --tag-display-limit 0 "$deb" >"$scratch/lintian" 2>&1 || true
+    # shellcheck disable=SC2086 # one word per package
+    lintian --tag-display-limit 0 "$deb" $module_debs >"$scratch/lintian" 2>&1 || true
     grep -v 'running with root privileges' "$scratch/lintian" || true
     if grep -q '^E:' "$scratch/lintian"; then fail "lintian reports errors"; fi
 else

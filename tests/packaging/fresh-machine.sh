@@ -68,7 +68,7 @@ status=0
 # The README's Debian package.
 scripts/install-deps build package
 (cd build-release && cpack -G DEB >/dev/null)
-apt-get install -y -q ./build-release/vaultpair_1.0.0_amd64.deb >/dev/null
+apt-get install -y -q ./build-release/vaultpair_1.0.0_amd64.deb ./build-release/vaultpair-gtk_1.0.0_amd64.deb >/dev/null
 /usr/bin/encrypt --version
 [ -f /usr/share/applications/vaultpair-decrypt.desktop ] || { echo "FAIL: the package has no desktop entry" >&2; exit 1; }
 echo "fresh machine: both installs work"

@@ -44,7 +44,11 @@ expected_files() {  # expected_files PREFIX: the files an install must hold
         echo "$p/bin/decrypt"
     fi
     if [ "$HAVE_HOST" = ON ]; then echo "$p/libexec/vaultpair/vaultpair-addon-host"; fi
-    echo "$p/$PKGLIBDIR/vaultpair-gtk.so"
+    for module in $MODULES; do
+        echo "$p/$PKGLIBDIR/$module.so"
+        echo "$p/share/doc/$module/copyright"
+        echo "$p/share/doc/$module/changelog.gz"
+    done
 }
 
 executables="bin/encrypt bin/decrypt bin/vaultpair-install-actions libexec/vaultpair/vaultpair-action"
