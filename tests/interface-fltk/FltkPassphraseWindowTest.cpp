@@ -430,10 +430,11 @@ TEST_F(FltkPassphraseWindowTest, EnterPressesTheFocusedButton) {
     std::vector<std::string> keys;  // from the repeat entry
     bool accepted;
   } cases[] = {
-      {{}, true},                      // in an entry: the default button
-      {{"Tab"}, true},                 // on the check box: the default button
-      {{"Tab", "Tab"}, true},          // on Okay
-      {{"Tab", "Tab", "Tab"}, false},  // on Cancel: cancels
+      {{}, true},                          // in an entry: the default button
+      {{"Tab"}, true},                     // on the check box: the default button
+      {{"Tab", "Tab"}, false},             // on Cancel, left of Okay and so first: cancels
+      {{"Tab", "Tab", "Tab"}, true},       // on Okay
+      {{"shift+Tab", "shift+Tab"}, true},  // back past the first entry: Okay, the last
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.keys.size() << " Tabs");

@@ -7,9 +7,13 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -160,23 +164,89 @@ class FltkToolWindowTest : public testing::Test {
   void TearDown() override { fs::remove_all(home); }
 
   // Runs the tool on the file with the FLTK window system, in a home of its own.
-  std::future<int> Start(const char* tool, const fs::path& file) {
+  std::future<int> Start(const char* tool, const fs::path& file, const std::vector<std::string>& env = {}) {
     std::vector<std::string> argv = {"env",
                                      "HOME=" + home.string(),
                                      "XDG_CONFIG_HOME=" + (home / ".config").string(),
                                      "XDG_DATA_HOME=" + (home / ".local/share").string(),
+                                     "GSETTINGS_BACKEND=keyfile",
                                      "VAULTPAIR_WINDOW_SYSTEM=fltk",
                                      "LANG=C.UTF-8",
-                                     "LC_ALL=C.UTF-8",
-                                     tool,
-                                     file.string()};
+                                     "LC_ALL=C.UTF-8"};
+    argv.insert(argv.end(), env.begin(), env.end());
+    argv.insert(argv.end(), {tool, file.string()});
     return std::async(std::launch::async, [argv] { return TestDisplay().Run(argv, nullptr, 90); });
   }
 
   fs::path home;
 };
 
-void Write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+void Write(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// WCAG's relative luminance and contrast ratio of two colours.
+double Luminance(uint32 rgb) {
+  double sum = 0;
+  const double weights[] = {0.2126, 0.7152, 0.0722};
+  for (int channel = 0; channel < 3; ++channel) {
+    const double c = static_cast<double>((rgb >> (16 - 8 * channel)) & 0xff) / 255;
+    sum += weights[channel] * (c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+  }
+  return sum;
+}
+double Contrast(uint32 a, uint32 b) {
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The colours of a window's picture: the background (the commonest colour)
+// and the warning's (the commonest of the red ones), with how many pixels
+// are red at all.
+struct WindowColours {
+  uint32 background = 0;
+  uint32 warning = 0;
+  size_t redPixels = 0;
+};
+
+WindowColours ColoursOf(const std::string& window) {
+  const std::string path =
+      std::string(VAULTPAIR_BINARY_DIR) + "/colours-" + std::to_string(getpid()) + ".png";
+  WindowColours colours;
+  if (!TestDisplay().Screenshot(path, window)) return colours;
+  std::vector<uint8> rgba;
+  uint32 w = 0, h = 0;
+  std::string error;
+  if (ReadPngRgba(path, &rgba, &w, &h, &error) != B_OK) return colours;
+  std::map<uint32, size_t> all, red;
+  for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
+    const uint32 rgb =
+        static_cast<uint32>(rgba[i]) << 16 | static_cast<uint32>(rgba[i + 1]) << 8 | rgba[i + 2];
+    ++all[rgb];
+    if (rgba[i] > std::max(rgba[i + 1], rgba[i + 2]) + 60) ++red[rgb];
+  }
+  const auto commonest = [](const std::map<uint32, size_t>& counts) {
+    return std::max_element(counts.begin(), counts.end(),
+                            [](const auto& a, const auto& b) { return a.second < b.second; })
+        ->first;
+  };
+  colours.background = commonest(all);
+  for (const auto& [rgb, count] : red) colours.redPixels += count;
+  if (!red.empty()) colours.warning = commonest(red);
+  return colours;
+}
+
+// Waits for the window's picture to show a warning line, or to show none.
+WindowColours AwaitWarning(const std::string& window, bool shown) {
+  WindowColours colours;
+  for (int i = 0; i < 300; ++i) {
+    colours = ColoursOf(window);
+    if ((colours.redPixels > 30) == shown) break;
+    usleep(20000);
+  }
+  return colours;
+}
 
 TEST_F(FltkToolWindowTest, EachToolsWindowIsItsOwnDialogFromTheMomentItIsMapped) {
   Write(home / "work/notes.txt", "the quarterly figures");
@@ -227,6 +297,58 @@ TEST_F(FltkToolWindowTest, AnAlertIsADialogOfTheToolTitledWithItsKind) {
   EXPECT_FALSE(window.positioned) << "the desktop places a dialog";
   ASSERT_TRUE(SendDeleteWindow(TestDisplay().Display(), std::to_string(window.id)));
   EXPECT_NE(run.get(), -1) << "the tool did not end";
+}
+
+// The mismatch line reads at WCAG AA's 4.5:1 in the light and in the dark
+// theme, wherever GTK's settings ask for the dark one; it goes once the
+// user types again.
+TEST_F(FltkToolWindowTest, TheWarningLineReadsInEitherThemeAndGoesOnTyping) {
+  struct Case {
+    const char* what;
+    fs::path file;  // under the home
+    std::string content;
+    std::vector<std::string> env;
+    bool dark;
+  };
+  const std::vector<Case> cases = {
+      {"light", "", "", {}, false},
+      {"settings.ini",
+       ".config/gtk-3.0/settings.ini",
+       "[Settings]\ngtk-application-prefer-dark-theme=true\n",
+       {},
+       true},
+      {"theme name", ".config/gtk-3.0/settings.ini", "[Settings]\ngtk-theme-name=Adwaita-dark\n", {}, true},
+      {"GNOME",
+       ".config/glib-2.0/settings/keyfile",
+       "[org/gnome/desktop/interface]\ncolor-scheme='prefer-dark'\n",
+       {},
+       true},
+      {"GTK_THEME", "", "", {"GTK_THEME=Adwaita:dark"}, true},
+  };
+  Write(home / "work/notes.txt", "the quarterly figures");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(home / ".config");
+    if (!c.file.empty()) Write(home / c.file, c.content);
+    std::future<int> run = Start(ENCRYPT_TOOL, home / "work/notes.txt", c.env);
+    const std::string window = TestDisplay().FindWindow("Passphrase Entry - notes.txt");
+    ASSERT_FALSE(window.empty()) << "no passphrase window";
+    ASSERT_TRUE(TestDisplay().Focus(window));
+    ASSERT_EQ(TestDisplay().Xdotool({"type", "--delay", "20", "tiger"}), 0);
+    ASSERT_EQ(TestDisplay().Xdotool({"key", "--delay", "20", "Tab"}), 0);
+    ASSERT_EQ(TestDisplay().Xdotool({"type", "--delay", "20", "tigre"}), 0);
+    ASSERT_EQ(TestDisplay().Xdotool({"key", "Return"}), 0);
+    const WindowColours shown = AwaitWarning(window, true);
+    EXPECT_GT(shown.redPixels, 30u) << "no warning line";
+    EXPECT_EQ(Luminance(shown.background) < 0.1, c.dark) << std::hex << shown.background;
+    const double contrast = Contrast(shown.warning, shown.background);
+    EXPECT_GE(contrast, 4.5) << std::hex << shown.warning << " on " << shown.background;
+    std::printf("%s: warning #%06x on #%06x, %.2f:1\n", c.what, shown.warning, shown.background, contrast);
+    ASSERT_EQ(TestDisplay().Xdotool({"type", "--delay", "20", "x"}), 0);
+    EXPECT_EQ(AwaitWarning(window, false).redPixels, 0u) << "the warning stayed after typing";
+    ASSERT_EQ(TestDisplay().Xdotool({"key", "Escape"}), 0);
+    EXPECT_EQ(run.get(), 3) << "not cancelled";
+  }
 }
 
 }  // namespace

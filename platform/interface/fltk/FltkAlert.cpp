@@ -3,7 +3,6 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
-#include <FL/Fl_Return_Button.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
 
@@ -19,6 +18,7 @@
 #include "platform/interface/fltk/FallbackText.h"
 #include "platform/interface/fltk/FltkUiThread.h"
 #include "platform/interface/fltk/FltkWindowSystem.h"
+#include "platform/interface/fltk/KeyHintButton.h"
 #include "platform/support/Translation.h"
 
 namespace {
@@ -183,8 +183,7 @@ class AlertWindow : public Fl_Window {
     for (size_t i = content.buttons.size(); i-- > 0;) {
       x -= widths[i];
       const bool last = static_cast<int32>(i) == fLastButton;
-      Fl_Button* button = last ? new Fl_Return_Button(x, H - margin - buttonH, widths[i], buttonH)
-                               : new Fl_Button(x, H - margin - buttonH, widths[i], buttonH);
+      auto* button = new KeyHintButton(x, H - margin - buttonH, widths[i], buttonH, last);
       button->copy_label(content.buttons[i].c_str());
       button->labelfont(FL_HELVETICA);
       button->labelsize(content.fontSize);
@@ -209,12 +208,15 @@ class AlertWindow : public Fl_Window {
   }
 
   int handle(int event) override {
-    // Enter on a focused button chooses that button, not the default one.
+    // Enter chooses the button that shows the Return arrow: the focused
+    // one, else the default.
     if ((event == FL_KEYBOARD || event == FL_SHORTCUT) &&
         (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter)) {
-      if (auto* focused = dynamic_cast<Fl_Button*>(Fl::focus()); focused && focused->window() == this) {
-        focused->do_callback();
-        return 1;
+      for (int i = 0; i < children(); ++i) {
+        if (auto* button = dynamic_cast<KeyHintButton*>(child(i)); button && button->TakesEnter()) {
+          button->do_callback();
+          return 1;
+        }
       }
     }
     return Fl_Window::handle(event);
@@ -243,7 +245,7 @@ class AlertWindow : public Fl_Window {
  private:
   std::shared_ptr<AlertAnswer> fAnswer;
   int32 fLastButton;
-  Fl_Button* fDefault = nullptr;
+  KeyHintButton* fDefault = nullptr;
 };
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Progress.H>
-#include <FL/Fl_Return_Button.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 #include <X11/Xatom.h>
@@ -15,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <unordered_map>
 
 #include "platform/app/BApplication.h"
@@ -26,9 +26,11 @@
 #include "platform/interface/BWindow.h"
 #include "platform/interface/ViewSnapshot.h"
 #include "platform/interface/fltk/DialogIdentity.h"
+#include "platform/interface/fltk/FltkPalette.h"
 #include "platform/interface/fltk/FltkUiThread.h"
 #include "platform/interface/fltk/FltkWindowSystem.h"
 #include "platform/interface/fltk/FollowingGroup.h"
+#include "platform/interface/fltk/KeyHintButton.h"
 #include "platform/interface/fltk/MaskedEntry.h"
 #include "platform/support/TerminalText.h"
 
@@ -76,6 +78,38 @@ BRect ParentBounds(const WindowSnapshot& window, const ViewSnapshot& view) {
   return BRect(0, 0, parent.Width(), parent.Height());
 }
 
+// The views that show something, rows top to bottom and each left to right
+// (views that overlap in height share a row): the order the eye reads them
+// in, which the keyboard follows, so Tab reaches Cancel before the Okay to
+// its right.
+std::vector<int> ReadingOrder(const WindowSnapshot& window) {
+  std::vector<int> leaves;
+  for (size_t i = 0; i < window.views.size(); ++i) {
+    const Kind kind = window.views[i].kind;
+    if (kind != Kind::kBox && kind != Kind::kOther) leaves.push_back(static_cast<int>(i));
+  }
+  const auto frame = [&](int index) -> const BRect& {
+    return window.views[static_cast<size_t>(index)].frame;
+  };
+  std::stable_sort(leaves.begin(), leaves.end(), [&](int a, int b) { return frame(a).top < frame(b).top; });
+  const auto byLeft = [&](int a, int b) { return frame(a).left < frame(b).left; };
+  std::vector<int> order;
+  size_t rowStart = 0;
+  float rowBottom = 0;
+  for (int index : leaves) {
+    if (order.empty() || frame(index).top > rowBottom) {
+      std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(rowStart), order.end(), byLeft);
+      rowStart = order.size();
+      rowBottom = frame(index).bottom;
+    } else {
+      rowBottom = std::max(rowBottom, frame(index).bottom);
+    }
+    order.push_back(index);
+  }
+  std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(rowStart), order.end(), byLeft);
+  return order;
+}
+
 int FontSize() {
   return std::max(1, static_cast<int>(std::lround(be_plain_font->Size() * FltkDesktopScale())));
 }
@@ -84,9 +118,14 @@ int FontSize() {
 // handed to the model as the smallest erase-and-insert.
 class PlainEntry : public Fl_Input {
  public:
-  PlainEntry(int x, int y, int w, int h, BTextControl* control) : Fl_Input(x, y, w, h), fControl(control) {
+  PlainEntry(int x, int y, int w, int h, BTextControl* control, std::function<void()> typed)
+      : Fl_Input(x, y, w, h), fControl(control), fTyped(std::move(typed)) {
     when(FL_WHEN_CHANGED);
-    callback([](Fl_Widget* widget, void*) { static_cast<PlainEntry*>(widget)->Sync(); });
+    callback([](Fl_Widget* widget, void*) {
+      auto* entry = static_cast<PlainEntry*>(widget);
+      entry->Sync();
+      entry->fTyped();
+    });
   }
 
  private:
@@ -115,6 +154,7 @@ class PlainEntry : public Fl_Input {
   }
 
   BTextControl* fControl;
+  std::function<void()> fTyped;
 };
 
 }  // namespace
@@ -161,6 +201,9 @@ class FltkWindowPeer::NativeWindow : public Fl_Double_Window {
   void SetSizeRange(const WindowSnapshot& shot);
   void MoveFocus(int step);
   void PressEnter();
+  // What a warning line said is done with once the user types again: it
+  // goes, until the kit says something anew.
+  void UserTyped();
   void RequestClose() { fModel->PostMessage(B_QUIT_REQUESTED); }
 
   BWindow* fModel;          // borrowed; only PostMessage() is called on it here
@@ -170,7 +213,7 @@ class FltkWindowPeer::NativeWindow : public Fl_Double_Window {
   int fMinW = 1, fMinH = 1;  // the size range's smallest
   FollowingGroup* fTop = nullptr;
   std::unordered_map<const BView*, Widgets> fWidgets;
-  std::vector<Fl_Widget*> fFocusOrder;  // navigable widgets in the order the views were added
+  std::vector<Fl_Widget*> fFocusOrder;  // navigable widgets in reading order
 };
 
 FltkWindowPeer::NativeWindow::NativeWindow(BWindow* model, const WindowSnapshot& shot)
@@ -186,12 +229,18 @@ FltkWindowPeer::NativeWindow::NativeWindow(BWindow* model, const WindowSnapshot&
   const ViewSnapshot& top = shot.views.front();
   fTop = new FollowingGroup(0, 0, w(), h());
   fTop->box(FL_FLAT_BOX);
-  fTop->color(fl_rgb_color(top.viewColor.red, top.viewColor.green, top.viewColor.blue));
+  fTop->color(FltkPalette::ViewColor(top.viewColor));
   add(fTop);
   resizable(fTop);
   fWidgets[top.view] = {top.kind, fTop};
   fTop->SetModelSize(static_cast<float>(w()), static_cast<float>(h()));
   BuildChildren(shot, 0, fTop);
+  for (int index : ReadingOrder(shot)) {
+    const ViewSnapshot& view = shot.views[static_cast<size_t>(index)];
+    const Widgets& widgets = fWidgets[view.view];
+    if (view.navigable && view.kind != Kind::kLabel && view.kind != Kind::kStatusBar)
+      fFocusOrder.push_back(widgets.field ? widgets.field : widgets.widget);
+  }
   SetSizeRange(shot);
   if (shot.feel == B_MODAL_APP_WINDOW_FEEL) set_modal();
 }
@@ -314,8 +363,9 @@ FltkWindowPeer::NativeWindow::Widgets FltkWindowPeer::NativeWindow::BuildTextEnt
   Fl_Widget* field = nullptr;
   if (view.masked) {
     field = new MaskedEntry(0, 0, 1, 1, view.Entry());
+    field->callback([](Fl_Widget*, void* window) { static_cast<NativeWindow*>(window)->UserTyped(); }, this);
   } else {
-    auto* entry = new PlainEntry(0, 0, 1, 1, view.Entry());
+    auto* entry = new PlainEntry(0, 0, 1, 1, view.Entry(), [this] { UserTyped(); });
     entry->textfont(FL_HELVETICA);
     entry->textsize(fFontSize);
     field = entry;
@@ -323,7 +373,6 @@ FltkWindowPeer::NativeWindow::Widgets FltkWindowPeer::NativeWindow::BuildTextEnt
   Style(field);
   group->Place(field, BRect(divider, 0, static_cast<float>(w), static_cast<float>(h)),
                B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP_BOTTOM);
-  if (view.navigable) fFocusOrder.push_back(field);
   Widgets widgets;
   widgets.widget = group;
   widgets.label = label;
@@ -342,7 +391,6 @@ FltkWindowPeer::NativeWindow::Widgets FltkWindowPeer::NativeWindow::BuildCheckBo
       view.Control());
   Style(check);
   parent->Place(check, frame, view.resizingMode);
-  if (view.navigable) fFocusOrder.push_back(check);
   Widgets widgets;
   widgets.widget = check;
   return widgets;
@@ -399,13 +447,10 @@ FltkWindowPeer::NativeWindow::Widgets FltkWindowPeer::NativeWindow::BuildButton(
                                                                                 FollowingGroup* parent) {
   const BRect frame = ToPixels(view.localFrame);
   const int w = Pixels(frame.Width()), h = Pixels(frame.Height());
-  Fl_Button* button = view.isDefault ? new Fl_Return_Button(0, 0, w, h) : new Fl_Button(0, 0, w, h);
-  // Return is the window's (it does what WhatEnterDoes() says wherever the focus is).
-  button->shortcut(0);
+  auto* button = new KeyHintButton(0, 0, w, h, view.isDefault);
   button->callback([](Fl_Widget*, void* model) { static_cast<BButton*>(model)->Click(); }, view.Button());
   Style(button);
   parent->Place(button, frame, view.resizingMode);
-  if (view.navigable) fFocusOrder.push_back(button);
   Widgets widgets;
   widgets.widget = button;
   return widgets;
@@ -414,11 +459,9 @@ FltkWindowPeer::NativeWindow::Widgets FltkWindowPeer::NativeWindow::BuildButton(
 void FltkWindowPeer::NativeWindow::Refresh(const ViewSnapshot& view, Widgets& widgets) {
   switch (view.kind) {
     case Kind::kOther:
-    case Kind::kBox: {
-      const rgb_color c = view.viewColor;
-      widgets.widget->color(fl_rgb_color(c.red, c.green, c.blue));
+    case Kind::kBox:
+      widgets.widget->color(FltkPalette::ViewColor(view.viewColor));
       break;
-    }
     case Kind::kTextEntry:
       widgets.label->copy_label(LabelText(view.label).c_str());
       if (auto* masked = dynamic_cast<MaskedEntry*>(widgets.field)) {
@@ -433,8 +476,8 @@ void FltkWindowPeer::NativeWindow::Refresh(const ViewSnapshot& view, Widgets& wi
       break;
     case Kind::kLabel:
       widgets.widget->copy_label(LineText(view.text).c_str());
-      // A warning stands out in a dark red that reads on the light grey of the window.
-      widgets.widget->labelcolor(view.emphasis == TextEmphasis::kWarning ? fl_rgb_color(176, 0, 32)
+      // A warning stands out in a red that reads on the window's background.
+      widgets.widget->labelcolor(view.emphasis == TextEmphasis::kWarning ? FltkPalette::Warning()
                                                                          : FL_FOREGROUND_COLOR);
       break;
     case Kind::kStatusBar: {
@@ -542,6 +585,18 @@ void FltkWindowPeer::NativeWindow::MoveFocus(int step) {
     index = (index + step + count) % count;
     Fl_Widget* next = fFocusOrder[static_cast<size_t>(index)];
     if (next->visible_r() && next->active_r() && next->take_focus()) return;
+  }
+}
+
+void FltkWindowPeer::NativeWindow::UserTyped() {
+  for (const ViewSnapshot& view : fShot.views) {
+    if (view.kind != Kind::kLabel || view.emphasis != TextEmphasis::kWarning) continue;
+    auto found = fWidgets.find(view.view);
+    if (found == fWidgets.end()) continue;
+    const char* shown = found->second.widget->label();
+    if (shown == nullptr || *shown == '\0') continue;
+    found->second.widget->copy_label("");
+    found->second.widget->redraw();
   }
 }
 

@@ -18,8 +18,10 @@
 #include "platform/interface/ViewSnapshot.h"
 #include "platform/interface/WindowSystemFactories.h"
 #include "platform/interface/fltk/DesktopScale.h"
+#include "platform/interface/fltk/DesktopTheme.h"
 #include "platform/interface/fltk/FallbackText.h"
 #include "platform/interface/fltk/FltkAlert.h"
+#include "platform/interface/fltk/FltkPalette.h"
 #include "platform/interface/fltk/FltkUiThread.h"
 #include "platform/interface/fltk/FltkWindowPeer.h"
 
@@ -151,6 +153,7 @@ std::unique_ptr<WindowSystem> CreateFltkWindowSystem() {
   std::optional<double> dpi;
   ui->Run([&dpi] {
     if (const char* resources = XResourceManagerString(fl_display)) dpi = XftDpi(resources);
+    FltkPalette::Use(DesktopPrefersDark());
   });
   gScale = DesktopScale(dpi, std::getenv("GDK_SCALE"), std::getenv("QT_SCALE_FACTOR"));
   return std::make_unique<FltkWindowSystem>(std::move(ui));

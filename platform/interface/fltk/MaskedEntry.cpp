@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "platform/interface/BTextControl.h"
+#include "platform/interface/fltk/FltkPalette.h"
 #include "platform/support/SecretBuffer.h"
 #include "platform/support/Translation.h"
 
@@ -60,6 +61,7 @@ void MaskedEntry::Insert(std::string_view typed) {
     fText.InsertAtCursor(run);
   });
   redraw();
+  do_callback();
 }
 
 bool MaskedEntry::EraseSelection() {
@@ -67,6 +69,7 @@ bool MaskedEntry::EraseSelection() {
   fControl->EraseFromUser(0, fText.ByteLength());
   fText.Reset("");
   redraw();
+  do_callback();
   return true;
 }
 
@@ -79,14 +82,20 @@ void MaskedEntry::Deselect() {
 void MaskedEntry::EraseBefore() {
   if (EraseSelection()) return;
   const MaskedText::Erasure erased = fText.EraseBeforeCursor();
-  if (erased.count > 0) fControl->EraseFromUser(erased.offset, erased.count);
+  if (erased.count > 0) {
+    fControl->EraseFromUser(erased.offset, erased.count);
+    do_callback();
+  }
   redraw();
 }
 
 void MaskedEntry::EraseAfter() {
   if (EraseSelection()) return;
   const MaskedText::Erasure erased = fText.EraseAfterCursor();
-  if (erased.count > 0) fControl->EraseFromUser(erased.offset, erased.count);
+  if (erased.count > 0) {
+    fControl->EraseFromUser(erased.offset, erased.count);
+    do_callback();
+  }
   redraw();
 }
 
@@ -211,7 +220,7 @@ void MaskedEntry::draw() {
     fl_line(cursorX, baseline - fl_height() + fl_descent(), cursorX, baseline + fl_descent() - 1);
   }
   if (warn) {
-    fl_color(fl_rgb_color(176, 32, 32));
+    fl_color(FltkPalette::Warning());
     fl_draw(_(kCapsLockWarning), left + innerWidth - warningWidth + kPadding, baseline);
   }
   fl_pop_clip();

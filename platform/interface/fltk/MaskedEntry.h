@@ -10,7 +10,8 @@
 // can be copied or dragged out of the field; pasting into it works. When the
 // kit selects the whole text (SelectAll), the masks show it selected and what
 // is typed next replaces it. While
-// Caps Lock is on, the focused field shows a warning at its right end.
+// Caps Lock is on, the focused field shows a warning at its right end. Each
+// edit the user makes calls the widget's callback.
 //
 // Lives on the FLTK loop thread; the model calls it uses are thread-safe.
 #pragma once
