@@ -63,6 +63,10 @@ vaultpair_require(NAUTILUS_EXTENSION_FOUND "Nautilus's extension library (libnau
 pkg_check_modules(CAJA_EXTENSION QUIET IMPORTED_TARGET GLOBAL libcaja-extension)
 vaultpair_require(CAJA_EXTENSION_FOUND "Caja's extension library (libcaja-extension)" "libcaja-extension-dev")
 
+# GNU FriBidi: right-to-left names in the FLTK window, in order and shaped.
+pkg_check_modules(FRIBIDI QUIET IMPORTED_TARGET GLOBAL fribidi)
+vaultpair_require(FRIBIDI_FOUND "GNU FriBidi" "libfribidi-dev")
+
 # fontconfig: the faces the FLTK window system draws other scripts with.
 pkg_check_modules(FONTCONFIG QUIET IMPORTED_TARGET GLOBAL fontconfig)
 vaultpair_require(FONTCONFIG_FOUND "fontconfig" "libfontconfig-dev")

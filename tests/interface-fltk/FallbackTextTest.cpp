@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "XTestSupport.h"
+#include "platform/interface/fltk/BidiText.h"
 
 namespace {
 
@@ -161,6 +162,30 @@ TEST_F(FallbackTextTest, CjkIsDrawnWithTheFallbackFaceNotAsBoxes) {
   // Measured the same way it is drawn.
   fl_font(fallback, kSize);
   EXPECT_DOUBLE_EQ(FallbackText::Width(kJapanese, FL_HELVETICA, kSize), fl_width(kJapanese));
+}
+
+// FLTK draws characters left to right as given: an Arabic name goes out in
+// the order it is seen and in its joined forms, not as the isolated letters
+// in the order they were typed.
+TEST_F(FallbackTextTest, ArabicIsDrawnJoinedAndRightToLeft) {
+  const std::string logical = "\u0633\u0644\u0627\u0645";  // salam
+  const auto runs = FallbackText::Split(BidiText::Visual(logical), FL_HELVETICA);
+  ASSERT_EQ(runs.size(), 1u);
+  const Fl_Font face = runs[0].font;
+  const auto drawn = Pixels([&] { FallbackText::Draw(logical, 4, 28, FL_HELVETICA, kSize); });
+  const auto seen = Pixels([&] {
+    fl_font(face, kSize);
+    fl_draw(runs[0].text.c_str(), 4, 28);
+  });
+  const auto asTyped = Pixels([&] {
+    fl_font(face, kSize);
+    fl_draw(logical.c_str(), 4, 28);
+  });
+  EXPECT_TRUE(Inked(drawn));
+  EXPECT_EQ(drawn, seen);
+  EXPECT_NE(drawn, asTyped);
+  fl_font(face, kSize);
+  EXPECT_DOUBLE_EQ(FallbackText::Width(logical, FL_HELVETICA, kSize), fl_width(runs[0].text.c_str()));
 }
 
 TEST_F(FallbackTextTest, LinesWrapAtSpacesBetweenCjkCharactersAndInsideLongWords) {

@@ -34,7 +34,8 @@ bool GnomeAsksForDark() {
     GVariant* value = g_settings_get_value(settings, key);
     if (g_variant_is_of_type(value, G_VARIANT_TYPE_STRING)) {
       const std::string_view text = g_variant_get_string(value, nullptr);
-      dark = dark || (std::string_view(key) == "color-scheme" ? text == "prefer-dark" : ThemeNameIsDark(text));
+      dark =
+          dark || (std::string_view(key) == "color-scheme" ? text == "prefer-dark" : ThemeNameIsDark(text));
     }
     g_variant_unref(value);
   }
@@ -56,16 +57,15 @@ bool SettingsIniAsksForDark() {
 
 }  // namespace
 
-bool ThemeNameIsDark(std::string_view name) {
-  return EndsWith(name, "-dark") || EndsWith(name, ":dark");
-}
+bool ThemeNameIsDark(std::string_view name) { return EndsWith(name, "-dark") || EndsWith(name, ":dark"); }
 
 bool GtkSettingsAskForDark(std::string_view settingsIni) {
   GKeyFile* file = g_key_file_new();
   bool dark = false;
   if (g_key_file_load_from_data(file, settingsIni.data(), settingsIni.size(), G_KEY_FILE_NONE, nullptr)) {
     GError* error = nullptr;
-    const gboolean prefer = g_key_file_get_boolean(file, "Settings", "gtk-application-prefer-dark-theme", &error);
+    const gboolean prefer =
+        g_key_file_get_boolean(file, "Settings", "gtk-application-prefer-dark-theme", &error);
     if (error == nullptr) {
       dark = prefer != FALSE;
     } else {

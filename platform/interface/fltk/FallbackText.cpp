@@ -11,6 +11,8 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/interface/fltk/BidiText.h"
+
 namespace FallbackText {
 namespace {
 
@@ -149,7 +151,7 @@ std::vector<Run> Split(std::string_view text, Fl_Font font) {
 
 double Width(std::string_view text, Fl_Font font, Fl_Fontsize size) {
   double width = 0;
-  for (const Run& run : Split(text, font)) {
+  for (const Run& run : Split(BidiText::Visual(text), font)) {
     fl_font(run.font, size);
     width += fl_width(run.text.data(), static_cast<int>(run.text.size()));
   }
@@ -159,7 +161,7 @@ double Width(std::string_view text, Fl_Font font, Fl_Fontsize size) {
 
 void Draw(std::string_view text, int x, int y, Fl_Font font, Fl_Fontsize size) {
   double at = x;
-  for (const Run& run : Split(text, font)) {
+  for (const Run& run : Split(BidiText::Visual(text), font)) {
     fl_font(run.font, size);
     fl_draw(run.text.data(), static_cast<int>(run.text.size()), static_cast<int>(std::lround(at)), y);
     at += fl_width(run.text.data(), static_cast<int>(run.text.size()));

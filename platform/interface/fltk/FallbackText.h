@@ -26,7 +26,9 @@ std::vector<Run> Split(std::string_view text, Fl_Font font);
 
 // The width of one line of text in pixels at size.
 double Width(std::string_view text, Fl_Font font, Fl_Fontsize size);
-// Draws one line with its baseline at y, in the current colour.
+// Draws one line with its baseline at y, in the current colour. Width and
+// Draw take the line in logical order and measure and draw it as it is
+// seen (BidiText.h): right-to-left runs reversed, Arabic joined.
 void Draw(std::string_view text, int x, int y, Fl_Font font, Fl_Fontsize size);
 
 // The lines text makes, wrapped at width pixels where width > 0 (at spaces,

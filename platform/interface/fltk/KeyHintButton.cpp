@@ -24,7 +24,8 @@ int KeyHintButton::handle(int event) {
 }
 
 void KeyHintButton::draw() {
-  draw_box(value() ? (down_box() ? down_box() : fl_down(box())) : box(), value() ? selection_color() : color());
+  draw_box(value() ? (down_box() ? down_box() : fl_down(box())) : box(),
+           value() ? selection_color() : color());
   if (!TakesEnter()) {
     draw_label();
   } else {
