@@ -14,12 +14,20 @@ share=$prefix/share
 update-mime-database "$share/mime" || fail "update-mime-database"
 update-desktop-database "$share/applications" || fail "update-desktop-database"
 export XDG_DATA_DIRS="$share:/usr/share"
+# The machine's types and ours in one database, as installed in /usr/share:
+# xdg-mime's generic back-end (File::MimeInfo) lets the last folder of
+# XDG_DATA_DIRS win an extension two folders give, whatever the weights, and
+# KDE's own types give *.cs1 to raw images too.
+merged=$scratch/merged
+mkdir -p "$merged/mime/packages"
+cp /usr/share/mime/packages/*.xml "$share/mime/packages/vaultpair.xml" "$merged/mime/packages/"
+update-mime-database "$merged/mime" || fail "update-mime-database of the merged types"
 
 lower() { tr 'A-Z' 'a-z'; }
 for edition in 1 2; do
     for name in x.cs$edition "upper case.CS$edition"; do
         head -c 64 /dev/urandom >"$scratch/$name"
-        type=$(xdg-mime query filetype "$scratch/$name" | lower)
+        type=$(XDG_DATA_DIRS=$merged xdg-mime query filetype "$scratch/$name" | lower)
         [ "$type" = application/x-ciphersaber-$edition ] || fail "xdg-mime says '$name' is '$type'"
         type=$(gio info -a standard::content-type "$scratch/$name" | sed -n 's/^ *standard::content-type: //p' | lower)
         [ "$type" = application/x-ciphersaber-$edition ] || fail "GIO says '$name' is '$type'"
