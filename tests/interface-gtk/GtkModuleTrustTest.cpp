@@ -53,6 +53,9 @@ class GtkModuleTrustTest : public ::testing::Test {
                {"VAULTPAIR_WINDOW_SYSTEM", windowSystem},
                {"VAULTPAIR_MODULE_DIR", ""},
                {"DECOY_MARKER", Marker().string()},
+               // No accessibility bus to find: not what is tested here.
+               {"NO_AT_BRIDGE", "1"},
+               {"DBUS_SESSION_BUS_ADDRESS", ""},
                {"LSAN_OPTIONS", LsanOptions()}};
     run.timeout = std::chrono::seconds(120);
     return run;
