@@ -287,19 +287,38 @@ status_t CreateTemporary(int directoryFd, int accessFlags, mode_t mode, int* fd,
     // Made under a plain random name, then given its tagged one: until then
     // it is empty, which a sweep also knows to be its own.
     std::string untagged;
+    struct stat st;
+    status_t error = B_OK;
     for (int attempt = 0; attempt < 100 && *fd < 0; ++attempt) {
       untagged = RandomName(kTemporaryPrefix, 10);
       *fd = sys::OpenAt(directoryFd, untagged.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | accessFlags,
                         mode & 07777);
-      if (*fd < 0 && errno != EEXIST) break;
+      if (*fd < 0) {
+        if (errno != EEXIST) break;
+        continue;
+      }
+      // A sweep of another run that came between the open and the lock holds
+      // the file locked while it removes it: once the lock is ours, the name
+      // must still be this file's, or it is made again.
+      int locked;
+      do locked = ::flock(*fd, LOCK_EX);
+      while (locked != 0 && errno == EINTR);
+      if (sys::Fstat(*fd, &st) != 0) {
+        error = LastError();
+        break;
+      }
+      struct stat named;
+      const bool gone = sys::FstatAt(directoryFd, untagged.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0;
+      if (gone && errno != ENOENT) {
+        error = LastError();
+      } else if (gone || named.st_ino != st.st_ino || named.st_dev != st.st_dev) {
+        sys::Close(*fd);
+        *fd = -1;
+        errno = EEXIST;
+      }
     }
     if (*fd < 0) return errno == EEXIST ? B_FILE_EXISTS : LastError();
-    ::flock(*fd, LOCK_EX | LOCK_NB);
-    struct stat st;
-    status_t error = B_OK;
-    if (sys::Fstat(*fd, &st) != 0) {
-      error = LastError();
-    } else {
+    if (error == B_OK) {
       *hiddenName = TaggedTemporaryName(st.st_ino);
       if (sys::RenameAt(directoryFd, untagged.c_str(), directoryFd, hiddenName->c_str(), RENAME_NOREPLACE) !=
               0 &&
@@ -341,7 +360,8 @@ status_t LinkUnnamed(int fd, int directoryFd, const char* name) {
   return errno == EEXIST ? B_FILE_EXISTS : LastError();
 }
 
-Leftover ClassifyLeftover(int directoryFd, const char* name) {
+Leftover ClassifyLeftover(int directoryFd, const char* name, int* lockedFd) {
+  *lockedFd = -1;
   if (std::strncmp(name, kTemporaryPrefix, sizeof kTemporaryPrefix - 1) != 0) return Leftover::kNotOurs;
   struct stat st;
   if (::fstatat(directoryFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
@@ -355,8 +375,11 @@ Leftover ClassifyLeftover(int directoryFd, const char* name) {
     struct stat opened;
     bool free = ::fstat(fd, &opened) == 0 && opened.st_ino == st.st_ino && opened.st_dev == st.st_dev &&
                 ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    ::close(fd);
-    if (!free) return Leftover::kNotOurs;
+    if (!free) {
+      ::close(fd);
+      return Leftover::kNotOurs;
+    }
+    *lockedFd = fd;  // kept locked until the caller has dealt with it
   } else if (st.st_ctime > ::time(nullptr) - 24 * 60 * 60) {
     return Leftover::kNotOurs;
   }
@@ -370,6 +393,10 @@ Leftover ClassifyLeftover(int directoryFd, const char* name) {
 }
 
 void RemoveLeftover(int directoryFd, const char* name) { sys::UnlinkAt(directoryFd, name, 0); }
+
+void CloseLeftover(int lockedFd) {
+  if (lockedFd >= 0) ::close(lockedFd);
+}
 
 std::vector<std::string> TemporaryNames(int directoryFd) {
   std::vector<std::string> names;

@@ -77,7 +77,11 @@ enum class Leftover {
   kLinked,   // another file with another name besides (a displaced file already in the Trash)
   kUnknown,  // another file and its only name: never removed, only moved to the Trash
 };
-Leftover ClassifyLeftover(int directoryFd, const char* name);
+// Unless it is kNotOurs, *lockedFd is the file opened and locked (or -1 when
+// it could not be opened), for the caller to close once it has removed or
+// moved it: a run that makes a file under that name meanwhile waits for the
+// lock, then finds its name gone and makes another.
+Leftover ClassifyLeftover(int directoryFd, const char* name, int* lockedFd);
 // Removes the kOwn and kLinked leftovers of the folder, and hands each
 // kUnknown name to unknown (when given), which must not delete it.
 template <typename Unknown>
@@ -86,6 +90,8 @@ void SweepLeftovers(int directoryFd, Unknown unknown);
 std::vector<std::string> TemporaryNames(int directoryFd);
 // Unlinks the leftover name (after ClassifyLeftover said kOwn or kLinked).
 void RemoveLeftover(int directoryFd, const char* name);
+// Closes what ClassifyLeftover left locked (nothing for -1).
+void CloseLeftover(int lockedFd);
 
 }  // namespace storage_internal
 
@@ -93,7 +99,8 @@ namespace storage_internal {
 template <typename Unknown>
 void SweepLeftovers(int directoryFd, Unknown unknown) {
   for (const std::string& name : TemporaryNames(directoryFd)) {
-    switch (ClassifyLeftover(directoryFd, name.c_str())) {
+    int locked = -1;
+    switch (ClassifyLeftover(directoryFd, name.c_str(), &locked)) {
       case Leftover::kOwn:
       case Leftover::kLinked:
         RemoveLeftover(directoryFd, name.c_str());
@@ -104,6 +111,7 @@ void SweepLeftovers(int directoryFd, Unknown unknown) {
       case Leftover::kNotOurs:
         break;
     }
+    CloseLeftover(locked);
   }
 }
 

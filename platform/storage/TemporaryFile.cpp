@@ -165,7 +165,7 @@ status_t TemporaryFile::Displace(const char* name, std::string* trashed) {
   const char* hidden = fHiddenName.c_str();
 
   struct stat linked;
-  int claim = -1;  // the info file's claim, held until the exchange is done
+  storage_internal::TrashClaim claim;  // held until the exchange is done
   status = storage_internal::TrashEntry(finalPath, finalPath, "", trashed, storage_internal::TrashMove::kLink,
                                         &linked, &claim);
   if (status == B_NOT_SUPPORTED) {

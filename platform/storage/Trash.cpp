@@ -88,11 +88,36 @@ struct TrashFolders {
   std::string root;
   Descriptor files;
   Descriptor info;
+  Descriptor lock;  // the Trash's lock file; -1 where it cannot be had
 };
+
+// One fixed file per Trash whose flock tells whether a move of ours is live
+// there: each move holds it shared from its claim until its entry is settled,
+// and a sweep runs only with it held exclusively. A lock on each info file
+// would not do: on FUSE file systems (bindfs, ntfs-3g) two names of one file
+// do not share flock state, and a claim is locked under its hidden name.
+constexpr char kLockName[] = ".vaultpair.lock";
+
+status_t OpenLock(int rootFd, Descriptor* lock) {
+  lock->Reset(sys::OpenAt(rootFd, kLockName, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600));
+  if (lock->fd < 0) return errno == ELOOP ? B_PERMISSION_DENIED : LastError();
+  struct stat st;
+  if (sys::Fstat(lock->fd, &st) != 0) return LastError();
+  return S_ISREG(st.st_mode) ? B_OK : B_PERMISSION_DENIED;
+}
+
+bool Lock(int fd, int operation) {
+  int result;
+  do result = ::flock(fd, operation);
+  while (result != 0 && errno == EINTR);
+  return result == 0;
+}
 
 status_t OpenFolders(int rootFd, const std::string& rootPath, bool mustOwn, TrashFolders* out) {
   status_t status = OpenSubfolder(rootFd, "files", true, mustOwn, &out->files);
   if (status == B_OK) status = OpenSubfolder(rootFd, "info", true, mustOwn, &out->info);
+  // Without its lock no move can show that it is live: none is made.
+  if (status == B_OK) status = OpenLock(rootFd, &out->lock);
   if (status == B_OK) out->root = rootPath;
   return status;
 }
@@ -319,6 +344,7 @@ class InfoFile {
   // A descriptor of the info file that keeps its lock, for a caller that
   // settles it later (SettleTrashClaim); -1 when it carries no claim.
   int HoldClaim() { return fMarked ? sys::Dup(fFd) : -1; }
+  bool Marked() const { return fMarked; }
 
   // The entry is in files/: the info file is an ordinary one from now on.
   void Settle() {
@@ -466,8 +492,11 @@ bool NoSecondName(int error) {
 // it lies on another file system or mount, with nothing left behind;
 // B_NOT_SUPPORTED when a link was asked for and the file system gives none.
 status_t TrashInto(const TrashFolders& trash, const std::string& sourcePath, const std::string& originalPath,
-                   TrashMove how, std::string* trashedAs, struct stat* moved, int* heldClaim) {
-  SweepOrphans(trash);
+                   TrashMove how, std::string* trashedAs, struct stat* moved, TrashClaim* heldClaim) {
+  // What is left of killed moves is swept only while no move is live here;
+  // then this move holds the lock shared until its own claim is settled.
+  if (Lock(trash.lock.fd, LOCK_EX | LOCK_NB)) SweepOrphans(trash);
+  if (!Lock(trash.lock.fd, LOCK_SH)) return LastError();
   InfoFile infoFile(trash.info.fd);
   status_t status = infoFile.Write("[Trash Info]\nPath=" + EscapeTrashPath(originalPath) +
                                    "\nDeletionDate=" + LocalTimestamp() + "\n");
@@ -507,10 +536,22 @@ status_t TrashInto(const TrashFolders& trash, const std::string& sourcePath, con
     }
     // It cannot go back: it is in the Trash, restorable, which is where it was sent.
   }
-  if (heldClaim)
-    *heldClaim = infoFile.HoldClaim();
-  else
+  if (heldClaim) {
+    // A claim that cannot be held would pass for a killed move's at the next
+    // sweep, which would take the entry back out: then it is not made.
+    TrashClaim claim;
+    claim.info = infoFile.HoldClaim();
+    if (claim.info >= 0 || !infoFile.Marked()) claim.lock = sys::Dup(trash.lock.fd);
+    if (claim.lock < 0) {
+      status = LastError();
+      if (claim.info >= 0) sys::Close(claim.info);
+      if (sys::UnlinkAt(trash.files.fd, name.c_str(), 0) == 0) infoFile.Release(name + kInfoSuffix);
+      return status;
+    }
+    *heldClaim = claim;
+  } else {
     infoFile.Settle();
+  }
   if (moved && ::fstatat(trash.files.fd, name.c_str(), moved, AT_SYMLINK_NOFOLLOW) != 0)
     std::memset(moved, 0, sizeof *moved);
   *trashedAs = JoinPath(JoinPath(trash.root, "files"), name);
@@ -519,7 +560,7 @@ status_t TrashInto(const TrashFolders& trash, const std::string& sourcePath, con
 
 status_t TrashIntoRoot(const std::string& root, const std::string& sourcePath,
                        const std::string& originalPath, TrashMove how, std::string* trashedAs,
-                       struct stat* moved, int* heldClaim) {
+                       struct stat* moved, TrashClaim* heldClaim) {
   TrashFolders trash;
   status_t status = OpenTrashAt(root, &trash);
   if (status != B_OK) return status;
@@ -533,11 +574,14 @@ std::string InfoPathFor(const std::string& trashedAs) {
 
 }  // namespace
 
-void SettleTrashClaim(int* heldClaim) {
-  if (*heldClaim < 0) return;
-  sys::FRemoveXattr(*heldClaim, kClaimAttribute);
-  sys::Close(*heldClaim);
-  *heldClaim = -1;
+void SettleTrashClaim(TrashClaim* heldClaim) {
+  if (heldClaim->info >= 0) {
+    sys::FRemoveXattr(heldClaim->info, kClaimAttribute);
+    sys::Close(heldClaim->info);
+  }
+  // The Trash's lock goes only once the mark is off.
+  if (heldClaim->lock >= 0) sys::Close(heldClaim->lock);
+  *heldClaim = TrashClaim();
 }
 
 void RemoveTrashInfo(const std::string& trashedAs) { sys::Unlink(InfoPathFor(trashedAs).c_str()); }
@@ -549,8 +593,8 @@ void RemoveTrashLink(const std::string& trashedAs) {
 }
 
 status_t TrashEntry(const std::string& sourcePath, const std::string& originalPath, const std::string& root,
-                    std::string* trashedAs, TrashMove how, struct stat* moved, int* heldClaim) {
-  if (heldClaim) *heldClaim = -1;
+                    std::string* trashedAs, TrashMove how, struct stat* moved, TrashClaim* heldClaim) {
+  if (heldClaim) *heldClaim = TrashClaim();
   const std::string leaf = LeafPart(originalPath);
   if (leaf.empty() || leaf == "." || leaf == "..") return B_BAD_VALUE;
   struct stat source;

@@ -35,6 +35,14 @@ bool IsTrashFilesDirectory(const std::string& directoryPath, const std::string& 
 // name next).
 enum class TrashMove { kMove, kLink };
 
+// A displacement's hold on its Trash info until SettleTrashClaim: the info
+// file, which carries the claim mark, and the Trash's lock, held shared,
+// which keeps every sweep of that Trash away while the displacement is live.
+struct TrashClaim {
+  int info = -1;
+  int lock = -1;
+};
+
 // The one step that moves an entry into a Trash. The entry at sourcePath goes
 // in as the file originalPath (whose leaf names it, and which Path= records).
 // With root empty the Trash is chosen as move_to_trash says; else it is that
@@ -42,16 +50,15 @@ enum class TrashMove { kMove, kLink };
 // *trashedAs to the path in files/ and *moved (optional) to what is there.
 // kLink gives B_NOT_SUPPORTED, with nothing done, where there are no hard
 // links. Info files that killed moves of ours left without an entry are
-// removed from that Trash first.
-// With heldClaim, the info file keeps its claim (and a descriptor holding
-// its lock, set in *heldClaim) until SettleTrashClaim: a kLink whose
-// displacement a kill cuts short is then undone or settled by the next move
-// into that Trash.
+// removed from that Trash first, when no other move into it is live.
+// With heldClaim, the info file keeps its claim until SettleTrashClaim: a
+// kLink whose displacement a kill cuts short is then undone or settled by
+// the next move into that Trash.
 status_t TrashEntry(const std::string& sourcePath, const std::string& originalPath, const std::string& root,
                     std::string* trashedAs, TrashMove how = TrashMove::kMove, struct stat* moved = nullptr,
-                    int* heldClaim = nullptr);
+                    TrashClaim* heldClaim = nullptr);
 // Ends the claim TrashEntry held (the displacement is done); clears *heldClaim.
-void SettleTrashClaim(int* heldClaim);
+void SettleTrashClaim(TrashClaim* heldClaim);
 // Removes the info file of an entry that was taken back out of the Trash.
 void RemoveTrashInfo(const std::string& trashedAs);
 // Gives back the second name kLink made, with its info file, as long as the

@@ -12,6 +12,8 @@
 //     file. The one failure that shows nothing is the settings write, which
 //     the tools never report: then the choice is simply not remembered.
 // A table then checks that each step where a call can fail was reached.
+// The same faults then hit a selection whose files run side by side on a FUSE
+// file system, where every file must be kept whatever fails.
 #include <gtest/gtest.h>
 
 #include <sys/xattr.h>
@@ -20,11 +22,14 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "tests/reliability/Leftovers.h"
 #include "tests/reliability/ToolCheck.h"
+#include "tests/tools/ScopedMount.h"
 #include "tests/tools/ToolFixture.h"
 
 namespace fs = std::filesystem;
@@ -268,6 +273,133 @@ TEST_P(FaultMatrixTest, NothingIsLostWhereverACallFails) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothTools, FaultMatrixTest, ::testing::Values(&kEncrypt, &kDecrypt),
+                         [](const ::testing::TestParamInfo<const ToolCase*>& info) {
+                           return std::string(info.param->verb);
+                         });
+
+// Four files side by side on bindfs (no unnamed files, no exchange of names,
+// no flock state shared between two names of a file), two with an older
+// output in the way, --trash; the calls of each kind made to fail one at a
+// time, every third skip count (every twelfth under the sanitizers). After each run every input and
+// older output is at its name or in the Trash with its info, byte for byte,
+// and an output at its name is the older one or the whole new one; after a
+// next run in the folder nothing is left over.
+#ifndef SELECTION_FAULT_STRIDE
+#define SELECTION_FAULT_STRIDE 3
+#endif
+constexpr int kSelectionCallsPerKind = 48;
+
+class FuseSelectionFaultTest : public ToolFixture, public ::testing::WithParamInterface<const ToolCase*> {
+ protected:
+  struct Member {
+    std::string name;
+    bool older;
+  };
+
+  void TearDown() override {
+    fuse_.reset();
+    ToolFixture::TearDown();
+  }
+
+  bool Encrypts() const { return GetParam()->binary == kEncrypt.binary; }
+  std::string Plain(const std::string& name) const {
+    return "the letter " + name + "\n" + std::string(name == "c" ? (1 << 20) + 7 : 200, 'x');
+  }
+  std::string InputName(const std::string& name) const { return Encrypts() ? name : name + ".cs1"; }
+  std::string OutputName(const std::string& name) const { return Encrypts() ? name + ".cs1" : name; }
+  std::string InputOf(const std::string& name) const {
+    return Encrypts() ? Plain(name) : tool_check::Encipher(Plain(name), "pw", "0123456789");
+  }
+  bool WholeOutput(const std::string& name, const std::string& content) const {
+    return Encrypts() ? tool_check::Decipher(content, "pw") == Plain(name) : content == Plain(name);
+  }
+
+  std::map<std::string, std::string> Trashed() {
+    std::map<std::string, std::string> paths;
+    for (const std::string& name : Entries(trash_ / "files")) {
+      std::string info = ReadFile(trash_ / "info" / (name + ".trashinfo"));
+      size_t at = info.find("\nPath=");
+      paths[name] = at == std::string::npos ? "" : info.substr(at + 6, info.find('\n', at + 1) - at - 6);
+    }
+    return paths;
+  }
+  bool Kept(const fs::path& path, const std::string& content) {
+    if (fs::exists(fs::symlink_status(path)) && ReadFile(path) == content) return true;
+    for (const auto& [name, original] : Trashed())
+      if (original == path.string() && ReadFile(trash_ / "files" / name) == content) return true;
+    return false;
+  }
+
+  ToolOutcome RunOn(const std::vector<std::string>& names) {
+    std::vector<std::string> arguments{"--batch", "--trash", "--passphrase-file", (root_ / "pass").string()};
+    for (const std::string& name : names) arguments.push_back((folder_ / InputName(name)).string());
+    return RunProgram(GetParam()->binary, arguments, {});
+  }
+
+  void RunWithFault(const std::string& fault, int* failed) {
+    SCOPED_TRACE(fault);
+    fs::remove_all(folder_);
+    fs::remove_all(trash_);
+    fs::create_directories(folder_);
+    for (const Member& member : kMembers) {
+      WriteFile(folder_ / InputName(member.name), InputOf(member.name));
+      if (member.older) WriteFile(folder_ / OutputName(member.name), "older output of " + member.name);
+    }
+    extraEnv_["VAULTPAIR_FAULT"] = fault;
+    ToolOutcome run = RunOn({"a", "b", "c", "d"});
+    extraEnv_.erase("VAULTPAIR_FAULT");
+    EXPECT_TRUE(run.run.exitCode == 0 || run.run.exitCode == 1) << run.Describe();
+    *failed += run.run.exitCode != 0;
+    for (const Member& member : kMembers) {
+      SCOPED_TRACE(member.name);
+      const fs::path output = folder_ / OutputName(member.name);
+      EXPECT_TRUE(Kept(folder_ / InputName(member.name), InputOf(member.name))) << "the input is lost";
+      if (member.older) {
+        EXPECT_TRUE(Kept(output, "older output of " + member.name)) << "the older output is lost";
+      }
+      if (fs::exists(output)) {
+        const std::string content = ReadFile(output);
+        EXPECT_TRUE((member.older && content == "older output of " + member.name) ||
+                    WholeOutput(member.name, content))
+            << "a torn output at its name";
+      }
+    }
+    WriteFile(folder_ / InputName("next"), InputOf("next"));
+    ToolOutcome next = RunOn({"next"});
+    EXPECT_EQ(next.run.exitCode, 0) << next.Describe();
+    const Leftovers left = FindLeftovers(folder_, trash_, Trashed());
+    EXPECT_EQ(left.hiddenFiles + left.orphanInfos + left.entriesWithoutInfo + left.stillAtName, 0);
+  }
+
+  const std::vector<Member> kMembers{{"a", false}, {"b", true}, {"c", false}, {"d", true}};
+  fs::path folder_;
+  fs::path trash_;
+  std::optional<ScopedMount> fuse_;
+};
+
+TEST_P(FuseSelectionFaultTest, NothingIsLostWhereverACallFailsSideBySide) {
+  if (std::string why = ScopedMount::CannotMountFuse(); !why.empty()) GTEST_SKIP() << why;
+  fs::create_directories(root_ / "backing");
+  fs::create_directories(root_ / "fuse");
+  fuse_.emplace(ScopedMount::Bindfs((root_ / "backing").string(), (root_ / "fuse").string()));
+  ASSERT_TRUE(fuse_->Mounted()) << fuse_->Problem();
+  folder_ = root_ / "fuse" / "work";
+  trash_ = root_ / "fuse" / (".Trash-" + std::to_string(::getuid()));
+  WriteFile(root_ / "pass", "pw\n");
+  int runs = 0, failed = 0;
+  for (size_t k = 0; k < std::size(kKinds); ++k) {
+    for (int skip = static_cast<int>(k % SELECTION_FAULT_STRIDE); skip < kSelectionCallsPerKind;
+         skip += SELECTION_FAULT_STRIDE) {
+      RunWithFault(std::string(kKinds[k].name) + ":" + kKinds[k].error + ":" + std::to_string(skip), &failed);
+      ++runs;
+      if (HasFailure()) return;  // the first broken case says enough
+    }
+  }
+  std::cout << GetParam()->verb << " side by side on bindfs: " << runs << " runs, " << failed
+            << " with a file that failed, nothing lost\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothTools, FuseSelectionFaultTest, ::testing::Values(&kEncrypt, &kDecrypt),
                          [](const ::testing::TestParamInfo<const ToolCase*>& info) {
                            return std::string(info.param->verb);
                          });

@@ -11,11 +11,12 @@
 //   - after the next run no hidden file, no info file without its entry, no
 //     entry without its info, no entry still at its name.
 // On the test's own file system and on a FUSE passthrough without unnamed
-// files or the exchange of two names.
+// files or the exchange of two names. On the FUSE file system also with the
+// files side by side (each on a CPU of its own, their calls interleaved), where
+// only the first two checks hold, and without a kill over 120 files.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -25,6 +26,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,7 @@
 #include "tests/reliability/ToolCheck.h"
 #include "tests/tools/OneCpu.h"
 #include "tests/tools/RunTool.h"
+#include "tests/tools/ScopedMount.h"
 #include "tests/tools/ToolFixture.h"
 
 namespace fs = std::filesystem;
@@ -80,16 +83,16 @@ struct Tally {
 
 class SelectionKillCampaignTest : public ToolFixture {
  protected:
-  void SetUp() override {
-    ToolFixture::SetUp();
-    // The runs inherit this thread's CPUs: one, so the files go in order.
-    oneCpu_ = std::make_unique<OneCpu>();
-    ASSERT_TRUE(oneCpu_->Held());
-  }
   void TearDown() override {
-    if (!mounted_.empty()) ::umount2(mounted_.c_str(), MNT_DETACH);
+    fuse_.reset();
     oneCpu_.reset();
     ToolFixture::TearDown();
+  }
+
+  // The runs inherit this thread's CPUs: one, so the files go in order.
+  void InTurn() {
+    oneCpu_ = std::make_unique<OneCpu>();
+    ASSERT_TRUE(oneCpu_->Held());
   }
 
   void StoreTrashTicked() {
@@ -186,6 +189,7 @@ class SelectionKillCampaignTest : public ToolFixture {
     }
     size_t reached = 0;
     while (reached < std::size(kSelection) && Done(tool, kSelection[reached])) ++reached;
+    if (!oneCpu_) return reached;  // side by side, the later files may have begun
     for (size_t later = reached + 1; later < std::size(kSelection); ++later) {
       if (!Untouched(tool, kSelection[later])) {
         ++tally->touchedAhead;
@@ -283,22 +287,14 @@ class SelectionKillCampaignTest : public ToolFixture {
   // bindfs: a FUSE passthrough without O_TMPFILE and without RENAME_EXCHANGE,
   // so the outputs wait under hidden names and the older files are replaced
   // by a rename; the home Trash is on another file system, so the volume's
-  // own Trash at the mount's top takes what is trashed. Why it cannot be
-  // mounted here, or nothing.
-  std::string CannotMountFuse() {
-    if (::geteuid() != 0) return "mounting bindfs needs root here";
-    if (::access("/usr/bin/bindfs", X_OK) != 0) return "bindfs is not installed (scripts/install-deps test)";
-    if (::access("/dev/fuse", R_OK | W_OK) != 0) return "no /dev/fuse";
-    return "";
-  }
+  // own Trash at the mount's top takes what is trashed.
   void MountFuse() {
     const fs::path backing = root_ / "backing";
     const fs::path mounted = root_ / "fuse";
     fs::create_directories(backing);
     fs::create_directories(mounted);
-    ToolResult mount = RunTool(ToolRun({"/usr/bin/bindfs", backing.string(), mounted.string()}));
-    ASSERT_EQ(mount.exitCode, 0) << mount.err;
-    mounted_ = mounted;
+    fuse_.emplace(ScopedMount::Bindfs(backing.string(), mounted.string()));
+    ASSERT_TRUE(fuse_->Mounted()) << fuse_->Problem();
     int probe = ::open(mounted.c_str(), O_TMPFILE | O_RDWR, 0600);
     if (probe >= 0) ::close(probe);
     ASSERT_LT(probe, 0) << "this bindfs makes unnamed files: the hidden-name way goes untested";
@@ -310,32 +306,89 @@ class SelectionKillCampaignTest : public ToolFixture {
     trash_ = data_ / "Trash";
   }
 
-  std::unique_ptr<OneCpu> oneCpu_;
+  std::unique_ptr<OneCpu> oneCpu_;  // none: the files run side by side
   fs::path folder_;
   fs::path trash_;
-  fs::path mounted_;  // unmounted before the home goes
+  std::optional<ScopedMount> fuse_;  // unmounted before the home goes
 };
 
 TEST_F(SelectionKillCampaignTest, EncryptOnThisFileSystem) {
+  ASSERT_NO_FATAL_FAILURE(InTurn());
   UseThisFileSystem();
   Campaign("ext4", kEncrypt);
 }
 
 TEST_F(SelectionKillCampaignTest, DecryptOnThisFileSystem) {
+  ASSERT_NO_FATAL_FAILURE(InTurn());
   UseThisFileSystem();
   Campaign("ext4", kDecrypt);
 }
 
 TEST_F(SelectionKillCampaignTest, EncryptOnAFuseFileSystemWithoutUnnamedFiles) {
-  if (std::string why = CannotMountFuse(); !why.empty()) GTEST_SKIP() << why;
+  if (std::string why = ScopedMount::CannotMountFuse(); !why.empty()) GTEST_SKIP() << why;
+  ASSERT_NO_FATAL_FAILURE(InTurn());
   ASSERT_NO_FATAL_FAILURE(MountFuse());
   Campaign("fuse", kEncrypt);
 }
 
 TEST_F(SelectionKillCampaignTest, DecryptOnAFuseFileSystemWithoutUnnamedFiles) {
-  if (std::string why = CannotMountFuse(); !why.empty()) GTEST_SKIP() << why;
+  if (std::string why = ScopedMount::CannotMountFuse(); !why.empty()) GTEST_SKIP() << why;
+  ASSERT_NO_FATAL_FAILURE(InTurn());
   ASSERT_NO_FATAL_FAILURE(MountFuse());
   Campaign("fuse", kDecrypt);
+}
+
+// Side by side, one job's look at the Trash for what killed runs left meets
+// the others' displacements in progress; on FUSE a lock on one name of a file
+// is not seen through its other names.
+TEST_F(SelectionKillCampaignTest, EncryptSideBySideOnAFuseFileSystem) {
+  if (std::string why = ScopedMount::CannotMountFuse(); !why.empty()) GTEST_SKIP() << why;
+  ASSERT_NO_FATAL_FAILURE(MountFuse());
+  Campaign("fuse, side by side,", kEncrypt);
+}
+
+TEST_F(SelectionKillCampaignTest, DecryptSideBySideOnAFuseFileSystem) {
+  if (std::string why = ScopedMount::CannotMountFuse(); !why.empty()) GTEST_SKIP() << why;
+  ASSERT_NO_FATAL_FAILURE(MountFuse());
+  Campaign("fuse, side by side,", kDecrypt);
+}
+
+// No kill at all: 120 files side by side, each with an older output in the
+// way, --trash. Every older output must reach the Trash, as the run says.
+TEST_F(SelectionKillCampaignTest, EveryOlderOutputOfABigSelectionReachesTheTrashOnAFuseFileSystem) {
+  if (std::string why = ScopedMount::CannotMountFuse(); !why.empty()) GTEST_SKIP() << why;
+  ASSERT_NO_FATAL_FAILURE(MountFuse());
+  fs::create_directories(folder_);
+  constexpr int kFiles = 120;
+  std::vector<std::string> paths;
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string name = "file" + std::to_string(i);
+    WriteFile(folder_ / name, "the letter " + name + "\n");
+    WriteFile(folder_ / (name + ".cs1"), OlderOf(name));
+    paths.push_back((folder_ / name).string());
+  }
+  WriteFile(root_ / "pass", std::string(kPassphrase) + "\n");
+  std::vector<std::string> arguments{"--batch", "--trash", "--passphrase-file", (root_ / "pass").string()};
+  arguments.insert(arguments.end(), paths.begin(), paths.end());
+  ToolOutcome run = RunProgram(kEncrypt.binary, arguments, {});
+  EXPECT_EQ(run.run.exitCode, 0) << run.Describe();
+  int toldOfOlder = 0;
+  for (size_t at = run.run.err.find("went to the Trash"); at != std::string::npos;
+       at = run.run.err.find("went to the Trash", at + 1))
+    ++toldOfOlder;
+  EXPECT_EQ(toldOfOlder, kFiles) << run.run.err;
+  int lost = 0;
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string name = "file" + std::to_string(i);
+    if (!InTrash(folder_ / (name + ".cs1"), OlderOf(name))) ++lost;
+    EXPECT_TRUE(InTrash(folder_ / name, "the letter " + name + "\n")) << name;
+    EXPECT_EQ(tool_check::Decipher(ReadFile(folder_ / (name + ".cs1")), kPassphrase),
+              "the letter " + name + "\n")
+        << name;
+  }
+  EXPECT_EQ(lost, 0) << "older outputs neither at their name nor in the Trash";
+  const Leftovers left = FindLeftovers(folder_, trash_, Trashed());
+  EXPECT_EQ(left.hiddenFiles + left.orphanInfos + left.entriesWithoutInfo + left.stillAtName, 0);
 }
 
 }  // namespace
