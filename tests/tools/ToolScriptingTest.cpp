@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -88,6 +89,18 @@ TEST_F(ToolScriptingTest, PassphraseFromADescriptorAndFromAFileRoundTrip) {
                                          DECRYPT_TOOL, PassFile("bare")});
   ASSERT_EQ(shell.run.exitCode, 0) << shell.Describe();
   EXPECT_EQ(ReadFile(work_ / "notes.txt"), kText);
+
+  // A FIFO only its owner may write, filled by a writer that may come first
+  // or last.
+  ASSERT_EQ(::mkfifo(PassFile("fifo").c_str(), 0600), 0);
+  fs::remove(work_ / "notes.txt");
+  ToolOutcome fifo = Script("/bin/sh", {"-c",
+                                        "printf 'correct horse\\n' >\"$1\" & exec \"$0\" --batch "
+                                        "--passphrase-file \"$1\" notes.txt.cs1",
+                                        DECRYPT_TOOL, PassFile("fifo")});
+  ASSERT_EQ(fifo.run.exitCode, 0) << fifo.Describe();
+  EXPECT_EQ(fifo.run.err, "");
+  EXPECT_EQ(ReadFile(work_ / "notes.txt"), kText);
 }
 
 TEST_F(ToolScriptingTest, APassphraseFileOthersMayReadIsUsedWithAWarning) {
@@ -98,11 +111,34 @@ TEST_F(ToolScriptingTest, APassphraseFileOthersMayReadIsUsedWithAWarning) {
   EXPECT_TRUE(fs::exists(work_ / "notes.txt.cs1"));
 }
 
+// A line from a Windows editor: the carriage return is part of the
+// passphrase (the container opens only with it), and a line says so.
+TEST_F(ToolScriptingTest, APassphraseEndingInACarriageReturnIsUsedWithAWarning) {
+  WritePassphraseFile("windows", "correct horse\r\n", 0600);
+  ToolOutcome outcome =
+      Script(ENCRYPT_TOOL, {"--batch", "--passphrase-file", PassFile("windows"), "notes.txt"});
+  ASSERT_EQ(outcome.run.exitCode, 0) << outcome.Describe();
+  ExpectOneLine(outcome, "ends in a carriage return");
+  fs::remove(work_ / "notes.txt");
+  ToolOutcome without = Script(DECRYPT_TOOL, {"--batch", "--passphrase-file", PassFile(), "notes.txt.cs1"});
+  EXPECT_EQ(without.run.exitCode, 4) << without.Describe();
+  ToolOutcome with =
+      Script(DECRYPT_TOOL, {"--batch", "--passphrase-fd", "0", "notes.txt.cs1"}, "correct horse\r");
+  EXPECT_EQ(with.run.exitCode, 0) << with.Describe();
+  ExpectOneLine(with, "descriptor 0 ends in a carriage return");
+  EXPECT_EQ(ReadFile(work_ / "notes.txt"), kText);
+}
+
 TEST_F(ToolScriptingTest, ABadPassphraseSourceChangesNothing) {
   WritePassphraseFile("empty", "\nsecond line\n", 0600);
   WritePassphraseFile("long", std::string(246, 'x') + "\n", 0600);
   WritePassphraseFile("longest", std::string(245, 'x') + "\n", 0600);
   WritePassphraseFile("zero", std::string("pass\0word\n", 10), 0600);
+  // Others may put a passphrase of theirs in these.
+  WritePassphraseFile("group-writable", "correct horse\n", 0620);
+  WritePassphraseFile("world-writable", "correct horse\n", 0602);
+  ASSERT_EQ(::mkfifo(PassFile("fifo").c_str(), 0622), 0);
+  fs::permissions(PassFile("fifo"), static_cast<fs::perms>(0622));
   fs::create_directory(root_ / "folder");
   struct Case {
     std::vector<std::string> source;
@@ -118,6 +154,9 @@ TEST_F(ToolScriptingTest, ABadPassphraseSourceChangesNothing) {
       {{"--passphrase-file", PassFile("folder")}, "it is a folder"},
       {{"--passphrase-file", PassFile("empty")}, "is empty"},
       {{"--passphrase-file", PassFile("long")}, "is too long: it may have at most 245 bytes"},
+      {{"--passphrase-file", PassFile("group-writable")}, "may be changed by others (mode 0620)"},
+      {{"--passphrase-file", PassFile("world-writable")}, "may be changed by others (mode 0602)"},
+      {{"--passphrase-file", PassFile("fifo")}, "may be changed by others (mode 0622)"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> arguments = {"--batch"};
@@ -127,6 +166,16 @@ TEST_F(ToolScriptingTest, ABadPassphraseSourceChangesNothing) {
     EXPECT_EQ(outcome.run.exitCode, 1) << outcome.Describe();
     ExpectOneLine(outcome, c.line);
     ExpectUntouched(outcome, {"notes.txt"});
+  }
+  // Another user's file, even one only its owner may write.
+  if (::geteuid() == 0) {
+    WritePassphraseFile("theirs", "correct horse\n", 0600);
+    ASSERT_EQ(::chown(PassFile("theirs").c_str(), 65534, 65534), 0);
+    ToolOutcome theirs =
+        Script(ENCRYPT_TOOL, {"--batch", "--passphrase-file", PassFile("theirs"), "notes.txt"});
+    EXPECT_EQ(theirs.run.exitCode, 1) << theirs.Describe();
+    ExpectOneLine(theirs, "belongs to another user");
+    ExpectUntouched(theirs, {"notes.txt"});
   }
   // The limit itself is a passphrase.
   ToolOutcome longest =

@@ -402,6 +402,26 @@ TEST_F(ToolTerminalTest, AQuitSignalWhileThePassphraseIsAskedForCancelsIt) {
   }
 }
 
+// A passphrase typed on a terminal given as the descriptor is not echoed,
+// and the terminal's mode is put back afterwards.
+TEST_F(ToolTerminalTest, APassphraseDescriptorThatIsATerminalDoesNotEcho) {
+  WriteFile(work_ / "diary.txt", "Dear diary");
+  auto encrypt = Start({ENCRYPT_TOOL, "--passphrase-fd", "0", (work_ / "diary.txt").string()});
+  ASSERT_TRUE(encrypt);
+  // Typed before the echo is off, the kernel would echo it at once.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (encrypt->Mode() && (encrypt->Mode()->c_lflag & ECHO) != 0 &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(encrypt->Mode()->c_lflag & ECHO, 0u) << encrypt->Output();
+  ASSERT_TRUE(encrypt->Write("Tq7Lw secret\r"));
+  EXPECT_EQ(encrypt->WaitForExit(), 0) << encrypt->Output();
+  EXPECT_EQ(encrypt->Output().find("Tq7Lw"), std::string::npos) << encrypt->Output();
+  ASSERT_TRUE(encrypt->Mode());
+  EXPECT_EQ(encrypt->Mode()->c_lflag, encrypt->InitialMode().c_lflag);
+  EXPECT_TRUE(fs::exists(work_ / "diary.txt.cs1"));
+}
+
 // A terminal is there, but --batch asks nobody: no dialog, no passphrase
 // typed on it, and no container written onto it.
 TEST_F(ToolTerminalTest, BatchNeverUsesTheTerminal) {

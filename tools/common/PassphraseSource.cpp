@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,16 +29,19 @@ std::string Reason(int error) {
   }
 }
 
-// One byte, waiting on a descriptor that was left non-blocking. 1, 0 at the
-// end, -1 with errno set.
+// One byte, waiting on the descriptor first: a FIFO opened without blocking
+// reads as ended until its writer has come. 1, 0 at the end, -1 with errno
+// set.
 ssize_t ReadByte(int fd, char* byte) {
   for (;;) {
+    pollfd wait = {fd, POLLIN, 0};
+    if (::poll(&wait, 1, -1) < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
     ssize_t n = ::read(fd, byte, 1);
     if (n >= 0) return n;
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN) return -1;
-    pollfd wait = {fd, POLLIN, 0};
-    if (::poll(&wait, 1, -1) < 0 && errno != EINTR) return -1;
+    if (errno != EINTR && errno != EAGAIN) return -1;
   }
 }
 
@@ -45,7 +49,31 @@ std::string CannotRead(const std::string& from, const std::string& why) {
   return Format(_("cannot read the passphrase from %s: %s"), from.c_str(), why.c_str());
 }
 
+// Echo off on a terminal while the line is typed, the newline still shown,
+// as getpass does; the mode is put back when this goes.
+class QuietTerminal {
+ public:
+  explicit QuietTerminal(int fd) : fFd(fd) {
+    if (::isatty(fd) != 1 || ::tcgetattr(fd, &fMode) != 0) return;
+    termios quiet = fMode;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    quiet.c_lflag |= ECHONL;
+    fQuiet = ::tcsetattr(fd, TCSANOW, &quiet) == 0;
+  }
+  ~QuietTerminal() {
+    if (fQuiet) ::tcsetattr(fFd, TCSANOW, &fMode);
+  }
+  QuietTerminal(const QuietTerminal&) = delete;
+  QuietTerminal& operator=(const QuietTerminal&) = delete;
+
+ private:
+  int fFd;
+  termios fMode{};
+  bool fQuiet = false;
+};
+
 PassphraseReading ReadLine(int fd, const std::string& from, SecretBuffer* passphrase) {
+  QuietTerminal quiet(fd);
   passphrase->Clear();
   passphrase->Reserve(kMaxPassphraseLength + 1);
   for (;;) {
@@ -54,13 +82,13 @@ PassphraseReading ReadLine(int fd, const std::string& from, SecretBuffer* passph
     if (n < 0) {
       int error = errno;
       passphrase->Clear();
-      return {CannotRead(from, Reason(error)), ""};
+      return {CannotRead(from, Reason(error)), {}};
     }
     if (n == 0 || byte == '\n') break;
     if (byte == '\0') {
       passphrase->Clear();
       return {Format(_("the passphrase from %s holds a zero byte, which no passphrase can"), from.c_str()),
-              ""};
+              {}};
     }
     if (passphrase->Size() == kMaxPassphraseLength) {
       passphrase->Clear();
@@ -68,30 +96,58 @@ PassphraseReading ReadLine(int fd, const std::string& from, SecretBuffer* passph
                         "the passphrase from %s is too long: it may have at most %zu bytes",
                         kMaxPassphraseLength),
                      from.c_str(), static_cast<size_t>(kMaxPassphraseLength)),
-              ""};
+              {}};
     }
     passphrase->Insert(passphrase->Size(), std::string_view(&byte, 1));
     SecureWipe(&byte, 1);
   }
-  if (passphrase->Size() == 0) return {Format(_("the passphrase from %s is empty"), from.c_str()), ""};
+  if (passphrase->Size() == 0) return {Format(_("the passphrase from %s is empty"), from.c_str()), {}};
+  // A line from a Windows editor: the carriage return stays part of the
+  // passphrase (it may be meant), but is rarely what was typed.
+  if (passphrase->Data()[passphrase->Size() - 1] == '\r')
+    return {"",
+            {Format(_("warning: the passphrase from %s ends in a carriage return, which is taken as "
+                      "part of it"),
+                    from.c_str())}};
+  return {};
+}
+
+// A passphrase file another user could write could hold a passphrase of
+// theirs, as ssh reasons for keys; one others may only read keeps a warning.
+PassphraseReading JudgeFileOwner(const struct stat& st, const std::string& from) {
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+  if (st.st_uid != ::geteuid() && st.st_uid != 0)
+    return {Format(_("the passphrase file %s belongs to another user; only yours or root's is taken"),
+                   from.c_str()),
+            {}};
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    return {Format(_("the passphrase file %s may be changed by others (mode %s); 'chmod 600' it"),
+                   from.c_str(), mode),
+            {}};
+  if ((st.st_mode & (S_IRGRP | S_IROTH)) != 0)
+    return {"",
+            {Format(_("warning: the passphrase file %s may be read by others (mode %s); 'chmod 600' it"),
+                    from.c_str(), mode)}};
   return {};
 }
 
 PassphraseReading ReadDescriptor(const PassphraseSource& source, SecretBuffer* passphrase) {
   const std::string from = source.Describe();
   int flags = source.closedAtLaunch ? -1 : ::fcntl(source.descriptor, F_GETFL);
-  if (flags < 0) return {CannotRead(from, _("it is not open")), ""};
-  if ((flags & O_ACCMODE) == O_WRONLY) return {CannotRead(from, Reason(EBADF)), ""};
+  if (flags < 0) return {CannotRead(from, _("it is not open")), {}};
+  if ((flags & O_ACCMODE) == O_WRONLY) return {CannotRead(from, Reason(EBADF)), {}};
   struct stat st;
   if (::fstat(source.descriptor, &st) == 0 && S_ISDIR(st.st_mode))
-    return {CannotRead(from, Reason(EISDIR)), ""};
+    return {CannotRead(from, Reason(EISDIR)), {}};
   return ReadLine(source.descriptor, from, passphrase);
 }
 
 PassphraseReading ReadFromFile(const PassphraseSource& source, SecretBuffer* passphrase) {
   const std::string from = source.Describe();
-  int fd = ::open(source.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return {CannotRead(from, Reason(errno)), ""};
+  // Not blocking: a FIFO is judged before anything waits for its writer.
+  int fd = ::open(source.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return {CannotRead(from, Reason(errno)), {}};
   struct stat st;
   PassphraseReading reading;
   if (::fstat(fd, &st) != 0) {
@@ -99,14 +155,16 @@ PassphraseReading ReadFromFile(const PassphraseSource& source, SecretBuffer* pas
   } else if (S_ISDIR(st.st_mode)) {
     reading.problem = CannotRead(from, Reason(EISDIR));
   } else {
-    reading = ReadLine(fd, from, passphrase);
-    // As ssh does for a key: a secret others may read is worth a word.
-    if (reading.problem.empty() && S_ISREG(st.st_mode) && (st.st_mode & (S_IRGRP | S_IROTH)) != 0) {
-      char mode[8];
-      std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-      reading.warning =
-          Format(_("warning: the passphrase file %s may be read by others (mode %s); 'chmod 600' it"),
-                 from.c_str(), mode);
+    // Files and FIFOs carry what someone put there; a terminal (/dev/tty)
+    // is typed on.
+    const PassphraseReading owner =
+        S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode) ? JudgeFileOwner(st, from) : PassphraseReading{};
+    if (!owner.problem.empty()) {
+      reading = owner;
+    } else {
+      reading = ReadLine(fd, from, passphrase);
+      if (reading.problem.empty())
+        reading.warnings.insert(reading.warnings.begin(), owner.warnings.begin(), owner.warnings.end());
     }
   }
   ::close(fd);
@@ -136,7 +194,7 @@ PassphraseReading ReadPassphrase(const PassphraseSource& source, SecretBuffer* p
     case PassphraseSource::Kind::kAsk:
       break;
   }
-  return {_("nobody can be asked for the passphrase here"), ""};
+  return {_("nobody can be asked for the passphrase here"), {}};
 }
 
 char* PassphraseCopy(const SecretBuffer& passphrase) {

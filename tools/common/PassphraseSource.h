@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/support/SecretBuffer.h"
 
@@ -32,14 +33,16 @@ inline constexpr size_t kMaxPassphraseLength = 245;
 struct PassphraseReading {
   // What went wrong, for the user: empty when *passphrase holds a passphrase.
   std::string problem;
-  // A warning worth a line even though the passphrase was read, such as a
-  // file others may read.
-  std::string warning;
+  // Warnings worth a line each even though the passphrase was read, such as
+  // a file others may read.
+  std::vector<std::string> warnings;
 };
 
 // Reads the first line of a descriptor or file source into *passphrase,
 // without the newline and without a copy outside it; refuses an empty line, a
-// line with a zero byte and one over kMaxPassphraseLength bytes. Reads byte
+// line with a zero byte and one over kMaxPassphraseLength bytes, and a file
+// (or FIFO) that another user owns or others may write. A terminal is read
+// with echo off. Reads byte
 // by byte up to the newline, so a descriptor shared with other data is left
 // just after it.
 [[nodiscard]] PassphraseReading ReadPassphrase(const PassphraseSource& source, SecretBuffer* passphrase);

@@ -101,7 +101,7 @@ class GivenPassphrase {
   // False, after its line on standard error, when the source gives none.
   bool Read(const PassphraseSource& source) {
     PassphraseReading reading = ReadPassphrase(source, &fPassphrase);
-    if (!reading.warning.empty()) ReportOnStandardError(reading.warning);
+    for (const std::string& warning : reading.warnings) ReportOnStandardError(warning);
     if (!reading.problem.empty())
       ReportOnStandardError(Format(_("%s. Nothing was changed."), reading.problem.c_str()));
     return reading.problem.empty();
