@@ -4,6 +4,7 @@
 // with its reason and status 1, nothing changed: never an abort or a signal.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -28,6 +29,19 @@ class LimitsTest : public ToolFixture {
 
 TEST_F(LimitsTest, AProcessLimitGivesAFailureOrFewerThreadsNeverAnAbort) {
   if (::geteuid() != 0) GTEST_SKIP() << "root is exempt from process limits; a user of its own needs root";
+  // The user may not reach the build tree (a clone in root's 0700 home): it
+  // runs a copy of the tool in the home it is given. The tool finds nothing
+  // else beside its file that this run needs.
+  for (fs::path above = root_.parent_path(); above != above.root_path(); above = above.parent_path()) {
+    struct stat st {};
+    if (::stat(above.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0)
+      GTEST_SKIP() << "another user cannot enter " << above << ", which holds the test's home (TMPDIR)";
+  }
+  const fs::path bin = root_ / "bin";
+  fs::create_directories(bin);
+  const fs::path tool = bin / "encrypt";
+  fs::copy_file(ENCRYPT_TOOL, tool);
+  fs::permissions(tool, static_cast<fs::perms>(0755));
   for (int processes : {1, 2, 3, 4, 6, 64}) {
     SCOPED_TRACE("ulimit -u " + std::to_string(processes));
     fs::remove_all(work_);
@@ -46,7 +60,7 @@ TEST_F(LimitsTest, AProcessLimitGivesAFailureOrFewerThreadsNeverAnAbort) {
                     "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" && ulimit -c 0 && "
                     "ulimit -u " +
                         std::to_string(processes) + " && exec \"$0\" \"$1\"",
-                    ENCRYPT_TOOL, (work_ / "doc").string()},
+                    tool.string(), (work_ / "doc").string()},
                    Answer(kPassphrase));
     EXPECT_TRUE(outcome.run.exitCode == 0 || outcome.run.exitCode == 1) << outcome.Describe();
     EXPECT_EQ(ReadFile(work_ / "doc"), plaintext_);
