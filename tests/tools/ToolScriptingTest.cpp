@@ -3,7 +3,9 @@
 // standard error a pipe, as cron, a backup script or a pipeline starts them.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -221,6 +223,97 @@ TEST_F(ToolScriptingTest, TheChosenOutputIsWrittenSafely) {
     ExpectOneLine(folder, "would replace a folder");
     ExpectUntouched(folder, {"album", "notes.txt"});
     EXPECT_TRUE(fs::is_empty(work_ / "album"));
+  }
+}
+
+// -o onto what is not a regular file: a device, a FIFO or a descriptor is
+// written in place, as standard output is, with nothing made beside it and
+// nothing sent to the Trash; a link of the user's is followed to its target,
+// which is displaced as any older output, while the link stays.
+TEST_F(ToolScriptingTest, AnOutputThatIsNoFileIsWrittenInPlace) {
+  const std::string pass = PassFile();
+  const std::vector<std::string> encrypt{"--batch", "--passphrase-file", pass, "-o"};
+  auto Encrypt = [&](const std::string& output, const std::vector<std::string>& more = {}) {
+    std::vector<std::string> arguments = encrypt;
+    arguments.push_back(output);
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    arguments.push_back("notes.txt");
+    return Script(ENCRYPT_TOOL, arguments);
+  };
+
+  // A FIFO with a reader gets the container, and stays a FIFO.
+  ASSERT_EQ(::mkfifo((work_ / "pipe").c_str(), 0600), 0);
+  int reader = ::open((work_ / "pipe").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ToolOutcome toFifo = Encrypt("pipe");
+  EXPECT_EQ(toFifo.run.exitCode, 0) << toFifo.Describe();
+  std::string received;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;) received.append(buffer, n);
+  ::close(reader);
+  EXPECT_EQ(tool_check::Decipher(received, "correct horse"), kText);
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(work_ / "pipe")));
+
+  // /dev/stdout and /dev/fd/1 are standard output; a descriptor the caller did not open is refused.
+  for (const char* output : {"/dev/stdout", "/dev/fd/1"}) {
+    ToolOutcome toStdout = Encrypt(output);
+    EXPECT_EQ(toStdout.run.exitCode, 0) << toStdout.Describe();
+    EXPECT_EQ(tool_check::Decipher(toStdout.run.out, "correct horse"), kText) << output;
+  }
+  ToolOutcome closed = Encrypt("/dev/fd/9");
+  EXPECT_EQ(closed.run.exitCode, 2) << closed.Describe();
+
+  // A link of the user's is followed: its target is made, then displaced as
+  // any older output; the link stays a link.
+  fs::create_symlink("target.cs1", work_ / "link.cs1");
+  ToolOutcome first = Encrypt("link.cs1");
+  ASSERT_EQ(first.run.exitCode, 0) << first.Describe();
+  const std::string firstContainer = ReadFile(work_ / "target.cs1");
+  EXPECT_EQ(tool_check::Decipher(firstContainer, "correct horse"), kText);
+  ToolOutcome second = Encrypt("link.cs1");
+  ASSERT_EQ(second.run.exitCode, 0) << second.Describe();
+  EXPECT_TRUE(fs::is_symlink(work_ / "link.cs1"));
+  EXPECT_EQ(fs::read_symlink(work_ / "link.cs1"), "target.cs1");
+  EXPECT_EQ(tool_check::Decipher(ReadFile(work_ / "target.cs1"), "correct horse"), kText);
+  ASSERT_EQ(Entries(TrashFiles()), std::vector<std::string>{"target.cs1"});
+  EXPECT_EQ(ReadFile(TrashFiles() / "target.cs1"), firstContainer);
+  fs::remove_all(TrashFiles());
+  fs::remove(work_ / "target.cs1");
+  fs::remove(work_ / "link.cs1");
+  ExpectUntouched(second, {"notes.txt", "pipe"});
+
+  if (::geteuid() != 0) GTEST_SKIP() << "device nodes and another user's link need root here";
+  // A character device (/dev/null's numbers) is written, not replaced; with
+  // --trash that is a usage error, since nothing there can be checked.
+  ASSERT_EQ(::mknod((work_ / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+  for (const auto& [tool, input] :
+       {std::pair<const char*, const char*>{ENCRYPT_TOOL, "notes.txt"}, {DECRYPT_TOOL, "notes.txt.cs1"}}) {
+    WriteFile(work_ / "notes.txt.cs1", tool_check::Encipher(kText, "correct horse", "0123456789"));
+    ToolOutcome toDevice = Script(tool, {"--batch", "--passphrase-file", pass, "-o", "null", input});
+    EXPECT_EQ(toDevice.run.exitCode, 0) << toDevice.Describe();
+    fs::remove(work_ / "notes.txt.cs1");
+    struct stat st;
+    ASSERT_EQ(::lstat((work_ / "null").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode) && st.st_rdev == makedev(1, 3)) << "the device was replaced";
+    ExpectUntouched(toDevice, {"notes.txt", "null", "pipe"});
+  }
+  ToolOutcome trash = Encrypt("null", {"--trash"});
+  EXPECT_EQ(trash.run.exitCode, 2) << trash.Describe();
+  ExpectUntouched(trash, {"notes.txt", "null", "pipe"});
+
+  // Refused before the passphrase is read: another user's link (also in a
+  // folder of ours: root must not be led to a file of that user's choosing),
+  // a disk.
+  fs::create_symlink("planted.cs1", work_ / "foreign.cs1");
+  ASSERT_EQ(::lchown((work_ / "foreign.cs1").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::mknod((work_ / "disk").c_str(), S_IFBLK | 0600, makedev(7, 200)), 0);
+  for (const auto& [output, words] :
+       {std::pair<const char*, const char*>{"foreign.cs1", "owned by another user"},
+        {"disk", "block device"}}) {
+    ToolOutcome refused = Encrypt(output);
+    EXPECT_EQ(refused.run.exitCode, 1) << refused.Describe();
+    ExpectOneLine(refused, words);
+    ExpectUntouched(refused, {"disk", "foreign.cs1", "notes.txt", "null", "pipe"});
   }
 }
 

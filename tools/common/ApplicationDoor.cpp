@@ -9,6 +9,7 @@
 #include "platform/support/Translation.h"
 #include "tools/common/CommandLine.h"
 #include "tools/common/ContainingFolder.h"
+#include "tools/common/OutputTarget.h"
 
 void ReadLaunchOptions(BApplication& application, bool decrypt, JobOptions* options) {
   const LaunchRequest& launch = application.Launch();
@@ -30,6 +31,28 @@ void ReadLaunchOptions(BApplication& application, bool decrypt, JobOptions* opti
                                     options->passphrase.Describe().c_str()));
     return;
   }
+  // What -o names when it is no file: nothing there can be checked before
+  // the input goes, and a descriptor must be one the caller opened.
+  if (!options->output.empty() && options->output != "-") {
+    std::error_code error;
+    const OutputTarget target =
+        ResolveOutputTarget(options->output, std::filesystem::current_path(error).string());
+    const bool inPlace =
+        target.kind == OutputTarget::Kind::kInPlace || target.kind == OutputTarget::Kind::kDescriptor;
+    if (inPlace && options->trash == TrashChoice::kTrash) {
+      application.RefuseLaunch(Format(_("--trash: the output %s is a device, pipe or socket, where it cannot "
+                                        "be checked; the input is kept"),
+                                      options->output.c_str()));
+      return;
+    }
+    if (target.kind == OutputTarget::Kind::kDescriptor && !launch.openDescriptors.empty() &&
+        !std::binary_search(launch.openDescriptors.begin(), launch.openDescriptors.end(),
+                            target.descriptor)) {
+      application.RefuseLaunch(Format(_("-o %s: descriptor %d was not open when the tool started"),
+                                      options->output.c_str(), target.descriptor));
+      return;
+    }
+  }
   // A container is binary: on a terminal it is noise that can drive it.
   if (!decrypt && WritesStandardOutput(launch, *options) && ::isatty(STDOUT_FILENO)) {
     application.RefuseLaunch(
@@ -44,7 +67,8 @@ void ReadLaunchOptions(BApplication& application, bool decrypt, JobOptions* opti
 
 namespace {
 
-// Where -o sends the one item's output: standard output, or a folder and name.
+// Where -o sends the one item's output: standard output, a descriptor, a
+// device written in place, or a folder and name, its links followed.
 void ApplyOutput(const JobOptions& options, JobItem* item) {
   if (options.output == "-") {
     item->standardOutput = true;
@@ -53,10 +77,23 @@ void ApplyOutput(const JobOptions& options, JobItem* item) {
   if (options.output.empty()) return;
   std::error_code error;
   const std::string cwd = std::filesystem::current_path(error).string();
-  std::string folder, name;
-  if (SplitOutputPath(options.output, cwd, &folder, &name)) {
-    item->dir = EntryRefFromPath(folder, cwd);
-    item->outputName = name;
+  const OutputTarget target = ResolveOutputTarget(options.output, cwd);
+  switch (target.kind) {
+    case OutputTarget::Kind::kFile:
+      item->dir = EntryRefFromPath(target.folder, cwd);
+      item->outputName = target.name;
+      break;
+    case OutputTarget::Kind::kDescriptor:
+      item->standardOutput = true;
+      item->outputDescriptor = target.descriptor;
+      break;
+    case OutputTarget::Kind::kInPlace:
+      item->standardOutput = true;
+      item->outputDevice = target.path;
+      break;
+    case OutputTarget::Kind::kRefused:
+      item->outputRefusal = target.refusal;
+      break;
   }
 }
 

@@ -1,7 +1,9 @@
 #include "tools/common/FileJob.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -137,6 +139,7 @@ FileJob::~FileJob() {
 }
 
 std::optional<Failure> FileJob::CheckBeforeAsking() const {
+  if (!fItem.outputRefusal.empty()) return Failure::Of(fItem.outputRefusal);
   if (fItem.standardInput) {
     if (std::optional<Failure> failure = CheckOutputFolder()) return failure;
     return fItem.standardOutput ? std::nullopt : OutputIsFolder(fItem.dir, fItem.outputName);
@@ -319,7 +322,12 @@ std::optional<Failure> FileJob::OpenStandardInput() {
 
 std::optional<Failure> FileJob::NameOutput() {
   if (fItem.standardOutput) {
-    fOutputName = _("standard output");
+    if (!fItem.outputDevice.empty())
+      fOutputName = fItem.outputDevice;
+    else if (fItem.outputDescriptor != STDOUT_FILENO)
+      fOutputName = "/dev/fd/" + std::to_string(fItem.outputDescriptor);
+    else
+      fOutputName = _("standard output");
     return std::nullopt;
   }
   return OutputNameFor(fKind, fItem, fRounds, &fOutputName);
@@ -328,8 +336,64 @@ std::optional<Failure> FileJob::NameOutput() {
 // The pipe variant of CreateOutput: the bytes go out as they are enciphered;
 // there is nothing to seal or publish.
 std::optional<Failure> FileJob::OpenStandardOutput() {
-  status_t status = fStandardOutput.SetToDescriptor(STDOUT_FILENO, B_WRITE_ONLY);
-  if (status != B_OK) return Failure::Of(_("standard output cannot be written"), status);
+  int fd = fItem.outputDescriptor;
+  if (!fItem.outputDevice.empty()) {
+    std::optional<Failure> failure = OpenOutputDevice(&fd);
+    if (failure) return failure;
+  }
+  // A container is binary: on a terminal it is noise that can drive it.
+  const bool terminal = fKind.ivSource == IvSource::kMadeFresh && ::isatty(fd);
+  status_t status = terminal ? B_OK : fStandardOutput.SetToDescriptor(fd, B_WRITE_ONLY);
+  if (fd != fItem.outputDescriptor) ::close(fd);
+  if (terminal)
+    return Failure::Of(Format(_("its output %s is a terminal: send the container to a file or a pipe"),
+                              Quoted(fOutputName).c_str()));
+  if (status != B_OK) {
+    if (fItem.outputDevice.empty() && fd == STDOUT_FILENO)
+      return Failure::Of(_("standard output cannot be written"), status);
+    return Failure::Of(Format(_("its output %s cannot be opened for writing"), Quoted(fOutputName).c_str()),
+                       status);
+  }
+  return std::nullopt;
+}
+
+// A device, FIFO or socket that -o names, opened for writing in place. A FIFO
+// without a reader is waited for, as a shell's redirection waits, but a quit
+// signal ends the wait.
+std::optional<Failure> FileJob::OpenOutputDevice(int* fd) {
+  const std::string& path = fItem.outputDevice;
+  const std::string cannot = Format(_("its output %s cannot be opened for writing"), Quoted(path).c_str());
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return Failure::Of(cannot, StatusFromErrno(errno));
+  if (S_ISSOCK(st.st_mode)) {
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return Failure::Of(cannot, B_NAME_TOO_LONG);
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    *fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (*fd < 0) return Failure::Of(cannot, StatusFromErrno(errno));
+    if (::connect(*fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+      const status_t status = StatusFromErrno(errno);
+      ::close(*fd);
+      return Failure::Of(cannot, status);
+    }
+    return std::nullopt;
+  }
+  for (;;) {
+    // Not through a link put there since the look, and never a file: a
+    // regular file written in place would be torn on any failure.
+    *fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (*fd >= 0 || errno != ENXIO || !S_ISFIFO(st.st_mode)) break;
+    if (Stopped()) return Failure::Stopped();
+    ::usleep(20 * 1000);  // a FIFO's writer cannot be told when a reader comes
+  }
+  if (*fd < 0) return Failure::Of(cannot, StatusFromErrno(errno));
+  if (::fstat(*fd, &st) != 0 || !(S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
+    ::close(*fd);
+    return Failure::Of(cannot, B_BAD_TYPE);
+  }
+  const int flags = ::fcntl(*fd, F_GETFL);
+  if (flags >= 0) ::fcntl(*fd, F_SETFL, flags & ~O_NONBLOCK);
   return std::nullopt;
 }
 

@@ -83,6 +83,7 @@ class FileJob {
   [[nodiscard]] std::optional<Failure> NameOutput();
   [[nodiscard]] std::optional<Failure> CreateOutput();
   [[nodiscard]] std::optional<Failure> OpenStandardOutput();
+  [[nodiscard]] std::optional<Failure> OpenOutputDevice(int* fd);
   [[nodiscard]] std::optional<Failure> Encipher();
   [[nodiscard]] std::optional<Failure> Seal();
   [[nodiscard]] std::optional<Failure> Publish();

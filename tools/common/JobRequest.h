@@ -1,6 +1,7 @@
 // What one run of a tool is asked to do: the files and how.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "platform/storage/entry_ref.h"
@@ -15,9 +16,16 @@ struct JobItem {
   std::string outputName = {};
   // The ends that are pipes rather than named files: the input is read from
   // standard input (file then only names it in messages), the output written
-  // to standard output. Neither end then has a Trash step.
+  // in place, to standard output or what -o names instead. Neither end then
+  // has a Trash step.
   bool standardInput = false;
   bool standardOutput = false;
+  // With standardOutput: the descriptor written (-o /dev/fd/N), or the
+  // device, FIFO or socket opened for writing when the output is made.
+  int outputDescriptor = 1;
+  std::string outputDevice = {};
+  // Why the output -o names is refused, said before anyone is asked; empty: it is not.
+  std::string outputRefusal = {};
 };
 
 struct JobRequest {
