@@ -329,4 +329,46 @@ TEST(WindowSystemChoiceDeathTest, EnvironmentForcesTheChoice) {
       "^" + std::string(program_invocation_short_name) + ": VAULTPAIR_WINDOW_SYSTEM=gtk: .+\nchose none");
 }
 
+TEST(WindowSystemChoiceDeathTest, ModulesAreTriedInTheDesktopsOrder) {
+  TempFolder modules("window-modules");
+  for (const char* name : {"vaultpair-gtk.so", "vaultpair-qt.so"})
+    std::filesystem::copy_file(PROBE_MODULE, std::filesystem::path(modules.Path()) / name);
+  struct Case {
+    const char* desktop;
+    const char* forced;
+    std::string tried;
+  };
+  const Case cases[] = {
+      {"GNOME", "", "vaultpair-gtk.so\nvaultpair-qt.so\n"},
+      {"KDE", "", "vaultpair-qt.so\nvaultpair-gtk.so\n"},
+      {"LXQt", "", "vaultpair-qt.so\nvaultpair-gtk.so\n"},
+      {"ubuntu:GNOME", "", "vaultpair-gtk.so\nvaultpair-qt.so\n"},
+      {"X-Generic:kde", "", "vaultpair-qt.so\nvaultpair-gtk.so\n"},
+      {"KDE", "gtk", "vaultpair-gtk.so\n"},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.desktop) + " " + c.forced);
+    const std::string log = modules.Path() + "/tried-" + std::to_string(round++);
+    auto pick = [&] {
+      UseChosenWindowSystem();
+      SetWindowSystem(nullptr);
+      ::setenv("VAULTPAIR_MODULE_DIR", modules.Path().c_str(), 1);
+      ::setenv("PROBE_MODULE_LOG", log.c_str(), 1);
+      ::setenv("XDG_CURRENT_DESKTOP", c.desktop, 1);
+      ::setenv("VAULTPAIR_WINDOW_SYSTEM", c.forced, 1);
+      // A display for the modules, none for FLTK.
+      ::setenv("WAYLAND_DISPLAY", "wayland-probe", 1);
+      ::unsetenv("DISPLAY");
+      (void)CurrentWindowSystem();
+      std::_Exit(0);
+    };
+    EXPECT_EXIT(pick(), ::testing::ExitedWithCode(0), "");
+    std::ifstream in(log);
+    std::stringstream tried;
+    tried << in.rdbuf();
+    EXPECT_EQ(tried.str(), c.tried);
+  }
+}
+
 }  // namespace
