@@ -23,6 +23,8 @@ std::optional<int> Position(const char*& text) {
 // The type an argument is read as, by size: the conversions printf reads
 // alike (%d and %x, %f and %g) are one.
 std::optional<std::string> TypeOf(const std::string& length, char conversion) {
+  // strchr finds the terminator too: a format that ends in "%" converts nothing.
+  if (conversion == '\0') return std::nullopt;
   if (std::strchr("diouxXc", conversion) != nullptr) return length + "int";
   if (std::strchr("fFeEgGaA", conversion) != nullptr) return length + "double";
   if (conversion == 's') return length + "string";
