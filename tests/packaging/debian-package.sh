@@ -122,11 +122,36 @@ for package in $deb $module_debs; do
         fail "files not owned by root in $package"
 done
 
+# Built with Debian's hardening: every ELF file has its relocations read-only
+# and bound at start, and is position-independent; the tools call the
+# stack protector and fortified libc functions.
+if [ "${HARDENED:-OFF}" = ON ]; then
+    elves=0
+    find "$scratch/root" -type f >"$scratch/files"
+    while IFS= read -r file; do
+        head -c 4 "$file" | grep -q 'ELF' || continue
+        elves=$((elves + 1))
+        name=${file#"$scratch/root"}
+        readelf -hW "$file" | grep -q 'Type: *DYN' || fail "$name is not position-independent"
+        readelf -lW "$file" | grep -q GNU_RELRO || fail "$name has no RELRO"
+        readelf -dW "$file" | grep -Eq 'BIND_NOW|Flags:.* NOW' || fail "$name does not bind at start (BIND_NOW)"
+    done <"$scratch/files"
+    [ "$elves" -gt 2 ] || fail "only $elves ELF files in the package"
+    for tool in encrypt decrypt; do
+        symbols=$(readelf -sW --dyn-syms "$scratch/root/usr/bin/$tool")
+        echo "$symbols" | grep -q '__stack_chk_fail' || fail "$tool has no stack protector"
+        echo "$symbols" | grep -Eq '__[a-z_]+_chk(@|$)' || fail "$tool calls no fortified function"
+    done
+fi
+
 if command -v lintian >/dev/null; then
     # shellcheck disable=SC2086 # one word per package
-    lintian --tag-display-limit 0 "$deb" $module_debs >"$scratch/lintian" 2>&1 || true
+    lintian --tag-display-limit 0 --pedantic --info "$deb" $module_debs >"$scratch/lintian" 2>&1 || true
     grep -v 'running with root privileges' "$scratch/lintian" || true
     if grep -q '^E:' "$scratch/lintian"; then fail "lintian reports errors"; fi
+    if [ "${HARDENED:-OFF}" = ON ] && grep -q 'hardening-' "$scratch/lintian"; then
+        fail "lintian finds the hardening incomplete"
+    fi
 else
     echo "lintian not installed: not run"
 fi
