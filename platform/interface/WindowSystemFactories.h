@@ -9,9 +9,6 @@
 
 #include "platform/interface/WindowSystem.h"
 
-// FLTK under X11 (platform_interface_fltk); null when no X display answers.
-std::unique_ptr<WindowSystem> CreateFltkWindowSystem();
-
 // A dialog drawn on the controlling terminal (platform_interface_terminal);
 // null when /dev/tty does not open.
 std::unique_ptr<WindowSystem> CreateTerminalWindowSystem();

@@ -11,11 +11,13 @@
 #include <fontconfig/fontconfig.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "XTestSupport.h"
 #include "platform/interface/fltk/BidiText.h"
+#include "platform/interface/fltk/FltkUiThread.h"
 
 namespace {
 
@@ -75,7 +77,14 @@ bool AnyFaceHas(char32_t code) {
 class FallbackTextTest : public testing::Test {
  protected:
   void SetUp() override {
-    UseFltkWindowSystem();
+    // FLTK's loop and display as the module has them, without the module:
+    // these parts are this test's own copy.
+    static std::unique_ptr<FltkUiThread> ui;
+    if (!ui) {
+      ui = FltkUiThread::Start();
+      ASSERT_NE(ui, nullptr) << "no X display at " << TestDisplay().Display();
+      AtTestDisplayEnd([] { ui.reset(); });
+    }
     Fl::lock();
   }
   void TearDown() override { Fl::unlock(); }

@@ -1,6 +1,5 @@
-// Alerts on a real X server, answered with the keyboard and the close box.
-#include "platform/interface/fltk/FltkAlert.h"
-
+// Alerts on a real X server through the FLTK module, answered with the
+// keyboard and the close box.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -13,21 +12,36 @@
 #include "XTestSupport.h"
 #include "platform/app/BApplication.h"
 #include "platform/app/QuitSignal.h"
-#include "platform/interface/fltk/FltkUiThread.h"
+#include "platform/interface/BAlert.h"
+#include "platform/interface/InterfaceDefs.h"
 
 namespace {
 
+struct AlertContent {
+  std::string title;
+  std::string text;
+  std::vector<std::string> buttons;
+  alert_type type = B_INFO_ALERT;
+};
+
+// As a job shows it: Go() on a thread of its own.
+int32 Go(const AlertContent& content) {
+  const auto button = [&](size_t i) {
+    return i < content.buttons.size() ? content.buttons[i].c_str() : nullptr;
+  };
+  auto* alert = new BAlert(content.title.c_str(), content.text.c_str(), button(0), button(1), button(2),
+                           B_WIDTH_AS_USUAL, content.type);
+  return alert->Go();
+}
+
 class FltkAlertTest : public testing::Test {
  protected:
-  void SetUp() override {
-    ui = FltkUiThread::Start();
-    ASSERT_NE(ui, nullptr) << "no X display at " << TestDisplay().Display();
-  }
+  void SetUp() override { UseFltkWindowSystem(); }
 
   // Shows the alert on a thread of its own, as a job would, and returns the
   // window's id once it is on the screen.
-  std::string Show(FltkAlertContent content) {
-    answer = std::async(std::launch::async, [this, content] { return RunFltkAlert(*ui, content); });
+  std::string Show(AlertContent content) {
+    answer = std::async(std::launch::async, [content] { return Go(content); });
     const std::string window = TestDisplay().FindWindow(content.title);
     EXPECT_FALSE(window.empty()) << "the alert did not appear";
     if (!window.empty()) {
@@ -36,14 +50,13 @@ class FltkAlertTest : public testing::Test {
     return window;
   }
 
-  int32 Answer() { return AwaitOrDie(answer, "RunFltkAlert"); }
+  int32 Answer() { return AwaitOrDie(answer, "BAlert::Go"); }
 
-  std::unique_ptr<FltkUiThread> ui;
   std::future<int32> answer;
 };
 
-FltkAlertContent Content(std::vector<std::string> buttons) {
-  return {"VaultPair alert test", "The file could not be read.", std::move(buttons), 12};
+AlertContent Content(std::vector<std::string> buttons) {
+  return {"VaultPair alert test", "The file could not be read.", std::move(buttons)};
 }
 
 TEST_F(FltkAlertTest, ReturnPressesTheLastButton) {
@@ -101,7 +114,7 @@ TEST_F(FltkAlertTest, LongTextWrapsIntoATallerWindowOfBoundedWidth) {
   TestDisplay().Xdotool({"key", "Return"});
   Answer();
 
-  FltkAlertContent content = Content({"Okay"});
+  AlertContent content = Content({"Okay"});
   content.text.clear();
   for (int i = 0; i < 40; ++i) content.text += "word" + std::to_string(i) + " ";
   window = Show(content);
@@ -122,7 +135,7 @@ TEST_F(FltkAlertTest, EnterPressesTheFocusedButton) {
 }
 
 TEST_F(FltkAlertTest, ALongNameNeverMakesItWiderThanTheScreen) {
-  FltkAlertContent content = Content({"Okay"});
+  AlertContent content = Content({"Okay"});
   content.type = B_WARNING_ALERT;
   content.text = "The file \"" + std::string(400, 'x') + ".txt\" could not be read.";
   const std::string window = Show(content);
@@ -149,10 +162,10 @@ TEST_F(FltkAlertTest, WithoutATitleItIsNamedByItsKindAndTheProgram) {
   };
   for (const auto& [type, title] : cases) {
     SCOPED_TRACE(title);
-    FltkAlertContent content = Content({"Okay"});
+    AlertContent content = Content({"Okay"});
     content.title.clear();
     content.type = type;
-    answer = std::async(std::launch::async, [this, content] { return RunFltkAlert(*ui, content); });
+    answer = std::async(std::launch::async, [content] { return Go(content); });
     const std::string window = TestDisplay().FindWindow("^" + title + "$");
     EXPECT_FALSE(window.empty()) << "no alert titled " << title;
     if (!window.empty()) TestDisplay().Xdotool({"key", "--window", window, "Return"});
@@ -164,7 +177,7 @@ TEST_F(FltkAlertTest, WithoutATitleItIsNamedByItsKindAndTheProgram) {
 // Each kind with its sign; kept as docs/alert.png (the warning).
 TEST_F(FltkAlertTest, Screenshot) {
   for (alert_type type : {B_WARNING_ALERT, B_INFO_ALERT, B_STOP_ALERT}) {
-    FltkAlertContent content = Content({"Okay"});
+    AlertContent content = Content({"Okay"});
     content.title = "decrypt";
     content.type = type;
     content.text =

@@ -14,11 +14,12 @@
 #include <future>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <typeinfo>
 
 #include "XTestSupport.h"
 #include "passphrase/PasswordTexts.h"
 #include "passphrase/PasswordWindow.h"
-#include "platform/interface/fltk/MaskedEntry.h"
 #include "platform/support/SecretBuffer.h"
 
 #include <FL/Fl.H>
@@ -318,7 +319,8 @@ TEST_F(FltkPassphraseWindowTest, ShrunkTheWindowKeepsItsEntriesInside) {
       pending.pop_back();
       if (auto* group = widget->as_group()) {
         for (int i = 0; i < group->children(); ++i) pending.push_back(group->child(i));
-      } else if (dynamic_cast<MaskedEntry*>(widget) && widget->visible()) {
+      } else if (std::string_view(typeid(*widget).name()) == "11MaskedEntry" && widget->visible()) {
+        // The module's masked entry: its type is the module's own, known here by name.
         fields.emplace_back(widget->x(), widget->x() + widget->w());
       }
     }

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/interface/WindowSystemFactories.h"
+#include "platform/interface/frontend/ModuleWindowSystem.h"
 
 #include <cstdlib>
 #include <memory>
@@ -26,7 +26,8 @@ class XEnvironment : public testing::Environment {
   void TearDown() override {
     for (auto hook = gEndHooks.rbegin(); hook != gEndHooks.rend(); ++hook) (*hook)();
     gEndHooks.clear();
-    gServer.reset();
+    // The server stays until the process ends: the FLTK module's loop,
+    // which lives as long, is stopped first and never sees it go.
   }
 };
 
@@ -42,7 +43,7 @@ void AtTestDisplayEnd(std::function<void()> hook) { gEndHooks.push_back(std::mov
 void UseFltkWindowSystem() {
   static bool installed = false;
   if (installed) return;
-  auto system = CreateFltkWindowSystem();
+  auto system = ModuleWindowSystem::Create("fltk", "vaultpair-fltk.so", "FLTK");
   ASSERT_NE(system, nullptr) << "no X display at " << TestDisplay().Display();
   installed = true;
   SetWindowSystem(std::move(system));

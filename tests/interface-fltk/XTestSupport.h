@@ -13,7 +13,7 @@
 #include "tests/support/XvfbServer.h"
 
 // The server, started before the first test with $DISPLAY pointing at it,
-// and stopped after the last one (after the hook below has run).
+// and stopped when the process ends.
 XvfbServer& TestDisplay();
 // Runs after the last test, while the server still answers: take down what
 // is connected to it, so nothing sees its display vanish.

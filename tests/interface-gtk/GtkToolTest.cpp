@@ -468,6 +468,8 @@ TEST(GtkAbsentTest, WithoutTheModuleTheToolsFallBackAndLinkNoGtk) {
   const fs::path empty = fs::path(home.Path()) / "no-modules";
   fs::create_directories(work);
   fs::create_directories(empty);
+  // A machine with FLTK's module but not GTK's.
+  fs::copy_file(FLTK_MODULE, empty / "vaultpair-fltk.so");
   std::ofstream(work / "note.txt") << "tea\n";
   XvfbServer x;
   ASSERT_TRUE(x.IsRunning());

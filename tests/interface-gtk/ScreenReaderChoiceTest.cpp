@@ -32,6 +32,8 @@ class ScreenReaderChoiceTest : public ::testing::Test {
     ASSERT_TRUE(fBus.IsRunning());
     ASSERT_TRUE(fX.IsRunning());
     fs::create_directories(NoModules());
+    // FLTK's module alone, which no screen reader can read.
+    fs::copy_file(FLTK_MODULE, NoModules() / "vaultpair-fltk.so");
     fs::create_directories(Work());
     std::ofstream(Work() / "note.txt") << "tea\n";
   }

@@ -16,7 +16,7 @@
 #include "platform/interface/BFont.h"
 #include "platform/interface/WindowSystem.h"
 #include "platform/interface/WindowSystemFactories.h"
-#include "platform/interface/fltk/FltkWindowSystem.h"
+#include "platform/interface/frontend/ModuleWindowSystem.h"
 #include "progress/JobProgress.h"
 #include "progress/ProgressWindow.h"
 #include "tests/reliability/ToolCheck.h"
@@ -29,6 +29,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Ended with the process, after the FLTK module's loop (loaded later).
+std::unique_ptr<XvfbServer> gKeptServer;
+
 class ToolXTest : public ToolFixture {
  protected:
   void SetUp() override {
@@ -37,7 +40,12 @@ class ToolXTest : public ToolFixture {
     ASSERT_TRUE(server_->IsRunning()) << "Xvfb did not start";
   }
   void TearDown() override {
-    if (inProcess_) SetWindowSystem(nullptr);  // before its display goes
+    if (inProcess_) {
+      SetWindowSystem(nullptr);
+      // The FLTK module's loop lives until the process ends and must never
+      // see its display go: the server stays until then too.
+      gKeptServer = std::move(server_);
+    }
     server_.reset();
     ToolFixture::TearDown();
   }
@@ -122,7 +130,7 @@ class ToolXTest : public ToolFixture {
   // same FLTK window system as the tools.
   void ShowWindowsHere() {
     ::setenv("DISPLAY", server_->Display().c_str(), 1);
-    auto system = CreateFltkWindowSystem();
+    auto system = ModuleWindowSystem::Create("fltk", "vaultpair-fltk.so", "FLTK");
     ASSERT_NE(system, nullptr);
     SetWindowSystem(std::move(system));
     inProcess_ = true;
@@ -263,7 +271,7 @@ TEST_F(ToolXTest, TheProgressCaptionNamesEachFileInTurn) {
   const std::vector<std::string> names{"alpha.txt", "beta.txt", "gamma.txt"};
   font_height height;
   be_plain_font->GetHeight(&height);
-  const double scale = FltkDesktopScale();
+  const double scale = 1;  // the test's X server sets no Xft.dpi
   // Above the bar: the box's edge and the caption, which starts 10 down.
   const int above = static_cast<int>((10 + height.ascent + height.descent + 3) * scale);
   const int textTop = static_cast<int>(10 * scale);

@@ -14,7 +14,7 @@ const WindowSystemEntry kTable[] = {
      N_("GTK 3, on Wayland or X11")},
     {"qt", "vaultpair-qt.so", nullptr, "Qt", Needs::kDisplay, true, "vaultpair-qt", "KDE:LXQt", false,
      N_("Qt 5, on Wayland or X11; first on KDE Plasma and LXQt")},
-    {"fltk", nullptr, &CreateFltkWindowSystem, "FLTK", Needs::kX, false, "vaultpair", nullptr, false,
+    {"fltk", "vaultpair-fltk.so", nullptr, "FLTK", Needs::kX, false, "vaultpair-fltk", nullptr, false,
      N_("FLTK, on X11; not read by screen readers")},
     {"terminal", nullptr, &CreateTerminalWindowSystem, nullptr, Needs::kTerminal, true, "vaultpair", nullptr,
      false, N_("a dialog in the terminal")},

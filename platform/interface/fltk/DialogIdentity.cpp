@@ -13,50 +13,9 @@
 #include <vector>
 
 #include "platform/interface/fltk/FallbackText.h"
-#include "platform/interface/fltk/FltkWindowSystem.h"
-#include "platform/resources/BAppFileInfo.h"
-#include "platform/resources/BResources.h"
-#include "platform/resources/IconImage.h"
+#include "platform/interface/fltk/FltkToolkit.h"
 
 namespace {
-
-constexpr type_code kWindowIconType = MakeTypeCode("RGBA");
-
-// One picture of the icon: RGBA pixels, side x side.
-struct IconPicture {
-  int side;
-  std::vector<uint8> rgba;
-};
-
-// The program's own icon (the tool's, also in an add-on, as the library is
-// linked into it): the desktop's pictures when its resources carry them, else
-// its application icon; nothing when it has neither.
-std::vector<IconPicture> ReadProgramIcon() {
-  std::vector<IconPicture> pictures;
-  BResources resources;
-  if (resources.SetToImage() != B_OK) return pictures;
-  for (int side : {16, 24, 32, 48, 64}) {
-    size_t size = 0;
-    const void* data = resources.LoadResource(kWindowIconType, side, &size);
-    if (data == nullptr || size != static_cast<size_t>(side) * side * 4) continue;
-    const auto* bytes = static_cast<const uint8*>(data);
-    pictures.push_back({side, std::vector<uint8>(bytes, bytes + size)});
-  }
-  if (!pictures.empty()) return pictures;
-  BAppFileInfo info(&resources);
-  std::vector<uint8> indices;
-  if (info.GetIcon(&indices, B_LARGE_ICON) != B_OK) return pictures;
-  for (int32 side : {16, 32, 64}) {
-    IconImage image;
-    if (image.SetTo(indices.data(), B_LARGE_ICON, side) == B_OK) pictures.push_back({side, image.Rgba()});
-  }
-  return pictures;
-}
-
-const std::vector<IconPicture>& ProgramIcon() {
-  static const std::vector<IconPicture> pictures = ReadProgramIcon();
-  return pictures;
-}
 
 // The window being shown, while FLTK makes its X window.
 struct Pending {
@@ -103,7 +62,9 @@ void ShowAsProgramDialog(Fl_Window* window) {
   // window keeps copies of the images.
   std::vector<std::unique_ptr<Fl_RGB_Image>> images;
   std::vector<const Fl_RGB_Image*> icon;
-  for (const IconPicture& picture : ProgramIcon()) {
+  for (const frontend::Icon& picture : FltkProgramIcon()) {
+    if (picture.side <= 0 || picture.rgba.size() != static_cast<size_t>(picture.side) * picture.side * 4)
+      continue;
     images.push_back(std::make_unique<Fl_RGB_Image>(picture.rgba.data(), picture.side, picture.side, 4));
     icon.push_back(images.back().get());
   }

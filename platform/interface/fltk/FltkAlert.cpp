@@ -13,13 +13,12 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/app/QuitSignal.h"
 #include "platform/interface/fltk/DialogIdentity.h"
 #include "platform/interface/fltk/FallbackText.h"
+#include "platform/interface/fltk/FltkText.h"
+#include "platform/interface/fltk/FltkToolkit.h"
 #include "platform/interface/fltk/FltkUiThread.h"
-#include "platform/interface/fltk/FltkWindowSystem.h"
 #include "platform/interface/fltk/KeyHintButton.h"
-#include "platform/support/Translation.h"
 
 namespace {
 
@@ -92,7 +91,7 @@ std::string AlertTitle(alert_type type) {
   std::string program = FltkProgramName();
   if (!program.empty() && program[0] >= 'a' && program[0] <= 'z')
     program[0] = static_cast<char>(program[0] - 'a' + 'A');
-  const std::string tool = Translate(program.c_str());
+  const std::string tool = _(program.c_str());
   const char* kind = nullptr;
   switch (type) {
     case B_INFO_ALERT:
@@ -250,7 +249,8 @@ class AlertWindow : public Fl_Window {
 
 }  // namespace
 
-int32 RunFltkAlert(FltkUiThread& ui, const FltkAlertContent& content) {
+int32 RunFltkAlert(FltkUiThread& ui, const FltkAlertContent& content,
+                   const std::function<bool()>& quitRequested) {
   FltkAlertContent shown = content;
   if (shown.buttons.empty()) shown.buttons.push_back(_("Okay"));
   auto answer = std::make_shared<AlertAnswer>();
@@ -264,7 +264,7 @@ int32 RunFltkAlert(FltkUiThread& ui, const FltkAlertContent& content) {
   if (ui.IsUiThread()) {  // nobody else runs the loop meanwhile
     while (answer->choice < 0) {
       Fl::wait(kQuitSignalLook);
-      if (quit_signal_received() != 0) closeOnQuitSignal();
+      if (quitRequested()) closeOnQuitSignal();
     }
     return answer->choice;
   }
@@ -273,7 +273,7 @@ int32 RunFltkAlert(FltkUiThread& ui, const FltkAlertContent& content) {
   bool closing = false;
   while (!answer->answered.wait_for(lock, std::chrono::duration<double>(kQuitSignalLook),
                                     [&] { return answer->choice >= 0; })) {
-    if (!closing && quit_signal_received() != 0) {
+    if (!closing && quitRequested()) {
       closing = true;
       // Not under the answer's lock: posting takes FLTK's lock, which the
       // loop holds when it takes the answer's.

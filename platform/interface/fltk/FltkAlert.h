@@ -5,6 +5,7 @@
 // a word too long for a line is broken inside.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,4 +25,7 @@ struct FltkAlertContent {
 
 // Shows the alert on the loop thread and blocks the calling thread (any but
 // the loop thread) until it is answered; returns the chosen button's index.
-int32 RunFltkAlert(FltkUiThread& ui, const FltkAlertContent& content);
+// While quitRequested() says the process was told to quit, the alert closes
+// as its last button.
+int32 RunFltkAlert(FltkUiThread& ui, const FltkAlertContent& content,
+                   const std::function<bool()>& quitRequested);

@@ -7,10 +7,10 @@
 
 #include <algorithm>
 
-#include "platform/interface/BTextControl.h"
+#include <string.h>
+
 #include "platform/interface/fltk/FltkPalette.h"
-#include "platform/support/SecretBuffer.h"
-#include "platform/support/Translation.h"
+#include "platform/interface/fltk/FltkText.h"
 
 namespace {
 
@@ -33,13 +33,13 @@ bool CapsLockOn() {
 // event, which are not secret memory.
 void WipeEventText() {
   if (Fl::event_text() && Fl::event_length() > 0)
-    SecureWipe(const_cast<char*>(Fl::event_text()), static_cast<size_t>(Fl::event_length()));
+    explicit_bzero(const_cast<char*>(Fl::event_text()), static_cast<size_t>(Fl::event_length()));
 }
 
 }  // namespace
 
-MaskedEntry::MaskedEntry(int x, int y, int w, int h, BTextControl* control)
-    : Fl_Widget(x, y, w, h), fControl(control) {
+MaskedEntry::MaskedEntry(int x, int y, int w, int h, frontend::WindowHost& host, int view)
+    : Fl_Widget(x, y, w, h), fHost(host), fView(view) {
   box(FL_DOWN_BOX);
   color(FL_BACKGROUND2_COLOR);
   selection_color(FL_SELECTION_COLOR);
@@ -48,16 +48,22 @@ MaskedEntry::MaskedEntry(int x, int y, int w, int h, BTextControl* control)
 
 void MaskedEntry::Resync() {
   // Only the character lengths are taken from the text, under its lock.
-  fControl->VisitTextFromUser([this](std::string_view text) { fText.Reset(text); });
+  fText.Reset(fHost.CharacterLengths(fView));
   fFirstVisible = 0;
   redraw();
 }
 
+void MaskedEntry::SetSelected(bool selected) {
+  fSelected = selected;
+  redraw();
+}
+
 void MaskedEntry::Insert(std::string_view typed) {
-  // Over a whole selection the model replaces the text: start from nothing too.
-  if (fControl->AllSelected()) fText.Reset("");
+  // Over a whole selection the kit replaces the text: start from nothing too.
+  if (fSelected) fText.Reset(std::string_view());
+  fSelected = false;
   MaskedText::ForEachAcceptedRun(typed, [this](std::string_view run) {
-    fControl->InsertFromUser(fText.CursorByteOffset(), run);
+    fHost.InsertText(fView, fText.CursorByteOffset(), run);
     fText.InsertAtCursor(run);
   });
   redraw();
@@ -65,17 +71,19 @@ void MaskedEntry::Insert(std::string_view typed) {
 }
 
 bool MaskedEntry::EraseSelection() {
-  if (!fControl->AllSelected()) return false;
-  fControl->EraseFromUser(0, fText.ByteLength());
-  fText.Reset("");
+  if (!fSelected) return false;
+  fSelected = false;
+  fHost.EraseText(fView, 0, fText.ByteLength());
+  fText.Reset(std::string_view());
   redraw();
   do_callback();
   return true;
 }
 
 void MaskedEntry::Deselect() {
-  if (!fControl->AllSelected()) return;
-  fControl->DeselectFromUser();
+  if (!fSelected) return;
+  fSelected = false;
+  fHost.DeselectText(fView);
   redraw();
 }
 
@@ -83,7 +91,7 @@ void MaskedEntry::EraseBefore() {
   if (EraseSelection()) return;
   const MaskedText::Erasure erased = fText.EraseBeforeCursor();
   if (erased.count > 0) {
-    fControl->EraseFromUser(erased.offset, erased.count);
+    fHost.EraseText(fView, erased.offset, erased.count);
     do_callback();
   }
   redraw();
@@ -93,7 +101,7 @@ void MaskedEntry::EraseAfter() {
   if (EraseSelection()) return;
   const MaskedText::Erasure erased = fText.EraseAfterCursor();
   if (erased.count > 0) {
-    fControl->EraseFromUser(erased.offset, erased.count);
+    fHost.EraseText(fView, erased.offset, erased.count);
     do_callback();
   }
   redraw();
@@ -183,8 +191,6 @@ int MaskedEntry::handle(int event) {
 }
 
 void MaskedEntry::draw() {
-  // The kit may have replaced the text (SetText) since we last looked.
-  if (fControl->LengthFromUser() != fText.ByteLength()) Resync();
   draw_box();
   const int left = x() + Fl::box_dx(box()) + kPadding;
   const int innerWidth = w() - Fl::box_dw(box()) - 2 * kPadding;
@@ -204,7 +210,7 @@ void MaskedEntry::draw() {
   const size_t shown =
       std::min(fText.CharacterCount() - std::min(fFirstVisible, fText.CharacterCount()), fitting);
   const int baseline = y() + (h() - fl_height()) / 2 + fl_height() - fl_descent();
-  const bool selected = fControl->AllSelected() && shown > 0;
+  const bool selected = fSelected && shown > 0;
   if (selected) {
     // The whole text is selected: typing replaces it.
     fl_color(selection_color());

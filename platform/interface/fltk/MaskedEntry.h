@@ -1,8 +1,8 @@
 // The field of a masked text control: it shows one mask character per typed
 // character and keeps no text of its own.
 //
-// Every edit goes straight to the model's BTextControl (InsertFromUser at the
-// cursor, EraseFromUser for Backspace and Delete); the widget only tracks the
+// Every edit goes straight to the kit's text control through the host
+// (InsertText at the cursor, EraseText for Backspace and Delete); the widget only tracks the
 // byte length of each character (MaskedText), so there is no copy of the
 // passphrase in FLTK's widgets to linger after the window is gone. The typed
 // bytes pass through FLTK's own event buffer (Fl::event_text()), which is
@@ -13,25 +13,28 @@
 // Caps Lock is on, the focused field shows a warning at its right end. Each
 // edit the user makes calls the widget's callback.
 //
-// Lives on the FLTK loop thread; the model calls it uses are thread-safe.
+// Lives on the FLTK loop thread, where the host may be called.
 #pragma once
 
 #include <FL/Fl_Widget.H>
 
 #include "platform/interface/fltk/MaskedText.h"
-
-class BTextControl;
+#include "platform/interface/frontend/FrontEnd.h"
 
 class MaskedEntry : public Fl_Widget {
  public:
-  MaskedEntry(int x, int y, int w, int h, BTextControl* control);
+  // view: the host's number of the text control.
+  MaskedEntry(int x, int y, int w, int h, frontend::WindowHost& host, int view);
 
   int handle(int event) override;
   void draw() override;
 
-  // Starts over from the model's text, e.g. after the kit replaced it.
+  // Starts over from the kit's text, e.g. after the kit replaced it.
   void Resync();
   const MaskedText& Tracking() const { return fText; }
+  // The kit selected the whole text (SelectAll): typing replaces it.
+  void SetSelected(bool selected);
+  bool Selected() const { return fSelected; }
 
  private:
   void Insert(std::string_view typed);
@@ -42,8 +45,10 @@ class MaskedEntry : public Fl_Widget {
   // A click or a cursor key ends the selection.
   void Deselect();
 
-  BTextControl* fControl;  // borrowed: the view outlives the native window
+  frontend::WindowHost& fHost;
+  int fView;
   MaskedText fText;
+  bool fSelected = false;    // the whole text, as the kit selected it
   size_t fFirstVisible = 0;  // first character drawn, so the cursor stays in view
   bool fCapsLock = false;    // as last seen while focused
 };

@@ -66,6 +66,12 @@ void MaskedText::Reset(std::string_view text) {
   InsertAtCursor(text);
 }
 
+void MaskedText::Reset(std::vector<uint8_t> lengths) {
+  fLengths = std::move(lengths);
+  fByteLength = std::accumulate(fLengths.begin(), fLengths.end(), size_t{0});
+  fCursor = fLengths.size();
+}
+
 void MaskedText::ForEachAcceptedRun(std::string_view text,
                                     const std::function<void(std::string_view)>& accept) {
   size_t runStart = 0;

@@ -38,6 +38,8 @@ class MaskedText {
 
   // Starts over from the model's text (read under its lock); cursor at the end.
   void Reset(std::string_view text);
+  // The same from the byte length of each character, as the host reads them.
+  void Reset(std::vector<uint8_t> lengths);
 
   // The length of the UTF-8 sequence that starts at text[at]: the lead byte's
   // length when the continuation bytes are there, else 1, so stray bytes

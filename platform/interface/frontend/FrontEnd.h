@@ -31,7 +31,7 @@
 namespace frontend {
 
 // Bumped whenever anything in this header changes shape.
-constexpr int kAbiVersion = 3;
+constexpr int kAbiVersion = 4;
 
 // The tool side of one window, for the input the toolkit collects. View
 // numbers are indices into the window's snapshot when it was opened.
@@ -43,6 +43,9 @@ class WindowHost {
   // Edits of an entry's text, in bytes.
   virtual void InsertText(int view, size_t offset, std::string_view bytes) = 0;
   virtual void EraseText(int view, size_t offset, size_t count) = 0;
+  // The user moved the cursor: a whole text the kit selected is no longer
+  // what typing replaces.
+  virtual void DeselectText(int view) = 0;
   // The byte length of each character of an entry's text, read under the
   // entry's lock: what a masked entry needs to keep its cursor right
   // without ever holding the text.

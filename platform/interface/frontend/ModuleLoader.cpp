@@ -31,11 +31,21 @@ std::string AppId() {
   return name.rfind("vaultpair", 0) == 0 ? name : "vaultpair-" + name;
 }
 
-// The program's icon from its own resources (the tool's, also in an add-on).
+// The program's icon from its own resources (the tool's, also in an add-on):
+// the desktop's pictures when its resources carry them (RGBA, 16 to 64
+// pixels), else its application icon.
 std::vector<frontend::Icon> ProgramIcons() {
   std::vector<frontend::Icon> icons;
   BResources resources;
   if (resources.SetToImage() != B_OK) return icons;
+  for (int side : {16, 24, 32, 48, 64}) {
+    size_t size = 0;
+    const void* data = resources.LoadResource(MakeTypeCode("RGBA"), side, &size);
+    if (data == nullptr || size != static_cast<size_t>(side) * side * 4) continue;
+    const auto* bytes = static_cast<const uint8*>(data);
+    icons.push_back({side, std::vector<uint8_t>(bytes, bytes + size)});
+  }
+  if (!icons.empty()) return icons;
   BAppFileInfo info(&resources);
   std::vector<uint8> indices;
   if (info.GetIcon(&indices, B_LARGE_ICON) != B_OK) return icons;

@@ -85,6 +85,10 @@ void ModuleWindowPeer::EraseText(int view, size_t offset, size_t count) {
   if (BTextControl* entry = Find(view).Entry()) entry->EraseFromUser(offset, count);
 }
 
+void ModuleWindowPeer::DeselectText(int view) {
+  if (BTextControl* entry = Find(view).Entry()) entry->DeselectFromUser();
+}
+
 std::vector<uint8_t> ModuleWindowPeer::CharacterLengths(int view) {
   std::vector<uint8_t> lengths;
   if (BTextControl* entry = Find(view).Entry()) {

@@ -29,6 +29,7 @@ class ModuleWindowPeer final : public WindowPeer, public frontend::WindowHost {
   void SetValue(int view, int32_t value) override;
   void InsertText(int view, size_t offset, std::string_view bytes) override;
   void EraseText(int view, size_t offset, size_t count) override;
+  void DeselectText(int view) override;
   std::vector<uint8_t> CharacterLengths(int view) override;
   int Enter(int focused) override;
   void FocusChanged(int view) override;

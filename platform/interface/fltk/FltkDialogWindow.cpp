@@ -1,4 +1,4 @@
-#include "platform/interface/fltk/FltkWindowPeer.h"
+#include "platform/interface/fltk/FltkDialogWindow.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -15,24 +15,18 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <unordered_map>
+#include <map>
+#include <string>
+#include <vector>
 
-#include "platform/app/BApplication.h"
-#include "platform/app/BMessage.h"
-#include "platform/interface/BButton.h"
-#include "platform/interface/BControl.h"
-#include "platform/interface/BFont.h"
-#include "platform/interface/BTextControl.h"
-#include "platform/interface/BWindow.h"
-#include "platform/interface/ViewSnapshot.h"
+#include "platform/interface/FollowParent.h"
 #include "platform/interface/fltk/DialogIdentity.h"
 #include "platform/interface/fltk/FltkPalette.h"
+#include "platform/interface/fltk/FltkToolkit.h"
 #include "platform/interface/fltk/FltkUiThread.h"
-#include "platform/interface/fltk/FltkWindowSystem.h"
 #include "platform/interface/fltk/FollowingGroup.h"
 #include "platform/interface/fltk/KeyHintButton.h"
 #include "platform/interface/fltk/MaskedEntry.h"
-#include "platform/support/TerminalText.h"
 
 using Kind = ViewSnapshot::Kind;
 
@@ -60,9 +54,8 @@ std::string LabelText(const std::string& label) {
   return escaped;
 }
 
-// A label is one line: a name with a newline or a byte outside UTF-8 in it
-// shows escaped, as the terminal shows it, never as a second line or a box.
-std::string LineText(const std::string& text) { return LabelText(EscapeForTerminal(text)); }
+// A label is one line: the host escaped newlines and bytes outside UTF-8.
+std::string LineText(const std::string& text) { return LabelText(text); }
 
 // The status bar's line: label and text on the left, trailing text and
 // label on the right.
@@ -110,16 +103,12 @@ std::vector<int> ReadingOrder(const WindowSnapshot& window) {
   return order;
 }
 
-int FontSize() {
-  return std::max(1, static_cast<int>(std::lround(be_plain_font->Size() * FltkDesktopScale())));
-}
-
-// A text field for text that is no secret: FLTK keeps it, and each change is
-// handed to the model as the smallest erase-and-insert.
+// A text field for text that is no secret: FLTK keeps it, and each change
+// hands the whole text to the kit again.
 class PlainEntry : public Fl_Input {
  public:
-  PlainEntry(int x, int y, int w, int h, BTextControl* control, std::function<void()> typed)
-      : Fl_Input(x, y, w, h), fControl(control), fTyped(std::move(typed)) {
+  PlainEntry(int x, int y, int w, int h, frontend::WindowHost& host, int view, std::function<void()> typed)
+      : Fl_Input(x, y, w, h), fHost(host), fView(view), fTyped(std::move(typed)) {
     when(FL_WHEN_CHANGED);
     callback([](Fl_Widget* widget, void*) {
       auto* entry = static_cast<PlainEntry*>(widget);
@@ -130,51 +119,34 @@ class PlainEntry : public Fl_Input {
 
  private:
   void Sync() {
-    const std::string_view shown(value(), static_cast<size_t>(size()));
-    size_t prefix = 0;
-    size_t suffix = 0;
-    size_t modelLength = 0;
-    fControl->VisitTextFromUser([&](std::string_view model) {
-      modelLength = model.size();
-      const size_t limit = std::min(model.size(), shown.size());
-      while (prefix < limit && model[prefix] == shown[prefix]) ++prefix;
-      while (suffix < limit - prefix && model[model.size() - 1 - suffix] == shown[shown.size() - 1 - suffix])
-        ++suffix;
-      // Keep the edit on character boundaries.
-      while (prefix > 0 && prefix < shown.size() &&
-             (static_cast<unsigned char>(shown[prefix]) & 0xC0) == 0x80)
-        --prefix;
-      while (suffix > 0 && (static_cast<unsigned char>(shown[shown.size() - suffix]) & 0xC0) == 0x80)
-        --suffix;
-    });
-    if (modelLength > prefix + suffix) fControl->EraseFromUser(prefix, modelLength - prefix - suffix);
-    if (shown.size() > prefix + suffix) {
-      fControl->InsertFromUser(prefix, shown.substr(prefix, shown.size() - prefix - suffix));
-    }
+    size_t length = 0;
+    for (uint8_t l : fHost.CharacterLengths(fView)) length += l;
+    fHost.EraseText(fView, 0, length);
+    fHost.InsertText(fView, 0, std::string_view(value(), static_cast<size_t>(size())));
   }
 
-  BTextControl* fControl;
+  frontend::WindowHost& fHost;
+  int fView;
   std::function<void()> fTyped;
 };
 
 }  // namespace
 
-class FltkWindowPeer::NativeWindow : public Fl_Double_Window {
+class FltkDialogWindow::Window : public Fl_Double_Window {
  public:
-  NativeWindow(BWindow* model, const WindowSnapshot& shot);
-  ~NativeWindow() override;
+  Window(const WindowSnapshot& shot, frontend::WindowHost& host);
+  ~Window() override;
 
   int handle(int event) override;
   void resize(int x, int y, int width, int height) override;
-  // The kit changed the view at `index` of the fresh snapshot.
-  void Update(const WindowSnapshot& shot, int index);
-  void UpdateWindow(const WindowSnapshot& shot);
+  // Shows what the fresh snapshot says.
+  void Update(const WindowSnapshot& shot);
   void Focus(const BView* view);
   // Shows the window and gives the focus to the view that should have it.
   void Appear();
   // In a file manager's process, asks the desktop to raise and focus the window.
   void RaiseForFileManager();
-  static void AppearLate(void* window) { static_cast<NativeWindow*>(window)->Appear(); }
+  static void AppearLate(void* window) { static_cast<Window*>(window)->Appear(); }
 
  private:
   struct Widgets {
@@ -184,17 +156,21 @@ class FltkWindowPeer::NativeWindow : public Fl_Double_Window {
     Fl_Widget* field = nullptr;  // text controls: MaskedEntry or PlainEntry; status bars: the bar
     Fl_Box* trailing = nullptr;  // status bars: the trailing text
     FollowingGroup* parent = nullptr;
+    int index = -1;          // the host's number of the view
+    bool dismissed = false;  // warning lines: the user typed since it was said
   };
 
   // The views under `parent` in the snapshot, built into group.
   void BuildChildren(const WindowSnapshot& shot, int parent, FollowingGroup* group);
   void Build(const WindowSnapshot& shot, int index, FollowingGroup* parent);
   Widgets BuildGroup(const WindowSnapshot& shot, int index, FollowingGroup* parent);
-  Widgets BuildTextEntry(const ViewSnapshot& view, FollowingGroup* parent);
-  Widgets BuildCheckBox(const ViewSnapshot& view, FollowingGroup* parent);
+  Widgets BuildTextEntry(const ViewSnapshot& view, int index, FollowingGroup* parent);
+  Widgets BuildCheckBox(const ViewSnapshot& view, int index, FollowingGroup* parent);
   Widgets BuildLabel(const ViewSnapshot& view, FollowingGroup* parent);
   Widgets BuildStatusBar(const ViewSnapshot& view, FollowingGroup* parent);
-  Widgets BuildButton(const ViewSnapshot& view, FollowingGroup* parent);
+  Widgets BuildButton(const ViewSnapshot& view, int index, FollowingGroup* parent);
+  // The window's own: title and size.
+  void UpdateWindow(const WindowSnapshot& shot);
   // What the view shows that may change: texts, values, colours.
   void Refresh(const ViewSnapshot& view, Widgets& widgets);
   void Style(Fl_Widget* widget) const;
@@ -204,35 +180,43 @@ class FltkWindowPeer::NativeWindow : public Fl_Double_Window {
   // What a warning line said is done with once the user types again: it
   // goes, until the kit says something anew.
   void UserTyped();
-  void RequestClose() { fModel->PostMessage(B_QUIT_REQUESTED); }
+  // The host's number of the view whose widget has the keyboard, or -1.
+  int FocusedView() const;
+  // Tells the host when the focus moved within the window.
+  void ReportFocus();
+  void RequestClose() { fHost.RequestClose(); }
 
-  BWindow* fModel;          // borrowed; only PostMessage() is called on it here
-  WindowSnapshot fShot;     // the kit's last reading, for what Enter does
+  frontend::WindowHost& fHost;
+  WindowSnapshot fShot;     // the kit's last reading
   const BView* fFocusView;  // where the focus goes when the window appears
   int fFontSize;
-  int fMinW = 1, fMinH = 1;  // the size range's smallest
+  int fReportedFocus = -1;
+  const BView* fKitFocus = nullptr;   // the kit's focus in its last reading
+  std::vector<const BView*> fEchoes;  // focus moves told to the kit, not yet read back
+  int fKitW = 0, fKitH = 0;           // the window's size as the kit last gave it
+  int fMinW = 1, fMinH = 1;           // the size range's smallest
   FollowingGroup* fTop = nullptr;
-  std::unordered_map<const BView*, Widgets> fWidgets;
+  std::map<const BView*, Widgets> fWidgets;
   std::vector<Fl_Widget*> fFocusOrder;  // navigable widgets in reading order
 };
 
-FltkWindowPeer::NativeWindow::NativeWindow(BWindow* model, const WindowSnapshot& shot)
+FltkDialogWindow::Window::Window(const WindowSnapshot& shot, frontend::WindowHost& host)
     // No position: the desktop places the window, as it places every dialog.
     : Fl_Double_Window(Pixels(ToPixels(shot.frame).Width()), Pixels(ToPixels(shot.frame).Height())),
-      fModel(model),
+      fHost(host),
       fShot(shot),
       fFocusView(shot.focus >= 0 ? shot.views[static_cast<size_t>(shot.focus)].view : nullptr),
-      fFontSize(FontSize()) {
+      fFontSize(FltkFontSize()) {
   end();
   copy_label(shot.title.c_str());
-  callback([](Fl_Widget* window, void*) { static_cast<NativeWindow*>(window)->RequestClose(); });
+  callback([](Fl_Widget* window, void*) { static_cast<Window*>(window)->RequestClose(); });
   const ViewSnapshot& top = shot.views.front();
   fTop = new FollowingGroup(0, 0, w(), h());
   fTop->box(FL_FLAT_BOX);
   fTop->color(FltkPalette::ViewColor(top.viewColor));
   add(fTop);
   resizable(fTop);
-  fWidgets[top.view] = {top.kind, fTop};
+  fWidgets[top.view] = {top.kind, fTop, nullptr, nullptr, nullptr, nullptr, 0};
   fTop->SetModelSize(static_cast<float>(w()), static_cast<float>(h()));
   BuildChildren(shot, 0, fTop);
   for (int index : ReadingOrder(shot)) {
@@ -242,10 +226,13 @@ FltkWindowPeer::NativeWindow::NativeWindow(BWindow* model, const WindowSnapshot&
       fFocusOrder.push_back(widgets.field ? widgets.field : widgets.widget);
   }
   SetSizeRange(shot);
+  fKitFocus = fFocusView;
+  fKitW = w();
+  fKitH = h();
   if (shot.feel == B_MODAL_APP_WINDOW_FEEL) set_modal();
 }
 
-void FltkWindowPeer::NativeWindow::SetSizeRange(const WindowSnapshot& shot) {
+void FltkDialogWindow::Window::SetSizeRange(const WindowSnapshot& shot) {
   const bool fixedWidth = shot.flags & (B_NOT_RESIZABLE | B_NOT_H_RESIZABLE);
   const bool fixedHeight = shot.flags & (B_NOT_RESIZABLE | B_NOT_V_RESIZABLE);
   // Narrower, the entries would lose their fields: each keeps room for a
@@ -274,7 +261,7 @@ void FltkWindowPeer::NativeWindow::SetSizeRange(const WindowSnapshot& shot) {
   size_range(fMinW, fMinH, fixedWidth ? w() : 0, fixedHeight ? h() : 0);
 }
 
-void FltkWindowPeer::NativeWindow::resize(int x, int y, int width, int height) {
+void FltkDialogWindow::Window::resize(int x, int y, int width, int height) {
   // A window manager keeps to the size range; without one, X takes any size,
   // so the window sets itself back to its smallest.
   const bool tooSmall = width < fMinW || height < fMinH;
@@ -283,18 +270,17 @@ void FltkWindowPeer::NativeWindow::resize(int x, int y, int width, int height) {
     XResizeWindow(fl_display, fl_xid(this), static_cast<unsigned>(w()), static_cast<unsigned>(h()));
 }
 
-void FltkWindowPeer::NativeWindow::Style(Fl_Widget* widget) const {
+void FltkDialogWindow::Window::Style(Fl_Widget* widget) const {
   widget->labelfont(FL_HELVETICA);
   widget->labelsize(fFontSize);
 }
 
-void FltkWindowPeer::NativeWindow::BuildChildren(const WindowSnapshot& shot, int parent,
-                                                 FollowingGroup* group) {
+void FltkDialogWindow::Window::BuildChildren(const WindowSnapshot& shot, int parent, FollowingGroup* group) {
   for (size_t i = 0; i < shot.views.size(); ++i)
     if (shot.views[i].parent == parent) Build(shot, static_cast<int>(i), group);
 }
 
-void FltkWindowPeer::NativeWindow::Build(const WindowSnapshot& shot, int index, FollowingGroup* parent) {
+void FltkDialogWindow::Window::Build(const WindowSnapshot& shot, int index, FollowingGroup* parent) {
   const ViewSnapshot& view = shot.views[static_cast<size_t>(index)];
   const BRect parentSize = ToPixels(ParentBounds(shot, view));
   parent->SetModelSize(parentSize.Width(), parentSize.Height());
@@ -305,10 +291,10 @@ void FltkWindowPeer::NativeWindow::Build(const WindowSnapshot& shot, int index, 
       widgets = BuildGroup(shot, index, parent);
       break;
     case Kind::kTextEntry:
-      widgets = BuildTextEntry(view, parent);
+      widgets = BuildTextEntry(view, index, parent);
       break;
     case Kind::kCheckBox:
-      widgets = BuildCheckBox(view, parent);
+      widgets = BuildCheckBox(view, index, parent);
       break;
     case Kind::kLabel:
       widgets = BuildLabel(view, parent);
@@ -317,19 +303,19 @@ void FltkWindowPeer::NativeWindow::Build(const WindowSnapshot& shot, int index, 
       widgets = BuildStatusBar(view, parent);
       break;
     case Kind::kButton:
-      widgets = BuildButton(view, parent);
+      widgets = BuildButton(view, index, parent);
       break;
   }
   widgets.kind = view.kind;
   widgets.parent = parent;
+  widgets.index = index;
   if (view.hidden) widgets.widget->hide();
   Refresh(view, widgets);
   fWidgets[view.view] = widgets;
 }
 
-FltkWindowPeer::NativeWindow::Widgets FltkWindowPeer::NativeWindow::BuildGroup(const WindowSnapshot& shot,
-                                                                               int index,
-                                                                               FollowingGroup* parent) {
+FltkDialogWindow::Window::Widgets FltkDialogWindow::Window::BuildGroup(const WindowSnapshot& shot, int index,
+                                                                       FollowingGroup* parent) {
   const ViewSnapshot& view = shot.views[static_cast<size_t>(index)];
   const BRect frame = ToPixels(view.localFrame);
   const int w = Pixels(frame.Width()), h = Pixels(frame.Height());
@@ -346,8 +332,9 @@ FltkWindowPeer::NativeWindow::Widgets FltkWindowPeer::NativeWindow::BuildGroup(c
   return widgets;
 }
 
-FltkWindowPeer::NativeWindow::Widgets FltkWindowPeer::NativeWindow::BuildTextEntry(const ViewSnapshot& view,
-                                                                                   FollowingGroup* parent) {
+FltkDialogWindow::Window::Widgets FltkDialogWindow::Window::BuildTextEntry(const ViewSnapshot& view,
+                                                                           int index,
+                                                                           FollowingGroup* parent) {
   const BRect frame = ToPixels(view.localFrame);
   const int w = Pixels(frame.Width()), h = Pixels(frame.Height());
   auto* group = new FollowingGroup(0, 0, w, h);
@@ -362,10 +349,10 @@ FltkWindowPeer::NativeWindow::Widgets FltkWindowPeer::NativeWindow::BuildTextEnt
   group->Place(label, BRect(0, 0, divider, static_cast<float>(h)), B_FOLLOW_LEFT | B_FOLLOW_TOP_BOTTOM);
   Fl_Widget* field = nullptr;
   if (view.masked) {
-    field = new MaskedEntry(0, 0, 1, 1, view.Entry());
-    field->callback([](Fl_Widget*, void* window) { static_cast<NativeWindow*>(window)->UserTyped(); }, this);
+    field = new MaskedEntry(0, 0, 1, 1, fHost, index);
+    field->callback([](Fl_Widget*, void* window) { static_cast<Window*>(window)->UserTyped(); }, this);
   } else {
-    auto* entry = new PlainEntry(0, 0, 1, 1, view.Entry(), [this] { UserTyped(); });
+    auto* entry = new PlainEntry(0, 0, 1, 1, fHost, index, [this] { UserTyped(); });
     entry->textfont(FL_HELVETICA);
     entry->textsize(fFontSize);
     field = entry;
@@ -380,15 +367,17 @@ FltkWindowPeer::NativeWindow::Widgets FltkWindowPeer::NativeWindow::BuildTextEnt
   return widgets;
 }
 
-FltkWindowPeer::NativeWindow::Widgets FltkWindowPeer::NativeWindow::BuildCheckBox(const ViewSnapshot& view,
-                                                                                  FollowingGroup* parent) {
+FltkDialogWindow::Window::Widgets FltkDialogWindow::Window::BuildCheckBox(const ViewSnapshot& view, int index,
+                                                                          FollowingGroup* parent) {
   const BRect frame = ToPixels(view.localFrame);
   auto* check = new Fl_Check_Button(0, 0, Pixels(frame.Width()), Pixels(frame.Height()));
   check->callback(
-      [](Fl_Widget* widget, void* control) {
-        static_cast<BControl*>(control)->SetValueFromUser(static_cast<Fl_Check_Button*>(widget)->value());
+      [](Fl_Widget* widget, void* data) {
+        auto* window = static_cast<Window*>(widget->window());
+        window->fHost.SetValue(static_cast<int>(reinterpret_cast<intptr_t>(data)),
+                               static_cast<Fl_Check_Button*>(widget)->value());
       },
-      view.Control());
+      reinterpret_cast<void*>(static_cast<intptr_t>(index)));
   Style(check);
   parent->Place(check, frame, view.resizingMode);
   Widgets widgets;
@@ -396,8 +385,8 @@ FltkWindowPeer::NativeWindow::Widgets FltkWindowPeer::NativeWindow::BuildCheckBo
   return widgets;
 }
 
-FltkWindowPeer::NativeWindow::Widgets FltkWindowPeer::NativeWindow::BuildLabel(const ViewSnapshot& view,
-                                                                               FollowingGroup* parent) {
+FltkDialogWindow::Window::Widgets FltkDialogWindow::Window::BuildLabel(const ViewSnapshot& view,
+                                                                       FollowingGroup* parent) {
   const BRect frame = ToPixels(view.localFrame);
   auto* line = new Fl_Box(0, 0, Pixels(frame.Width()), Pixels(frame.Height()));
   line->box(FL_NO_BOX);
@@ -409,8 +398,8 @@ FltkWindowPeer::NativeWindow::Widgets FltkWindowPeer::NativeWindow::BuildLabel(c
   return widgets;
 }
 
-FltkWindowPeer::NativeWindow::Widgets FltkWindowPeer::NativeWindow::BuildStatusBar(const ViewSnapshot& view,
-                                                                                   FollowingGroup* parent) {
+FltkDialogWindow::Window::Widgets FltkDialogWindow::Window::BuildStatusBar(const ViewSnapshot& view,
+                                                                           FollowingGroup* parent) {
   const BRect frame = ToPixels(view.localFrame);
   const int w = Pixels(frame.Width()), h = Pixels(frame.Height());
   auto* group = new FollowingGroup(0, 0, w, h);
@@ -443,12 +432,17 @@ FltkWindowPeer::NativeWindow::Widgets FltkWindowPeer::NativeWindow::BuildStatusB
   return widgets;
 }
 
-FltkWindowPeer::NativeWindow::Widgets FltkWindowPeer::NativeWindow::BuildButton(const ViewSnapshot& view,
-                                                                                FollowingGroup* parent) {
+FltkDialogWindow::Window::Widgets FltkDialogWindow::Window::BuildButton(const ViewSnapshot& view, int index,
+                                                                        FollowingGroup* parent) {
   const BRect frame = ToPixels(view.localFrame);
   const int w = Pixels(frame.Width()), h = Pixels(frame.Height());
   auto* button = new KeyHintButton(0, 0, w, h, view.isDefault);
-  button->callback([](Fl_Widget*, void* model) { static_cast<BButton*>(model)->Click(); }, view.Button());
+  button->callback(
+      [](Fl_Widget* widget, void* data) {
+        static_cast<Window*>(widget->window())
+            ->fHost.Click(static_cast<int>(reinterpret_cast<intptr_t>(data)));
+      },
+      reinterpret_cast<void*>(static_cast<intptr_t>(index)));
   Style(button);
   parent->Place(button, frame, view.resizingMode);
   Widgets widgets;
@@ -456,7 +450,7 @@ FltkWindowPeer::NativeWindow::Widgets FltkWindowPeer::NativeWindow::BuildButton(
   return widgets;
 }
 
-void FltkWindowPeer::NativeWindow::Refresh(const ViewSnapshot& view, Widgets& widgets) {
+void FltkDialogWindow::Window::Refresh(const ViewSnapshot& view, Widgets& widgets) {
   switch (view.kind) {
     case Kind::kOther:
     case Kind::kBox:
@@ -465,7 +459,9 @@ void FltkWindowPeer::NativeWindow::Refresh(const ViewSnapshot& view, Widgets& wi
     case Kind::kTextEntry:
       widgets.label->copy_label(LabelText(view.label).c_str());
       if (auto* masked = dynamic_cast<MaskedEntry*>(widgets.field)) {
-        masked->Resync();
+        // Only what the kit changed itself (SetText, SelectAll).
+        if (view.textLength != masked->Tracking().ByteLength()) masked->Resync();
+        if (view.allSelected && !masked->Selected()) masked->SetSelected(true);
       } else if (auto* plain = dynamic_cast<PlainEntry*>(widgets.field)) {
         if (plain->value() != view.text) plain->value(view.text.c_str(), static_cast<int>(view.text.size()));
       }
@@ -475,7 +471,7 @@ void FltkWindowPeer::NativeWindow::Refresh(const ViewSnapshot& view, Widgets& wi
       static_cast<Fl_Check_Button*>(widgets.widget)->value(view.value != 0);
       break;
     case Kind::kLabel:
-      widgets.widget->copy_label(LineText(view.text).c_str());
+      widgets.widget->copy_label(widgets.dismissed ? "" : LineText(view.text).c_str());
       // A warning stands out in a red that reads on the window's background.
       widgets.widget->labelcolor(view.emphasis == TextEmphasis::kWarning ? FltkPalette::Warning()
                                                                          : FL_FOREGROUND_COLOR);
@@ -493,7 +489,7 @@ void FltkWindowPeer::NativeWindow::Refresh(const ViewSnapshot& view, Widgets& wi
       widgets.widget->copy_label(LabelText(view.label).c_str());
       break;
   }
-  if (view.Control() != nullptr) {
+  if (view.kind == Kind::kTextEntry || view.kind == Kind::kCheckBox || view.kind == Kind::kButton) {
     if (view.enabled)
       widgets.widget->activate();
     else
@@ -501,34 +497,70 @@ void FltkWindowPeer::NativeWindow::Refresh(const ViewSnapshot& view, Widgets& wi
   }
 }
 
-void FltkWindowPeer::NativeWindow::Update(const WindowSnapshot& shot, int index) {
-  fShot = shot;
-  if (index < 0) return;
-  const ViewSnapshot& view = shot.views[static_cast<size_t>(index)];
-  auto found = fWidgets.find(view.view);
-  if (found == fWidgets.end()) return;  // a view added after Show(): not shown
-  Widgets& widgets = found->second;
-  if (widgets.parent) {
-    const BRect parentSize = ToPixels(ParentBounds(shot, view));
-    widgets.parent->SetModelSize(parentSize.Width(), parentSize.Height());
-    widgets.parent->Place(widgets.widget, ToPixels(view.localFrame), view.resizingMode);
+void FltkDialogWindow::Window::Update(const WindowSnapshot& shot) {
+  // Whether the kit replaced what an entry holds (a refused passphrase
+  // emptied or selected): a warning the user typed away is said anew.
+  bool entriesReset = false;
+  for (const ViewSnapshot& view : shot.views) {
+    auto found = fWidgets.find(view.view);
+    if (found == fWidgets.end() || view.kind != Kind::kTextEntry) continue;
+    if (auto* masked = dynamic_cast<MaskedEntry*>(found->second.field)) {
+      const bool reset =
+          view.textLength != masked->Tracking().ByteLength() || (view.allSelected && !masked->Selected());
+      entriesReset = entriesReset || reset;
+    }
   }
-  if (view.hidden && widgets.widget->visible())
-    widgets.widget->hide();
-  else if (!view.hidden && !widgets.widget->visible())
-    widgets.widget->show();
-  Refresh(view, widgets);
+  const WindowSnapshot previous = std::move(fShot);
+  fShot = shot;
+  for (const ViewSnapshot& view : shot.views) {
+    auto found = fWidgets.find(view.view);
+    if (found == fWidgets.end()) continue;  // a view added after Show(): not shown
+    Widgets& widgets = found->second;
+    if (widgets.parent) {
+      const BRect parentSize = ToPixels(ParentBounds(shot, view));
+      widgets.parent->SetModelSize(parentSize.Width(), parentSize.Height());
+      widgets.parent->Place(widgets.widget, ToPixels(view.localFrame), view.resizingMode);
+    }
+    if (view.hidden && widgets.widget->visible())
+      widgets.widget->hide();
+    else if (!view.hidden && !widgets.widget->visible())
+      widgets.widget->show();
+    if (view.kind == Kind::kLabel && widgets.dismissed) {
+      const ViewSnapshot* before = nullptr;
+      for (const ViewSnapshot& old : previous.views)
+        if (old.view == view.view) before = &old;
+      if (entriesReset || before == nullptr || before->text != view.text) widgets.dismissed = false;
+    }
+    Refresh(view, widgets);
+  }
+  UpdateWindow(shot);
+  // The kit's focus follows the user's (FocusChanged), a little later: a
+  // focus the user moved to is an echo, anything else the kit's own move
+  // (back to the first entry when it asks again).
+  if (shot.focus >= 0 && shot.focus < static_cast<int>(shot.views.size())) {
+    const BView* kitFocus = shot.views[static_cast<size_t>(shot.focus)].view;
+    const auto echo = std::find(fEchoes.begin(), fEchoes.end(), kitFocus);
+    if (echo != fEchoes.end()) {
+      fEchoes.erase(fEchoes.begin(), echo + 1);
+    } else if (kitFocus != fKitFocus) {
+      fEchoes.clear();
+      Focus(kitFocus);
+      fReportedFocus = FocusedView();  // the kit's own choice: nothing to tell it
+    }
+    fKitFocus = kitFocus;
+  }
   redraw();
 }
 
-void FltkWindowPeer::NativeWindow::UpdateWindow(const WindowSnapshot& shot) {
-  fShot = shot;
+void FltkDialogWindow::Window::UpdateWindow(const WindowSnapshot& shot) {
   if (shot.title != label()) copy_label(shot.title.c_str());
   const BRect frame = ToPixels(shot.frame);
   const int newW = Pixels(frame.Width());
   const int newH = Pixels(frame.Height());
   // The kit's size counts; its position is the desktop's to choose.
-  if (newW != w() || newH != h()) {
+  if (newW != fKitW || newH != fKitH) {
+    fKitW = newW;
+    fKitH = newH;
     size_range(1, 1);  // let the kit's size through, then set the range from it
     fMinW = fMinH = 1;
     size(newW, newH);
@@ -536,20 +568,21 @@ void FltkWindowPeer::NativeWindow::UpdateWindow(const WindowSnapshot& shot) {
   }
 }
 
-FltkWindowPeer::NativeWindow::~NativeWindow() { Fl::remove_timeout(AppearLate, this); }
+FltkDialogWindow::Window::~Window() { Fl::remove_timeout(AppearLate, this); }
 
-void FltkWindowPeer::NativeWindow::Appear() {
+void FltkDialogWindow::Window::Appear() {
   Fl::remove_timeout(AppearLate, this);
   if (shown()) return;
   ShowAsProgramDialog(this);
   RaiseForFileManager();
   if (fFocusView) Focus(fFocusView);
+  fReportedFocus = FocusedView();
 }
 
-void FltkWindowPeer::NativeWindow::RaiseForFileManager() {
-  const Window xid = fl_xid(this);
+void FltkDialogWindow::Window::RaiseForFileManager() {
+  const ::Window xid = fl_xid(this);
   if (!xid) return;
-  if (be_app == nullptr) {
+  if (FltkInsideAnotherProgram()) {
     // Called by a file manager: no window of ours is the user's focus, and
     // none is ours to be transient for; ask the desktop to raise and focus it.
     XRaiseWindow(fl_display, xid);
@@ -566,7 +599,7 @@ void FltkWindowPeer::NativeWindow::RaiseForFileManager() {
   XFlush(fl_display);
 }
 
-void FltkWindowPeer::NativeWindow::Focus(const BView* view) {
+void FltkDialogWindow::Window::Focus(const BView* view) {
   fFocusView = view;
   if (!shown()) return;  // Appear() gives it
   auto found = fWidgets.find(view);
@@ -575,7 +608,7 @@ void FltkWindowPeer::NativeWindow::Focus(const BView* view) {
   if (std::find(fFocusOrder.begin(), fFocusOrder.end(), target) != fFocusOrder.end()) target->take_focus();
 }
 
-void FltkWindowPeer::NativeWindow::MoveFocus(int step) {
+void FltkDialogWindow::Window::MoveFocus(int step) {
   if (fFocusOrder.empty()) return;
   const auto count = static_cast<int>(fFocusOrder.size());
   auto current = std::find(fFocusOrder.begin(), fFocusOrder.end(), Fl::focus());
@@ -588,39 +621,53 @@ void FltkWindowPeer::NativeWindow::MoveFocus(int step) {
   }
 }
 
-void FltkWindowPeer::NativeWindow::UserTyped() {
-  for (const ViewSnapshot& view : fShot.views) {
-    if (view.kind != Kind::kLabel || view.emphasis != TextEmphasis::kWarning) continue;
-    auto found = fWidgets.find(view.view);
-    if (found == fWidgets.end()) continue;
-    const char* shown = found->second.widget->label();
-    if (shown == nullptr || *shown == '\0') continue;
-    found->second.widget->copy_label("");
-    found->second.widget->redraw();
+void FltkDialogWindow::Window::UserTyped() {
+  for (auto& [view, widgets] : fWidgets) {
+    if (widgets.kind != Kind::kLabel || widgets.dismissed) continue;
+    const auto latest = std::find_if(fShot.views.begin(), fShot.views.end(),
+                                     [view = view](const ViewSnapshot& shot) { return shot.view == view; });
+    if (latest == fShot.views.end() || latest->emphasis != TextEmphasis::kWarning) continue;
+    widgets.dismissed = true;
+    widgets.widget->copy_label("");
+    widgets.widget->redraw();
   }
 }
 
-void FltkWindowPeer::NativeWindow::PressEnter() {
-  // The view whose widget has the focus, in the kit's last reading.
-  int focused = -1;
+int FltkDialogWindow::Window::FocusedView() const {
   for (const auto& [view, widgets] : fWidgets) {
     Fl_Widget* target = widgets.field ? widgets.field : widgets.widget;
-    if (target == Fl::focus() && target->window() == this) focused = fShot.IndexOf(view);
+    if (target == Fl::focus() && target->window() == this) return widgets.index;
   }
-  const EnterAction action = WhatEnterDoes(fShot, focused);
-  if (action.kind == EnterAction::Kind::kClick) {
-    fShot.views[static_cast<size_t>(action.view)].Button()->Click();
-  } else if (action.kind == EnterAction::Kind::kMoveFocus) {
-    Focus(fShot.views[static_cast<size_t>(action.view)].view);
+  return -1;
+}
+
+void FltkDialogWindow::Window::ReportFocus() {
+  const int focused = FocusedView();
+  if (focused < 0 || focused == fReportedFocus) return;
+  fReportedFocus = focused;
+  for (const auto& [view, widgets] : fWidgets)
+    if (widgets.index == focused) fEchoes.push_back(view);
+  fHost.FocusChanged(focused);
+}
+
+void FltkDialogWindow::Window::PressEnter() {
+  // The host clicks what the kit's rule says, or names where the focus goes.
+  const int moveTo = fHost.Enter(FocusedView());
+  for (const auto& [view, widgets] : fWidgets) {
+    if (widgets.index == moveTo && moveTo >= 0) {
+      Focus(view);
+      ReportFocus();
+    }
   }
 }
 
-int FltkWindowPeer::NativeWindow::handle(int event) {
+int FltkDialogWindow::Window::handle(int event) {
   if (event == FL_KEYBOARD || event == FL_SHORTCUT) {
     const int key = Fl::event_key();
     const bool modified = Fl::event_state(FL_CTRL | FL_ALT | FL_META) != 0;
     if (key == FL_Tab && !modified) {
       MoveFocus(Fl::event_shift() ? -1 : 1);
+      ReportFocus();
       return 1;
     }
     if ((key == FL_Enter || key == FL_KP_Enter) && !modified) {
@@ -632,61 +679,38 @@ int FltkWindowPeer::NativeWindow::handle(int event) {
       return 1;
     }
   }
-  return Fl_Double_Window::handle(event);
+  const int handled = Fl_Double_Window::handle(event);
+  if (event == FL_PUSH) ReportFocus();  // a click into another control
+  return handled;
 }
 
-FltkWindowPeer::FltkWindowPeer(BWindow* window, FltkUiThread& ui) : fWindow(window), fUi(ui) {}
-
-FltkWindowPeer::~FltkWindowPeer() { Close(); }
-
-void FltkWindowPeer::Show() {
-  if (fShown) return;
-  fShown = true;
-  const WindowSnapshot shot = TakeSnapshot(*fWindow);
-  fUi.Run([this, &shot] {
-    fNative = std::make_unique<NativeWindow>(fWindow, shot);
+FltkDialogWindow::FltkDialogWindow(FltkUiThread& ui, const WindowSnapshot& snapshot,
+                                   frontend::WindowHost& host)
+    : fUi(ui) {
+  fUi.Run([&] {
+    fWindow = std::make_unique<Window>(snapshot, host);
     // A window whose builder never lets go of it after Show() still appears.
-    Fl::add_timeout(kSettleTimeout, NativeWindow::AppearLate, fNative.get());
+    Fl::add_timeout(kSettleTimeout, Window::AppearLate, fWindow.get());
   });
 }
 
-void FltkWindowPeer::Settled() {
+FltkDialogWindow::~FltkDialogWindow() {
+  fUi.Run([this] {
+    fWindow->hide();
+    fWindow.reset();
+  });
+}
+
+void FltkDialogWindow::Update(const WindowSnapshot& snapshot) {
+  fUi.Post([this, snapshot] {
+    if (fWindow) fWindow->Update(snapshot);
+  });
+}
+
+void FltkDialogWindow::Present() {
   // The window goes on the screen only now, with what its builder set right
   // after Show() (the check box's preset value) already in the widgets.
-  if (!fShown) return;
   fUi.Post([this] {
-    if (fNative) fNative->Appear();
-  });
-}
-
-void FltkWindowPeer::Close() {
-  if (!fShown) return;
-  fShown = false;
-  fUi.Run([this] {
-    if (!fNative) return;
-    fNative->hide();
-    fNative.reset();
-  });
-}
-
-void FltkWindowPeer::ViewChanged(BView* view) {
-  if (!fShown) return;  // Show() reads everything
-  WindowSnapshot shot = TakeSnapshot(*fWindow);
-  // A text control's text view stands for the control (focus changes name it).
-  int index = shot.IndexOf(view);
-  if (index < 0 && view->Parent()) index = shot.IndexOf(view->Parent());
-  const bool focus = index >= 0 && index == shot.focus;
-  fUi.Post([this, shot = std::move(shot), index, focus] {
-    if (!fNative) return;
-    fNative->Update(shot, index);
-    if (focus) fNative->Focus(shot.views[static_cast<size_t>(index)].view);
-  });
-}
-
-void FltkWindowPeer::WindowChanged() {
-  if (!fShown) return;
-  WindowSnapshot shot = TakeSnapshot(*fWindow);
-  fUi.Post([this, shot = std::move(shot)] {
-    if (fNative) fNative->UpdateWindow(shot);
+    if (fWindow) fWindow->Appear();
   });
 }
