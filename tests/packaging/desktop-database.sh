@@ -24,6 +24,32 @@ cp /usr/share/mime/packages/*.xml "$share/mime/packages/vaultpair.xml" "$merged/
 update-mime-database "$merged/mime" || fail "update-mime-database of the merged types"
 
 lower() { tr 'A-Z' 'a-z'; }
+
+# Another package's claim on the same globs in the same database, on any
+# machine (KDE's is not everywhere): the containers keep their types.
+rival=$scratch/rival/mime
+mkdir -p "$rival/packages"
+cp "$share/mime/packages/vaultpair.xml" "$rival/packages/"
+cat >"$rival/packages/rival.xml" <<'RIVAL'
+<?xml version="1.0" encoding="UTF-8"?>
+<mime-info xmlns="http://www.freedesktop.org/standards/shared-mime-info">
+  <mime-type type="image/x-rival-raw">
+    <comment>Camera raw picture</comment>
+    <glob pattern="*.cs1"/>
+    <glob pattern="*.cs2"/>
+  </mime-type>
+</mime-info>
+RIVAL
+update-mime-database "$rival" || fail "update-mime-database with a rival"
+for edition in 1 2; do
+    for try in 1 2 3; do
+        head -c 64 /dev/urandom >"$scratch/rival-$try.cs$edition"
+        type=$(XDG_DATA_DIRS=$scratch/rival gio info -a standard::content-type "$scratch/rival-$try.cs$edition" |
+            sed -n 's/^ *standard::content-type: //p' | lower)
+        [ "$type" = application/x-ciphersaber-$edition ] || fail "beside a rival claim GIO says .cs$edition is '$type'"
+    done
+done
+
 for edition in 1 2; do
     for name in x.cs$edition "upper case.CS$edition"; do
         head -c 64 /dev/urandom >"$scratch/$name"
