@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/interface/gtk/module/GtkUiThread.h"
+#include "platform/interface/gtk/module/LaunchActivation.h"
 #include "platform/interface/gtk/module/SecretEntryBuffer.h"
 
 using Kind = ViewSnapshot::Kind;
@@ -544,7 +545,7 @@ GtkDialogWindow::GtkDialogWindow(GtkUiThread& ui, frontend::WindowHost& host, co
     state.pointer = GtkUiThread::HasPointer();
     if (state.pointer) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
     gtk_window_set_resizable(window, FALSE);
-    if (!startupId.empty()) gtk_window_set_startup_id(window, startupId.c_str());
+    UseLaunchActivation(window, startupId);
     atk_object_set_role(gtk_widget_get_accessible(state.window), ATK_ROLE_DIALOG);
     g_signal_connect(state.window, "key-press-event", G_CALLBACK(OnKey), fState);
     g_signal_connect(state.window, "delete-event", G_CALLBACK(OnDelete), fState);

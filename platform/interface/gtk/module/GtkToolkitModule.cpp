@@ -20,6 +20,7 @@
 #include "platform/interface/frontend/FrontEnd.h"
 #include "platform/interface/gtk/module/GtkDialogWindow.h"
 #include "platform/interface/gtk/module/GtkUiThread.h"
+#include "platform/interface/gtk/module/LaunchActivation.h"
 
 namespace {
 
@@ -183,7 +184,7 @@ class Toolkit final : public frontend::Toolkit {
         std::lock_guard lock(fLock);
         startupId.swap(fStartupId);
       }
-      if (!startupId.empty()) gtk_window_set_startup_id(GTK_WINDOW(dialog), startupId.c_str());
+      UseLaunchActivation(GTK_WINDOW(dialog), startupId);
       gtk_window_present(GTK_WINDOW(dialog));
     });
     std::unique_lock lock(answer->lock);
