@@ -57,6 +57,17 @@ std::string LabelText(const std::string& label) {
 // A label is one line: the host escaped newlines and bytes outside UTF-8.
 std::string LineText(const std::string& text) { return LabelText(text); }
 
+// Where the view's widget goes in its parent, in pixels. FLTK draws a
+// label 3 pixels in from each side of its box: a line's box is widened to
+// the right by both, so the text keeps its place beside the prompts and has
+// the whole width the kit measured it for (the names of a selection, as
+// many as fit, the last one not cut).
+BRect PlacedFrame(const ViewSnapshot& view) {
+  BRect frame = ToPixels(view.localFrame);
+  if (view.kind == ViewSnapshot::Kind::kLabel) frame.right += 6;
+  return frame;
+}
+
 // The status bar's line: label and text on the left, trailing text and
 // label on the right.
 std::string Joined(const std::string& first, const std::string& second) {
@@ -387,7 +398,7 @@ FltkDialogWindow::Window::Widgets FltkDialogWindow::Window::BuildCheckBox(const 
 
 FltkDialogWindow::Window::Widgets FltkDialogWindow::Window::BuildLabel(const ViewSnapshot& view,
                                                                        FollowingGroup* parent) {
-  const BRect frame = ToPixels(view.localFrame);
+  const BRect frame = PlacedFrame(view);
   auto* line = new Fl_Box(0, 0, Pixels(frame.Width()), Pixels(frame.Height()));
   line->box(FL_NO_BOX);
   line->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
@@ -519,7 +530,7 @@ void FltkDialogWindow::Window::Update(const WindowSnapshot& shot) {
     if (widgets.parent) {
       const BRect parentSize = ToPixels(ParentBounds(shot, view));
       widgets.parent->SetModelSize(parentSize.Width(), parentSize.Height());
-      widgets.parent->Place(widgets.widget, ToPixels(view.localFrame), view.resizingMode);
+      widgets.parent->Place(widgets.widget, PlacedFrame(view), view.resizingMode);
     }
     if (view.hidden && widgets.widget->visible())
       widgets.widget->hide();
