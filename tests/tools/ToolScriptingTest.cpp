@@ -317,6 +317,41 @@ TEST_F(ToolScriptingTest, AnOutputThatIsNoFileIsWrittenInPlace) {
   }
 }
 
+// One file, one job: a file named twice is encrypted once, and a second file
+// whose output an earlier one of the run takes is refused with its reason.
+TEST_F(ToolScriptingTest, OneFileIsOneJob) {
+  const std::string pass = PassFile();
+  for (const std::vector<std::string>& names : {std::vector<std::string>{"notes.txt", "./notes.txt"},
+                                                {"notes.txt", (work_ / "notes.txt").string()}}) {
+    ToolOutcome twice = Script(ENCRYPT_TOOL, [&] {
+      std::vector<std::string> arguments{"--batch", "--passphrase-file", pass};
+      arguments.insert(arguments.end(), names.begin(), names.end());
+      return arguments;
+    }());
+    EXPECT_EQ(twice.run.exitCode, 0) << twice.Describe();
+    EXPECT_EQ(twice.run.err, "") << "one job, nothing displaced";
+    EXPECT_EQ(tool_check::Decipher(ReadFile(work_ / "notes.txt.cs1"), "correct horse"), kText);
+    EXPECT_TRUE(Entries(TrashFiles()).empty());
+    fs::remove(work_ / "notes.txt.cs1");
+  }
+
+  // x.cs1 and x.cs2 both decrypt to x: the first does, the second is refused,
+  // and the older x goes to the Trash once.
+  const std::string container = tool_check::Encipher(kText, "correct horse", "0123456789");
+  WriteFile(work_ / "x.cs1", container);
+  WriteFile(work_ / "x.cs2", container);
+  WriteFile(work_ / "x", "an older x\n");
+  ToolOutcome both =
+      Script(DECRYPT_TOOL, {"--batch", "--passphrase-file", pass, "--rounds", "1", "x.cs1", "x.cs2"});
+  EXPECT_EQ(both.run.exitCode, 1) << both.Describe();
+  EXPECT_NE(both.run.err.find("its output \"x\" is already the output of \"x.cs1\" in this run"),
+            std::string::npos)
+      << both.Describe();
+  EXPECT_EQ(ReadFile(work_ / "x"), kText);
+  EXPECT_EQ(Entries(TrashFiles()), std::vector<std::string>{"x"});
+  EXPECT_EQ(ReadFile(TrashFiles() / "x"), "an older x\n");
+}
+
 TEST_F(ToolScriptingTest, StandardInputAndOutputAreStreams) {
   const std::string pass = PassFile();
   std::string stream;

@@ -187,6 +187,12 @@ std::optional<Failure> FileJob::CheckOutputFolder() const {
   return std::nullopt;
 }
 
+std::string FileJob::PlannedOutputName() const {
+  std::string name;
+  if (fItem.standardOutput || OutputNameFor(fKind, fItem, fRounds, &name)) return "";
+  return name;
+}
+
 bool FileJob::LooksLikeContainer() const {
   if (fItem.standardInput) return true;  // a pipe can be read only once, by the job
   BFile input(&fItem.file, B_READ_ONLY);

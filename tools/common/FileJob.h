@@ -57,6 +57,10 @@ class FileJob {
   // be read passes: the steps then say why.
   bool LooksLikeContainer() const;
 
+  // The name the output will take in its folder; empty when it goes to
+  // standard output or cannot be named.
+  std::string PlannedOutputName() const;
+
   // Every step up to a complete output under its name. Takes over the
   // passphrase copy and releases it, blanked, once the key is made; whatever
   // the ending, the key material is wiped when it returns.

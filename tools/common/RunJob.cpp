@@ -7,11 +7,14 @@
 #include <atomic>
 #include <cctype>
 #include <exception>
+#include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -254,6 +257,40 @@ std::optional<Failure> CheckSelected(const JobKind& kind, const JobItem& item, c
   return std::nullopt;
 }
 
+// The outputs the files of a selection will write, by folder and name: a
+// second file whose output an earlier one takes is refused, so that no job
+// displaces or replaces what another job of the same run wrote.
+class TakenOutputs {
+ public:
+  std::optional<Failure> Take(const JobItem& item, const std::string& outputName) {
+    struct stat folder;
+    if (outputName.empty() || ::stat(item.dir.Path().c_str(), &folder) != 0) return std::nullopt;
+    auto [taken, fresh] = fTaken.try_emplace({folder.st_dev, folder.st_ino, outputName}, item.file.name);
+    if (fresh) return std::nullopt;
+    return Failure::Of(Format(_("its output %s is already the output of %s in this run"),
+                              Quoted(outputName).c_str(), Quoted(taken->second).c_str()));
+  }
+
+ private:
+  std::map<std::tuple<dev_t, ino_t, std::string>, std::string> fTaken;
+};
+
+// One file, one job: a file named twice (a.txt and ./a.txt, a link and its
+// file, two hard links) is one item of the run, the first that names it.
+std::vector<const JobItem*> DistinctFiles(const std::vector<const JobItem*>& items) {
+  std::vector<const JobItem*> distinct;
+  std::set<std::pair<dev_t, ino_t>> seen;
+  for (const JobItem* item : items) {
+    struct stat st;
+    BEntry entry(&item->file, true);
+    if (!item->standardInput && entry.InitCheck() == B_OK && entry.GetStat(&st) == B_OK &&
+        !seen.insert({st.st_dev, st.st_ino}).second)
+      continue;
+    distinct.push_back(item);
+  }
+  return distinct;
+}
+
 // The CPUs this process may run on: fewer than the machine has under taskset
 // or a cgroup's cpuset, which hardware_concurrency() does not see.
 unsigned UsableCpus() {
@@ -388,9 +425,12 @@ JobResult RunSelection(const JobKind& kind, const std::vector<const JobItem*>& i
   std::vector<FileOutcome*> readyOutcomes;
   std::vector<std::string> problems;
   std::vector<std::string> problemLines;  // each as a one-file run says it
+  TakenOutputs taken;
   for (size_t i = 0; i < items.size(); ++i) {
     outcomes[i].name = items[i]->file.name;
-    if (std::optional<Failure> problem = CheckSelected(kind, *items[i], options)) {
+    std::optional<Failure> problem = CheckSelected(kind, *items[i], options);
+    if (!problem) problem = taken.Take(*items[i], FileJob(kind, *items[i], options).PlannedOutputName());
+    if (problem) {
       outcomes[i].end = FileOutcome::End::kSkipped;
       outcomes[i].reason = ReasonOf(*problem);
       problems.push_back(
@@ -564,6 +604,7 @@ JobResult RunJob(const JobKind& kind, const JobRequest& request) {
   std::vector<const JobItem*> items;
   for (const JobItem& item : request.items)
     if (item.file.IsSet()) items.push_back(&item);
+  items = DistinctFiles(items);
   if (items.empty()) return JobResult::kFailed;
   GivenPassphrase given;
   const bool isGiven = !request.options.passphrase.Asks();
