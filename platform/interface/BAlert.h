@@ -23,6 +23,10 @@ class BAlert {
   const std::string& Text() const { return fText; }
   const std::vector<std::string>& Buttons() const { return fButtons; }
   alert_type Type() const { return fType; }
+  // The button Enter picks and closing the alert means, on every window
+  // system: the last one (a "Cancel" beside "Decrypt Anyway"). A window
+  // system marks it as the default and may place it as its desktop does.
+  int32 DefaultButton() const { return static_cast<int32>(fButtons.size()) - 1; }
 
  private:
   ~BAlert() = default;  // Go() deletes the alert

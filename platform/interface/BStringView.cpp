@@ -7,6 +7,7 @@ BStringView::~BStringView() = default;
 
 void BStringView::SetText(const char* text) {
   fText = text ? text : "";
+  ++fTextSerial;
   Invalidate();
 }
 

@@ -12,12 +12,17 @@ class BStringView : public BView {
   ~BStringView() override;
 
   const char* Text() const { return fText.c_str(); }
+  // Each call is a new saying of the line, even of the same text: a window
+  // system may announce it again (a warning after a second failed try).
   void SetText(const char* text);
+  // How many times SetText() was called.
+  uint32 TextSerial() const { return fTextSerial; }
 
   void SetEmphasis(TextEmphasis emphasis);
   TextEmphasis Emphasis() const { return fEmphasis; }
 
  private:
   std::string fText;
+  uint32 fTextSerial = 0;
   TextEmphasis fEmphasis = TextEmphasis::kNormal;
 };

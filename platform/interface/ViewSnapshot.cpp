@@ -1,7 +1,9 @@
 #include "platform/interface/ViewSnapshot.h"
 
 #include <algorithm>
+#include <utility>
 
+#include "platform/interface/AccessKeys.h"
 #include "platform/interface/BBox.h"
 #include "platform/interface/BButton.h"
 #include "platform/interface/BCheckBox.h"
@@ -24,6 +26,7 @@ void ReadKind(const BView& view, ViewSnapshot& shot) {
     shot.kind = Kind::kLabel;
     shot.text = line->Text();
     shot.emphasis = line->Emphasis();
+    shot.textSerial = line->TextSerial();
   } else if (auto* entry = dynamic_cast<const BTextControl*>(&view)) {
     shot.kind = Kind::kTextEntry;
     shot.label = entry->Label();
@@ -128,10 +131,40 @@ bool WindowSnapshot::ShowsProgress() const {
                      [](const ViewSnapshot& shot) { return shot.kind == Kind::kStatusBar; });
 }
 
+std::vector<int> WindowSnapshot::ReadingOrder() const {
+  std::vector<int> leaves;
+  for (size_t i = 0; i < views.size(); ++i)
+    if (views[i].kind != Kind::kBox && views[i].kind != Kind::kOther) leaves.push_back(static_cast<int>(i));
+  std::stable_sort(leaves.begin(), leaves.end(), [&](int a, int b) {
+    return views[static_cast<size_t>(a)].frame.top < views[static_cast<size_t>(b)].frame.top;
+  });
+  // A view that begins above the bottom of the row so far is on that row.
+  std::vector<std::pair<size_t, int>> placed;  // (row, view)
+  size_t row = 0;
+  float rowBottom = 0;
+  for (size_t i = 0; i < leaves.size(); ++i) {
+    const BRect& frame = views[static_cast<size_t>(leaves[i])].frame;
+    if (i == 0 || frame.top > rowBottom) {
+      row += i == 0 ? 0 : 1;
+      rowBottom = frame.bottom;
+    } else {
+      rowBottom = std::max(rowBottom, frame.bottom);
+    }
+    placed.emplace_back(row, leaves[i]);
+  }
+  std::stable_sort(placed.begin(), placed.end(), [&](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    return views[static_cast<size_t>(a.second)].frame.left < views[static_cast<size_t>(b.second)].frame.left;
+  });
+  std::vector<int> order;
+  for (const auto& [unused, view] : placed) order.push_back(view);
+  return order;
+}
+
 std::vector<int> WindowSnapshot::FocusOrder() const {
   std::vector<int> order;
-  for (size_t i = 0; i < views.size(); ++i)
-    if (views[i].TakesFocus()) order.push_back(static_cast<int>(i));
+  for (int view : ReadingOrder())
+    if (views[static_cast<size_t>(view)].TakesFocus()) order.push_back(view);
   return order;
 }
 
@@ -143,6 +176,18 @@ WindowSnapshot TakeSnapshot(const BWindow& window) {
   shot.feel = window.Feel();
   shot.flags = window.Flags();
   if (const BView* top = window.TopView()) Read(*top, -1, BPoint(0, 0), FocusedView(window), shot);
+  // The access keys go in the keyboard's order, so the first control keeps
+  // its letter whatever comes after it.
+  std::vector<int> keyed;
+  std::vector<std::string> labels;
+  for (int view : shot.FocusOrder()) {
+    const Kind kind = shot.views[static_cast<size_t>(view)].kind;
+    if (kind != Kind::kButton && kind != Kind::kCheckBox) continue;
+    keyed.push_back(view);
+    labels.push_back(shot.views[static_cast<size_t>(view)].label);
+  }
+  const std::vector<int> keys = ChooseAccessKeys(labels);
+  for (size_t i = 0; i < keyed.size(); ++i) shot.views[static_cast<size_t>(keyed[i])].accessKey = keys[i];
   return shot;
 }
 

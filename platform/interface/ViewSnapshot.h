@@ -6,9 +6,11 @@
 // locked (or, before Show(), on the thread that builds the window); after
 // that it is plain data and may go to any thread.
 //
-// Views come depth first from the window's top view, which is views[0]; that
-// order is also the keyboard order (skip what is not navigable, enabled and
-// shown). A text control stands for its editable text view: the text view is
+// Views come depth first from the window's top view, which is views[0]. The
+// keyboard goes in the order a reader's eye does (ReadingOrder): rows top to
+// bottom, each left to right, so that Tab reaches Cancel before the Okay to
+// its right whichever was added first (skip what is not navigable, enabled
+// and shown). A text control stands for its editable text view: the text view is
 // not listed, and the focus on it is the control's.
 //
 // A text entry's label is its prompt: window systems that relate a label to
@@ -66,6 +68,11 @@ struct ViewSnapshot {
   float maxValue = 0;                             // status bars
   float barHeight = 0;                            // status bars: the bar below the line of text
   TextEmphasis emphasis = TextEmphasis::kNormal;  // labels
+  // Labels: changes with every setting of the text, even to the same text.
+  uint32 textSerial = 0;
+  // Buttons and check boxes: the byte offset in the label of the character
+  // that is its access key (AccessKeys.h), or -1.
+  int accessKey = -1;
 
   BRect frame;       // in window coordinates
   BRect localFrame;  // in the parent's coordinates (the view's own Frame())
@@ -96,7 +103,7 @@ struct WindowSnapshot {
   window_look look = B_TITLED_WINDOW_LOOK;
   window_feel feel = B_NORMAL_WINDOW_FEEL;
   uint32 flags = 0;
-  std::vector<ViewSnapshot> views;  // depth first: the keyboard order
+  std::vector<ViewSnapshot> views;  // depth first
   int focus = -1;                   // the focused view, or -1
   int defaultButton = -1;           // the default button, or -1
 
@@ -106,7 +113,10 @@ struct WindowSnapshot {
   const ViewSnapshot* Find(std::string_view name) const;
   // Whether any view is a status bar: the window shows a job's progress.
   bool ShowsProgress() const;
-  // The views the keyboard reaches, in order.
+  // The views that show something (no boxes, no plain views), in rows top
+  // to bottom, each left to right; views that overlap in height share a row.
+  std::vector<int> ReadingOrder() const;
+  // The views the keyboard reaches, in reading order.
   std::vector<int> FocusOrder() const;
 };
 

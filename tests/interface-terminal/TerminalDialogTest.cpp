@@ -40,6 +40,7 @@ TerminalDialog Alert(std::vector<std::string> buttons) {
     button.label = label;
     items.push_back(button);
   }
+  items.back().isDefault = buttons.size() > 0;  // the last, as the kit marks it
   return TerminalDialog(TerminalDialog::Style::Alert, "", items);
 }
 
@@ -70,10 +71,11 @@ TEST(TerminalDialog, TabAndShiftTabFollowViewOrderAndWrap) {
   EXPECT_EQ(backward, (std::vector<int>{0, 3, 2}));
   // Plain text never takes the focus.
   TerminalDialog alert = Alert({"Okay", "Cancel"});
+  EXPECT_EQ(alert.Focus(), 2);  // an alert starts on its default button
+  alert.HandleKey({Key::Tab, {}});
   EXPECT_EQ(alert.Focus(), 1);
   alert.HandleKey({Key::Tab, {}});
-  alert.HandleKey({Key::Tab, {}});
-  EXPECT_EQ(alert.Focus(), 1);
+  EXPECT_EQ(alert.Focus(), 2);
 }
 
 TEST(TerminalDialog, KeysMeanWhatTheFocusedControlDoes) {
@@ -131,13 +133,16 @@ TEST(TerminalDialog, TypingOverASelectedFieldCountsAfresh) {
   }
 }
 
-TEST(TerminalDialog, AlertEnterPicksFocusedButtonEscapeTheLast) {
-  TerminalDialog alert = Alert({"Okay", "Retry", "Cancel"});
-  EXPECT_EQ(alert.HandleKey({Key::Enter, {}}), (TerminalAction{Act::Click, 1, {}}));
+TEST(TerminalDialog, AlertEnterPicksTheDefaultThenTheFocusedButtonEscapeTheLast) {
+  TerminalDialog alert = Alert({"Decrypt Anyway", "Retry", "Cancel"});
+  // Enter picks the default (the last), as every other window system's alert does, and says so.
+  EXPECT_NE(Screen(alert).find("Enter: Cancel"), std::string::npos) << Screen(alert);
+  EXPECT_EQ(alert.HandleKey({Key::Enter, {}}), (TerminalAction{Act::Click, 3, {}}));
   EXPECT_EQ(alert.HandleKey({Key::Escape, {}}), (TerminalAction{Act::Click, 3, {}}));
   EXPECT_EQ(alert.HandleKey({Key::Interrupt, {}}), (TerminalAction{Act::Interrupt, -1, {}}));
   alert.HandleKey({Key::Tab, {}});
-  EXPECT_EQ(alert.HandleKey({Key::Enter, {}}), (TerminalAction{Act::Click, 2, {}}));
+  EXPECT_NE(Screen(alert).find("Enter: Decrypt Anyway"), std::string::npos) << Screen(alert);
+  EXPECT_EQ(alert.HandleKey({Key::Enter, {}}), (TerminalAction{Act::Click, 1, {}}));
 }
 
 TEST(TerminalDialog, DrawsLabelsMasksBoxAndButtonsWhereTheWindowHasThem) {
@@ -150,7 +155,7 @@ TEST(TerminalDialog, DrawsLabelsMasksBoxAndButtonsWhereTheWindowHasThem) {
   size_t cancel = screen.find("< Cancel >");
   ASSERT_NE(okay, std::string::npos);
   ASSERT_NE(cancel, std::string::npos);
-  EXPECT_LT(cancel, okay);  // left to right as in the window; Tab still goes Okay, then Cancel
+  EXPECT_LT(cancel, okay);  // left to right as in the window
   EXPECT_NE(screen.find("Enter: Okay"), std::string::npos);
 
   EXPECT_NE(Screen(PasswordDialog(0, false)).find("[ ] Move"), std::string::npos);

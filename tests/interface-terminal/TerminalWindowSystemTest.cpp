@@ -133,10 +133,11 @@ TEST(TerminalPasswordDialog, KeysGiveTheAnswer) {
       {"Ctrl-U clears the field", false, "Qz8Tk\x15Nw3\r", true, "Nw3", false, "Qz8Tk"},
       {"three spaces are a passphrase", false, "   \r", true, "   ", false, ""},
       {"typing on the box goes nowhere", false, "Hy6\tLp\r", true, "Hy6", false, "Hy6"},
-      {"Tab to Okay, Enter", false, "Rt5Ug\t\t\r", true, "Rt5Ug", false, "Rt5Ug"},
+      {"Tab to Okay, after Cancel as the eye reads, Enter", false, "Rt5Ug\t\t\t\r", true, "Rt5Ug", false,
+       "Rt5Ug"},
       {"Escape cancels", true, "Xc2Vb\x1b", false, "", false, "Xc2Vb"},
-      {"Shift+Tab to Cancel, Enter", false, "Mn4Bv\x1b[Z\r", false, "", false, "Mn4Bv"},
-      {"Tab to Cancel, Space", false, "Mn4Bv\t\t\t ", false, "", false, "Mn4Bv"},
+      {"Shift+Tab twice to Cancel, Enter", false, "Mn4Bv\x1b[Z\x1b[Z\r", false, "", false, "Mn4Bv"},
+      {"Tab to Cancel, Space", false, "Mn4Bv\t\t ", false, "", false, "Mn4Bv"},
       {"Okay with an empty entry is no answer", true, "\r", false, "", false, ""},
   };
   for (const auto& c : cases) {
@@ -346,7 +347,7 @@ TEST(TerminalPasswordDialog, DumbTerminalShowsAMaskPerKeyWithoutReprinting) {
   EXPECT_EQ(boxes(), 1u) << "typing and Tab reprinted the dialog:\n" << pty->Output();
   ASSERT_TRUE(pty->Write(" "));  // the box says something new: it is written again, ticked
   ASSERT_TRUE(pty->WaitFor("| [x] Move Original File")) << pty->Output();
-  ASSERT_TRUE(pty->Write("\t\t"));
+  ASSERT_TRUE(pty->Write("\t"));  // Cancel comes first, left of Okay
   ASSERT_TRUE(pty->WaitFor("> Cancel <")) << pty->Output();
   ASSERT_TRUE(pty->Write("\r"));
   auto answer = ReadAnswer(*pty);
@@ -482,9 +483,9 @@ TEST(TerminalAlert, EnterPicksTheFirstButtonEscapeTheLast) {
   const Case cases[] = {
       {{}, "\r", "ALERT 0"},
       {{}, "\x1b", "ALERT 0"},
-      {{"Okay", "Cancel"}, "\r", "ALERT 0"},
+      {{"Okay", "Cancel"}, "\r", "ALERT 1"},  // the default: the last
       {{"Okay", "Cancel"}, "\x1b", "ALERT 1"},
-      {{"Okay", "Cancel"}, "\t\r", "ALERT 1"},
+      {{"Okay", "Cancel"}, "\t\r", "ALERT 0"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> arguments{"alert"};
@@ -529,7 +530,7 @@ TEST(TerminalPasswordDialog, EncryptAsksTwice) {
       {"different, then the same", {"Ab3\tXy9\r", "Cd4\tCd4\r"}, true, "Cd4", false},
       {"the focus goes entry, repeat, box", {"Ab3\tAb3\t \r"}, true, "Ab3", true},
       {"Escape in the repeat entry", {"Ab3\t\x1b"}, false, "", false},
-      {"Enter on Cancel, after Okay in the order", {"Ab3\tAb3\t\t\t\r"}, false, "", false},
+      {"Enter on Cancel, before Okay in the order", {"Ab3\tAb3\t\t\r"}, false, "", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -175,6 +175,51 @@ TEST_F(ViewSnapshotTest, HiddenDisabledAndEmphasisedViewsSaySo) {
   EXPECT_EQ(shot.FocusOrder(), order) << "the disabled Cancel is passed over";
 }
 
+// The keyboard goes as the eye reads, whichever view was added first: the
+// passphrase window adds its Okay before the Cancel on its left.
+TEST_F(ViewSnapshotTest, TheKeyboardGoesRowByRowLeftToRight) {
+  auto* window = new BWindow(BRect(0, 0, 300, 200), "Order", B_TITLED_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, 0);
+  auto* box = new BBox(BRect(0, 0, 300, 200), "box");
+  window->AddChild(box);
+  auto* okay = new BButton(BRect(200, 150, 280, 174), "okay", "Okay", new BMessage(0));
+  box->AddChild(okay);
+  auto* cancel = new BButton(BRect(110, 150, 190, 174), "cancel", "Cancel", new BMessage(1));
+  box->AddChild(cancel);
+  auto* check = new BCheckBox(BRect(5, 110, 295, 127), "trash", "Move to Trash", nullptr);
+  box->AddChild(check);
+  auto* second = new BTextControl(BRect(5, 60, 295, 79), "second", "Again:", "", nullptr);
+  box->AddChild(second);
+  auto* first = new BTextControl(BRect(5, 30, 295, 49), "first", "Secret:", "", nullptr);
+  box->AddChild(first);
+  auto* line = new BStringView(BRect(5, 5, 295, 18), "line", "note.txt");
+  box->AddChild(line);
+  // A view a little lower than its neighbour's top still shares its row.
+  auto* help = new BButton(BRect(5, 152, 80, 176), "help", "Help", new BMessage(2));
+  box->AddChild(help);
+  const WindowSnapshot shot = TakeSnapshot(*window);
+  auto index = [&](const BView* view) { return Index(shot, view); };
+  EXPECT_EQ(shot.ReadingOrder(), (std::vector<int>{index(line), index(first), index(second), index(check),
+                                                   index(help), index(cancel), index(okay)}));
+  EXPECT_EQ(shot.FocusOrder(), (std::vector<int>{index(first), index(second), index(check), index(help),
+                                                 index(cancel), index(okay)}));
+  // Access keys follow the same order: the check box keeps its first letter.
+  EXPECT_EQ(shot.views[static_cast<size_t>(index(check))].accessKey, 0);
+  EXPECT_EQ(shot.views[static_cast<size_t>(index(okay))].accessKey, 0);
+  EXPECT_EQ(shot.views[static_cast<size_t>(index(first))].accessKey, -1) << "entries have none";
+  window->Lock();
+  window->Quit();
+}
+
+TEST_F(ViewSnapshotTest, EverySettingOfALineIsANewSayingEvenOfTheSameText) {
+  auto serial = [&] {
+    const WindowSnapshot shot = TakeSnapshot(*dialog);
+    return shot.views[static_cast<size_t>(Index(shot, dialog->line))].textSerial;
+  };
+  const uint32 before = serial();
+  dialog->line->SetText("about.txt");
+  EXPECT_EQ(serial(), before + 1);
+}
+
 TEST_F(ViewSnapshotTest, EnterMovesFromAnEntryToTheNextEntryAndElseClicks) {
   const WindowSnapshot shot = TakeSnapshot(*dialog);
   const int first = Index(shot, dialog->first), second = Index(shot, dialog->second);

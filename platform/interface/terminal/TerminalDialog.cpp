@@ -132,6 +132,9 @@ std::vector<std::string> Flow(const std::vector<std::string>& pieces, size_t cel
 TerminalDialog::TerminalDialog(Style style, std::string title, std::vector<TerminalItem> items)
     : fStyle(style), fTitle(std::move(title)), fItems(std::move(items)) {
   FocusNext();
+  // An alert starts on its default button, so that Enter means the same
+  // as in every other window system's alert.
+  if (fStyle == Style::Alert) SetFocus(DefaultButton());
 }
 
 bool TerminalDialog::Focusable(const TerminalItem& item) {

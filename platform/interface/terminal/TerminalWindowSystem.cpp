@@ -13,6 +13,7 @@
 
 #include "platform/app/BMessage.h"
 #include "platform/app/QuitSignal.h"
+#include "platform/interface/AlertTitle.h"
 #include "platform/interface/BAlert.h"
 #include "platform/interface/BButton.h"
 #include "platform/interface/BTextControl.h"
@@ -107,22 +108,6 @@ bool Read(const ViewSnapshot& view, TerminalItem& item) {
   return false;
 }
 
-const char* AlertKindWord(alert_type type) {
-  switch (type) {
-    case B_INFO_ALERT:
-      return _("Note");
-    case B_IDEA_ALERT:
-      return _("Tip");
-    case B_WARNING_ALERT:
-      return _("Warning");
-    case B_STOP_ALERT:
-      return _("Error");
-    case B_EMPTY_ALERT:
-      break;
-  }
-  return "";
-}
-
 int ItemOf(const Screen& screen, const BView* view) {
   for (size_t i = 0; i < screen.views.size(); ++i) {
     if (screen.views[i].view == view) return static_cast<int>(i);
@@ -145,7 +130,9 @@ void Build(Screen& screen, BWindow* window, const BView* changed = nullptr) {
 
   std::vector<TerminalItem> items;
   std::vector<ViewSnapshot> views;
-  for (const ViewSnapshot& view : shot.views) {
+  // In the order the eye reads the window, which is also the keyboard's.
+  for (int index : shot.ReadingOrder()) {
+    const ViewSnapshot& view = shot.views[static_cast<size_t>(index)];
     TerminalItem item;
     if (!Read(view, item)) continue;
     // A field's count is the terminal thread's to read; keep the last one meanwhile.
@@ -549,10 +536,13 @@ int32 TerminalWindowSystem::RunAlert(const BAlert& alert) {
   items.push_back(std::move(text));
   std::vector<std::string> labels = alert.Buttons();
   if (labels.empty()) labels.push_back(_("Okay"));
-  for (auto& label : labels) {
+  const auto lastButton = static_cast<int32>(labels.size()) - 1;
+  for (size_t i = 0; i < labels.size(); ++i) {
     TerminalItem button;
     button.kind = TerminalItem::Kind::Button;
-    button.label = label;
+    button.label = labels[i];
+    // The kit's default: the alert starts on it, so Enter picks it.
+    button.isDefault = static_cast<int32>(i) == std::min(alert.DefaultButton(), lastButton);
     items.push_back(std::move(button));
   }
   // The word stands where a window shows the alert's icon: before the title.
@@ -560,7 +550,6 @@ int32 TerminalWindowSystem::RunAlert(const BAlert& alert) {
   const char* kind = AlertKindWord(alert.Type());
   if (*kind) title = title.empty() ? kind : std::string(kind) + " - " + title;
   screen.dialog = TerminalDialog(TerminalDialog::Style::Alert, title, std::move(items));
-  const auto lastButton = static_cast<int32>(labels.size()) - 1;
 
   if (!Push(&screen)) return lastButton;
   int32 choice;
