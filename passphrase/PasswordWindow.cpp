@@ -160,8 +160,19 @@ PasswordWindow::PasswordWindow(const PassphraseRequest& request)
   okay->MoveTo(PasswordLayout::OkayFinalPosition(Bounds().right, cancelWidth, cancelTop));
   cancel->MoveTo(PasswordLayout::CancelFinalPosition(okay->Frame().left, cancelWidth, cancelTop));
 
+  // The line that says why the window asks again is read whole, as a later
+  // warning is (AskAgain).
+  if (metrics.messageLine) WidenFor(request.message);
+
   okay->MakeDefault(true);
   fPasswordControl->TextView()->MakeFocus(true);
+}
+
+void PasswordWindow::WidenFor(const std::string& line) {
+  // Never narrower: with room for the line's margins and the padding a
+  // window system gives a label.
+  const float wanted = be_plain_font->StringWidth(line.c_str()) + 20;
+  if (wanted > Bounds().Width()) ResizeTo(wanted, Bounds().Height());
 }
 
 void PasswordWindow::MessageReceived(BMessage* message) {
@@ -228,10 +239,7 @@ void PasswordWindow::AskAgain(const std::string& why) {
     fPasswordControl->SetText("");
   }
   OpenMessageLine();
-  // The line is read whole: a window narrower than it widens (never narrows),
-  // with room for the line's margins and the padding a window system gives a label.
-  const float wanted = be_plain_font->StringWidth(why.c_str()) + 20;
-  if (wanted > Bounds().Width()) ResizeTo(wanted, Bounds().Height());
+  WidenFor(why);  // the line is read whole
   fPasswordControl->TextView()->MakeFocus(true);
   // The line last: once it shows, the entries are ready to be typed into.
   fNote->SetEmphasis(TextEmphasis::kWarning);

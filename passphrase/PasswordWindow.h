@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 
 #include "passphrase/PassphraseRequest.h"
 #include "platform/interface/BWindow.h"
@@ -48,6 +49,8 @@ class PasswordWindow : public BWindow {
   void AskAgain(const std::string& why);
   // Gives the kept message line its row: the window grows by it.
   void OpenMessageLine();
+  // Widens the window (never narrows it) so that the line fits on one row.
+  void WidenFor(const std::string& line);
 
   bool fAccepted = false;
   std::atomic<int32> fDone{0};  // read without the lock by the waiting thread

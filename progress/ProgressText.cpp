@@ -43,9 +43,10 @@ std::string FormatRate(uint64_t bytes, double seconds) {
   return Scaled(rate) + "/s";
 }
 
-std::string FormatSelectionStep(size_t index, size_t count, const std::string& name) {
-  // TRANSLATORS: which file of a selection is being worked on, e.g. "2 of 5: report.txt".
-  return Format(_("%zu of %zu: %s"), index, count, name.c_str());
+std::string FormatSelectionStep(size_t finished, size_t count, const std::string& name) {
+  // TRANSLATORS: how many files of a selection are done, and the one begun last, e.g. "2 of 5 done:
+  // report.txt".
+  return Format(_("%zu of %zu done: %s"), finished, count, name.c_str());
 }
 
 std::string FormatProgressTitle(const std::string& verb, const std::vector<std::string>& files) {

@@ -11,8 +11,9 @@ std::string FormatBytes(uint64_t bytes);
 std::string FormatProgress(uint64_t done, uint64_t total);
 // "85.3 MiB/s" for bytes done in seconds; empty while too early to tell.
 std::string FormatRate(uint64_t bytes, double seconds);
-// Where a selection has got: "3 of 12: report.txt" (index counts from 1).
-std::string FormatSelectionStep(size_t index, size_t count, const std::string& name);
+// Where a selection has got: "10 of 12 done: report.txt", the files ended
+// and the one begun last (while the last two run, ten are done).
+std::string FormatSelectionStep(size_t finished, size_t count, const std::string& name);
 // The window's title: "Encrypting report.txt" for one file, "Encrypting 12
 // files" for several; the verb alone without a name.
 std::string FormatProgressTitle(const std::string& verb, const std::vector<std::string>& files);

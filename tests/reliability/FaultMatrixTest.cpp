@@ -133,13 +133,22 @@ class FaultMatrixTest : public ToolFixture, public ::testing::WithParamInterface
     EXPECT_LE(outcome.Windows(), 1) << outcome.Describe();
 
     FaultRun run{Outcome::kDone, "", false};
-    // The older output made room for the new one: said in an alert of its own.
+    // The older output made room for the new one: said as the last line of
+    // the one alert after the job (alone, or after a Trash warning; the log
+    // has an alert's lines joined by spaces).
     std::vector<std::string> alerts = outcome.Alerts();
     const std::string moved = std::string("The older \"") + tool.output + "\" was moved to the Trash";
-    const auto told = std::find_if(alerts.begin(), alerts.end(),
-                                   [&](const std::string& alert) { return alert.rfind(moved, 0) == 0; });
-    const bool toldOfTheOlderOutput = told != alerts.end();
-    if (toldOfTheOlderOutput) alerts.erase(told);
+    bool toldOfTheOlderOutput = false;
+    for (auto alert = alerts.begin(); alert != alerts.end(); ++alert) {
+      const size_t at = alert->find(moved);
+      if (at == std::string::npos) continue;
+      toldOfTheOlderOutput = true;
+      if (at == 0)
+        alerts.erase(alert);
+      else
+        alert->erase(at - 1);
+      break;
+    }
     EXPECT_LE(alerts.size(), 1u) << outcome.Describe();
     if (!alerts.empty()) {
       run.alert = alerts[0];

@@ -155,14 +155,20 @@ TEST_F(JobSafetyTest, AGoodPlaintextDisplacedByAnInsistedWrongPassphraseIsInTheT
   const std::string container = tool_check::Encipher(plain, kPassphrase, "fixed-IV!!");
   WriteFile(work_ / "letter.txt.cs1", container);
 
-  // The same wrong passphrase twice: the user insists, and it is written.
+  // The same wrong passphrase twice, and Decrypt Anyway where that is
+  // questioned: the user insists, and it is written.
   std::vector<std::string> script = Answer("wrong", true);
   script.push_back("next-window");
   for (const std::string& line : Answer("wrong")) script.push_back(line);
+  script.push_back("alert 0");
   ToolOutcome outcome = RunProgram(DECRYPT_TOOL, {(work_ / "letter.txt.cs1").string()}, script);
   ASSERT_EQ(outcome.run.exitCode, 0) << outcome.Describe();
+  // The question, then one alert that says both: the result looks wrong,
+  // and where the older file went.
   ASSERT_EQ(outcome.Alerts().size(), 2u) << outcome.Describe();
-  EXPECT_NE(outcome.Alerts()[0].find("the passphrase may be wrong"), std::string::npos);
+  EXPECT_NE(outcome.Alerts()[0].find("decrypting with it would most likely give only random bytes"),
+            std::string::npos);
+  EXPECT_NE(outcome.Alerts()[1].find("the passphrase may be wrong"), std::string::npos);
   EXPECT_NE(outcome.Alerts()[1].find("The older \"letter.txt\" was moved to the Trash"), std::string::npos);
   // The good plaintext is in the Trash, restorable to where it was; the
   // container stays, since the result looks wrong.

@@ -62,9 +62,10 @@ class ToolFormatTest : public ToolFixture {
     options.push_back(file.string());
     return RunProgram(DECRYPT_TOOL, options, script);
   }
-  // The same passphrase in the window that asks again: the user insists.
+  // The same passphrase in the window that asks again, and Decrypt Anyway
+  // where that is questioned: the user insists.
   static std::vector<std::string> Insisting(const std::string& passphrase) {
-    return Then(Then(Answer(passphrase), {"next-window"}), Answer(passphrase));
+    return Then(Then(Then(Answer(passphrase), {"next-window"}), Answer(passphrase)), {"alert 0"});
   }
 };
 

@@ -178,7 +178,8 @@ TEST_F(ToolJobTest, AWrongPassphraseIsAskedForAgainBeforeAnythingIsWritten) {
   WriteFile(work_ / "secret.cs1", container);
   WriteFile(work_ / "secret", "the good older secret");
   const std::vector<std::string> asksAgain = {"next-window",
-                                              "expect-text message The passphrase seems to be wrong."};
+                                              "expect-text message The passphrase seems to be wrong. The "
+                                              "same one again would most likely give only random bytes."};
   auto Then = [](std::vector<std::string> a, const std::vector<std::string>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -194,7 +195,10 @@ TEST_F(ToolJobTest, AWrongPassphraseIsAskedForAgainBeforeAnythingIsWritten) {
   EXPECT_EQ(outcome.run.exitCode, 3) << outcome.Describe();
   EXPECT_EQ(outcome.Windows(), 3) << outcome.Describe();
   EXPECT_TRUE(outcome.Alerts().empty()) << outcome.Describe();
-  EXPECT_TRUE(outcome.Logged("expect-text message The passphrase seems to be wrong.")) << outcome.Describe();
+  EXPECT_TRUE(
+      outcome.Logged("expect-text message The passphrase seems to be wrong. The same one again would most "
+                     "likely give only random bytes."))
+      << outcome.Describe();
   EXPECT_TRUE(outcome.Logged("checkbox trash 1")) << outcome.Describe();
   EXPECT_EQ(Entries(work_), (std::vector<std::string>{"secret", "secret.cs1"}));
   EXPECT_EQ(ReadFile(work_ / "secret"), "the good older secret");
@@ -215,15 +219,29 @@ TEST_F(ToolJobTest, AWrongPassphraseIsAskedForAgainBeforeAnythingIsWritten) {
       std::string::npos);
   fs::remove(work_ / "secret");
 
-  // The same wrong one twice: the user insists. The bytes are written, but
-  // the container stays even with the box ticked, and a warning says why.
-  outcome = Decrypt(work_ / "secret.cs1", Then(Then(Answer("wrong!", true), asksAgain), Answer("wrong!")));
+  // The same wrong one twice is questioned first; Cancel, the default,
+  // writes nothing and moves nothing.
+  const std::string question =
+      "This passphrase seems to be wrong for \"secret.cs1\": decrypting with it would most likely give only "
+      "random bytes.";
+  outcome = Decrypt(work_ / "secret.cs1",
+                    Then(Then(Answer("wrong!", true), asksAgain), Then(Answer("wrong!"), {"alert 1"})));
+  EXPECT_EQ(outcome.run.exitCode, 3) << outcome.Describe();
+  EXPECT_EQ(outcome.Alerts(), std::vector<std::string>{question}) << outcome.Describe();
+  EXPECT_EQ(Entries(work_), (std::vector<std::string>{"secret.cs1"}));
+  EXPECT_EQ(ReadFile(work_ / "secret.cs1"), container);
+
+  // Decrypt Anyway there: the user insists. The bytes are written, but the
+  // container stays even with the box ticked, and a warning says why.
+  outcome = Decrypt(work_ / "secret.cs1",
+                    Then(Then(Answer("wrong!", true), asksAgain), Then(Answer("wrong!"), {"alert 0"})));
   ASSERT_EQ(outcome.run.exitCode, 0) << outcome.Describe();
   EXPECT_EQ(outcome.Windows(), 2) << outcome.Describe();
-  ASSERT_EQ(outcome.Alerts().size(), 1u) << outcome.Describe();
-  EXPECT_NE(outcome.Alerts()[0].find("looks like random bytes: the passphrase may be wrong"),
+  ASSERT_EQ(outcome.Alerts().size(), 2u) << outcome.Describe();
+  EXPECT_EQ(outcome.Alerts()[0], question);
+  EXPECT_NE(outcome.Alerts()[1].find("looks like random bytes: the passphrase may be wrong"),
             std::string::npos);
-  EXPECT_NE(outcome.Alerts()[0].find("\"secret.cs1\" was kept"), std::string::npos);
+  EXPECT_NE(outcome.Alerts()[1].find("\"secret.cs1\" was kept"), std::string::npos);
   const std::string garbled = ReadFile(work_ / "secret");
   EXPECT_EQ(garbled.size(), plain.size());
   EXPECT_NE(garbled, plain);
@@ -238,11 +256,11 @@ TEST_F(ToolJobTest, UniformPlaintextIsWrittenWhenTheUserInsists) {
   WriteFile(work_ / "noise", plain);
   ASSERT_EQ(Encrypt(work_ / "noise", Answer("pw")).run.exitCode, 0);
   fs::remove(work_ / "noise");
-  ToolOutcome outcome = Decrypt(
-      work_ / "noise.cs1", {"type pw", "toggle trash", "click okay", "next-window", "type pw", "click okay"});
+  ToolOutcome outcome = Decrypt(work_ / "noise.cs1", {"type pw", "toggle trash", "click okay", "next-window",
+                                                      "type pw", "click okay", "alert 0"});
   ASSERT_EQ(outcome.run.exitCode, 0) << outcome.Describe();
   EXPECT_EQ(outcome.Windows(), 2) << outcome.Describe();
-  EXPECT_EQ(outcome.Alerts().size(), 1u) << outcome.Describe();
+  EXPECT_EQ(outcome.Alerts().size(), 2u) << outcome.Describe();  // the question, then the warning
   EXPECT_EQ(ReadFile(work_ / "noise"), plain);
   EXPECT_TRUE(fs::exists(work_ / "noise.cs1"));
 }

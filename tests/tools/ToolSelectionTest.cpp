@@ -196,7 +196,7 @@ TEST_F(ToolSelectionTest, TheProgressCaptionNamesEachFileInTurnAndTheBarCountsTh
   std::vector<std::string> script{"type pw", "click okay", "wait-window Encrypting 3 files"};
   std::vector<std::string> captions;
   for (size_t i = 0; i < names.size(); ++i) {
-    captions.push_back("expect-text file " + std::to_string(i + 1) + " of 3: " + names[i]);
+    captions.push_back("expect-text file " + std::to_string(i) + " of 3 done: " + names[i]);
     script.push_back(captions.back());
   }
   extraEnv_["VAULTPAIR_PAUSE"] = "enciphered:" + (root_ / "hold").string();
@@ -242,9 +242,9 @@ TEST_F(ToolSelectionTest, CancelOnTheThirdOfFiveKeepsTheFirstTwoAndLeavesTheRest
   WriteFile(work_ / "four.cs1", "older output");
   ToolOutcome outcome = RunProgram(ENCRYPT_TOOL, selection,
                                    {"type pw", "toggle trash", "click okay", "wait-window Encrypting 5 files",
-                                    "expect-text file 3 of 5: three", "click cancel"});
+                                    "expect-text file 2 of 5 done: three", "click cancel"});
   EXPECT_EQ(outcome.run.exitCode, 3) << outcome.Describe();
-  EXPECT_TRUE(outcome.Logged("expect-text file 3 of 5: three")) << outcome.Describe();
+  EXPECT_TRUE(outcome.Logged("expect-text file 2 of 5 done: three")) << outcome.Describe();
   // The first two done, their inputs in the Trash; the third stopped
   // cleanly; the last two as they were, the older output still in the way.
   EXPECT_EQ(Entries(work_),
@@ -295,15 +295,17 @@ TEST_F(ToolSelectionTest, DecryptAsksOnceMoreForTheContainersThePassphraseSeemsW
   for (const char* name : {"a", "c", "e"}) EXPECT_EQ(ReadFile(work_ / name), text + name);
 
   for (const char* name : {"a", "c", "e"}) fs::remove(work_ / name);
-  ToolOutcome outcome =
-      RunProgram(DECRYPT_TOOL, containers,
-                 {"type pw", "click okay", "next-window",
-                  "expect-text message The passphrase seems to be wrong for 2 of the 5 files.", "type other",
-                  "click okay"});
+  ToolOutcome outcome = RunProgram(DECRYPT_TOOL, containers,
+                                   {"type pw", "click okay", "next-window",
+                                    "expect-text message The passphrase seems to be wrong for 2 of the 5 "
+                                    "files. The same one again would most likely give only random bytes.",
+                                    "type other", "click okay"});
   ASSERT_EQ(outcome.run.exitCode, 0) << outcome.Describe();
   EXPECT_EQ(outcome.Windows(), 2) << outcome.Describe();
   EXPECT_TRUE(outcome.Logged("window Passphrase Entry - 2 files")) << outcome.Describe();
-  EXPECT_TRUE(outcome.Logged("expect-text message The passphrase seems to be wrong for 2 of the 5 files."))
+  EXPECT_TRUE(
+      outcome.Logged("expect-text message The passphrase seems to be wrong for 2 of the 5 files. The same "
+                     "one again would most likely give only random bytes."))
       << outcome.Describe();
   EXPECT_TRUE(outcome.Alerts().empty()) << outcome.Describe();
   for (const auto& [name, passphrase] : made) EXPECT_EQ(ReadFile(work_ / name), text + name) << name;

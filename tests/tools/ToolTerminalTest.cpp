@@ -132,8 +132,8 @@ TEST_F(ToolTerminalTest, TheProgressLineNamesEachFileOfASelectionInTurn) {
   // 1,000 of 6,000 bytes, then 3,000, then all.
   const char* percents[] = {"16%", "50%", "100%"};
   for (size_t i = 0; i < names.size(); ++i) {
-    const std::string line = "Encrypting 3 files  " + std::string(percents[i]) + "  " +
-                             std::to_string(i + 1) + " of 3: " + names[i];
+    const std::string line = "Encrypting 3 files  " + std::string(percents[i]) + "  " + std::to_string(i) +
+                             " of 3 done: " + names[i];
     ASSERT_TRUE(encrypt->WaitFor(line, mark)) << encrypt->OutputSince(mark);
     mark = encrypt->Output().find(line, mark) + line.size();
     ASSERT_TRUE(LetGo(hold)) << names[i];
@@ -161,7 +161,7 @@ TEST_F(ToolTerminalTest, EscapeOnTheThirdOfFiveKeepsTheFirstTwoAndLeavesTheRest)
   ASSERT_TRUE(encrypt->WaitFor("Repeat passphrase:")) << encrypt->Output();
   const size_t mark = encrypt->Output().size();
   ASSERT_TRUE(encrypt->Write("Lp3\tLp3\t \r"));  // the box ticked
-  ASSERT_TRUE(encrypt->WaitFor("3 of 5: three", mark)) << encrypt->OutputSince(mark);
+  ASSERT_TRUE(encrypt->WaitFor("2 of 5 done: three", mark)) << encrypt->OutputSince(mark);
   ASSERT_TRUE(encrypt->Write("\x1b"));
   // The summary names the one stopped; Enter closes it.
   ASSERT_TRUE(encrypt->WaitFor("\"three\" was stopped before its end", mark)) << encrypt->OutputSince(mark);

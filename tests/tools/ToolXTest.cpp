@@ -279,7 +279,7 @@ TEST_F(ToolXTest, TheProgressCaptionNamesEachFileInTurn) {
   std::vector<std::string> expected;
   std::string lastReference;
   for (size_t i = 0; i < names.size(); ++i) {
-    const std::string caption = std::to_string(i + 1) + " of 3: " + names[i];
+    const std::string caption = std::to_string(i) + " of 3 done: " + names[i];
     SCOPED_TRACE(caption);
     JobProgress progress;
     progress.SetTotal(6000);

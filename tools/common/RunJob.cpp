@@ -46,6 +46,10 @@ namespace {
 constexpr const char* kSettingsFile = "VaultPair";
 // Above the entry when the window asks again.
 constexpr const char* kWrongPassphraseText = N_("The passphrase seems to be wrong.");
+// After it: where the same passphrase again leads.
+constexpr const char* kSameAgainText = N_("The same one again would most likely give only random bytes.");
+
+std::string AskingAgainText(const std::string& why) { return why + " " + _(kSameAgainText); }
 
 // The Trash decision of this run: the remembered box, or what the run was told.
 class TrashDecision {
@@ -140,6 +144,29 @@ std::optional<JobResult> QuestionUnlikelyContainer(const JobKind& kind, const Jo
   return CurrentWindowSystem().Name() == "none" ? JobResult::kFailed : JobResult::kCancelled;
 }
 
+// The same passphrase came back after it was judged wrong for `count` files
+// (the first named `name`): nothing is written with it unless the user says
+// so here. Cancel, the default, ends the run. Says how the run ends when it
+// does not go on.
+std::optional<JobResult> ConfirmInsisting(const std::string& name, size_t count) {
+  const std::string text =
+      count == 1
+          ? Format(_("This passphrase seems to be wrong for %s: decrypting with it would most likely "
+                     "give only random bytes."),
+                   Quoted(name).c_str())
+          : Format(P_("This passphrase seems to be wrong for %zu file: with it, decrypting would most "
+                      "likely give only random bytes.",
+                      "This passphrase seems to be wrong for %zu files: with it, decrypting would most "
+                      "likely give only random bytes.",
+                      count),
+                   count);
+  if (ShowLinesAlert({text}, B_WARNING_ALERT, _("Decrypt Anyway"), _("Cancel")) == 0 &&
+      quit_signal_received() == 0)
+    return std::nullopt;
+  if (quit_signal_received() != 0) return JobResult::kInterrupted;
+  return CurrentWindowSystem().Name() == "none" ? JobResult::kFailed : JobResult::kCancelled;
+}
+
 // The passphrases a run has already heard and judged wrong for this file.
 class RejectedPassphrases {
  public:
@@ -161,8 +188,9 @@ class RejectedPassphrases {
 // Asks (or takes the given passphrase), and runs the file's job with the
 // answer. When the deciphered start looks like a wrong passphrase nothing is
 // written and the window asks again with a line that says so; the same
-// passphrase a second time means the user insists, and the output is written
-// (the container is kept). A run that cannot ask again fails instead.
+// passphrase a second time is questioned by an alert, and only "Decrypt
+// Anyway" there writes the output (the container is kept). A run that cannot
+// ask again fails instead.
 JobResult AskAndTransform(const JobKind& kind, const JobItem& item, const JobOptions& options,
                           const GivenPassphrase* given) {
   TrashDecision trash(kind, options.trash);
@@ -175,23 +203,32 @@ JobResult AskAndTransform(const JobKind& kind, const JobItem& item, const JobOpt
       return NoPassphrase();
     }
     PauseAt("asked");
-    const bool insists = options.force || rejected.Holds(answer.passphrase);
+    const bool repeated = !options.force && rejected.Holds(answer.passphrase);
+    if (repeated) {
+      if (std::optional<JobResult> ended = ConfirmInsisting(item.file.name, 1)) {
+        ReleasePassphrase(answer.passphrase);
+        return *ended;
+      }
+    }
+    const bool insists = options.force || repeated;
     const bool canAskAgain = given == nullptr && !options.batch;
     if (!insists && canAskAgain) rejected.Add(answer.passphrase);
     FileJob job(kind, item, options);
     std::optional<Failure> failure =
         job.Transform(answer.passphrase, insists ? DoubtfulStart::kWriteAnyway : DoubtfulStart::kHoldBack);
     if (failure && failure->IsWrongPassphrase() && canAskAgain) {
-      request.message = _(kWrongPassphraseText);
+      request.message = AskingAgainText(_(kWrongPassphraseText));
       request.trash = answer.trash;
       continue;
     }
     if (failure) return Ended(kind, item, *failure);
     PauseAt("published");
-    for (const std::string& warning : job.Trash(trash.Wanted(answer.trash)))
-      ShowAlert(warning, B_WARNING_ALERT);
-    // Nothing was lost, but a file the user did not name moved: say where.
-    if (job.DisplacedOlder()) ShowAlert(job.DisplacedText(), B_INFO_ALERT);
+    // What needs saying, in one alert as a selection's summary has it: each
+    // warning, and where an older file the user did not name went.
+    std::vector<std::string> told = job.Trash(trash.Wanted(answer.trash));
+    const alert_type type = told.empty() ? B_INFO_ALERT : B_WARNING_ALERT;
+    if (job.DisplacedOlder()) told.push_back(job.DisplacedText());
+    if (!told.empty()) ShowLinesAlert(told, type, _("Okay"));
     trash.Remember(answer.trash);
     return JobResult::kDone;
   }
@@ -333,7 +370,7 @@ class SelectionRun {
     const std::string what = fItems.size() == 1 ? fItems.front()->file.name : CountOfFiles(fItems.size());
     ProgressWindow window(Format(_(fKind.progressTitle), what.c_str()), fProgress, [this] {
       std::lock_guard lock(fCaptionLock);
-      return fCaption;
+      return fRunning.empty() ? std::string() : FormatSelectionStep(fFinished, fItems.size(), fRunning);
     });
     const size_t wanted = std::min<size_t>(fItems.size(), UsableCpus());
     fShare.jobsAtOnce = wanted;
@@ -362,9 +399,11 @@ class SelectionRun {
       if (index >= fItems.size()) return;
       {
         std::lock_guard lock(fCaptionLock);
-        fCaption = FormatSelectionStep(index + 1, fItems.size(), fItems[index]->file.name);
+        fRunning = fItems[index]->file.name;
       }
       RunOne(*fItems[index], *fOutcomes[index]);
+      std::lock_guard lock(fCaptionLock);
+      ++fFinished;
     }
   }
 
@@ -404,7 +443,8 @@ class SelectionRun {
   SelectionShare fShare{fProgress, fSweeps, 1};
   std::atomic<size_t> fNext{0};
   std::mutex fCaptionLock;
-  std::string fCaption;  // guarded by fCaptionLock
+  std::string fRunning;  // guarded by fCaptionLock: the file begun last
+  size_t fFinished = 0;  // guarded by fCaptionLock: the files ended, whichever way
 };
 
 // "The passphrase seems to be wrong for 2 of the 5 files."
@@ -498,7 +538,7 @@ JobResult RunSelection(const JobKind& kind, const std::vector<const JobItem*>& i
   PassphraseRequest request{kind.passwordTexts, names, {}, trash.Preset()};
   // Containers judged wrong are asked for again, once more each round, until
   // every one is done or the user gives up on them; the same passphrase a
-  // second time means the user insists.
+  // second time is questioned first (ConfirmInsisting).
   const bool canAskAgain = given == nullptr && !options.batch;
   RejectedPassphrases rejected;
   bool anyDone = false;
@@ -517,7 +557,15 @@ JobResult RunSelection(const JobKind& kind, const std::vector<const JobItem*>& i
     PauseAt("asked");
     anyRound = true;
     box = answer.trash;
-    const bool insists = options.force || rejected.Holds(answer.passphrase);
+    const bool repeated = !options.force && rejected.Holds(answer.passphrase);
+    if (repeated) {
+      if (std::optional<JobResult> ended = ConfirmInsisting(round.front()->file.name, round.size())) {
+        ReleasePassphrase(answer.passphrase);
+        stopped = *ended;
+        break;
+      }
+    }
+    const bool insists = options.force || repeated;
     if (!insists && canAskAgain) rejected.Add(answer.passphrase);
 
     SelectionRun run(kind, options, round, roundOutcomes, answer.passphrase, trash.Wanted(answer.trash),
@@ -540,7 +588,7 @@ JobResult RunSelection(const JobKind& kind, const std::vector<const JobItem*>& i
     if (wrong.empty() || !canAskAgain) break;
     request.files.clear();
     for (const JobItem* item : wrong) request.files.push_back(item->file.name);
-    request.message = WrongForText(wrong.size(), ready.size());
+    request.message = AskingAgainText(WrongForText(wrong.size(), ready.size()));
     request.trash = answer.trash;
     round = std::move(wrong);
     roundOutcomes = std::move(wrongOutcomes);
