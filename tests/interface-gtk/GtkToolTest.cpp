@@ -373,9 +373,10 @@ TEST_P(GtkToolTest, FiveFilesAreOneWindowOneProgressWindowAndFiveContainers) {
     asked = Parse(Drive({"dump", title}));
     Drive({"set", title, kPrompt, "five", "--", "set", title, kRepeatPrompt, "five", "--", "press", title,
            "Okay"});
-    // Each file is held once written: the window names it until it goes on.
+    // Each file is held once written: the window names it until it goes on,
+    // and counts the files ended before it.
     for (size_t i = 0; i < names.size(); ++i) {
-      const std::string caption = std::to_string(i + 1) + " of 5: " + names[i];
+      const std::string caption = std::to_string(i) + " of 5 done: " + names[i];
       if (bus_.Drive({"wait-text", progressTitle, caption}, env_) != 0) break;
       captionsSeen.push_back(caption);
       if (i + 1 == names.size()) {
@@ -449,7 +450,10 @@ TEST_P(GtkToolTest, DecryptOfFiveAsksOnceMoreForTheTwoOfAnotherPassphrase) {
   })) << "no name line for the two";
   const auto notes = WithRole(askedAgain, "notification");
   ASSERT_EQ(notes.size(), 1u) << Describe(askedAgain);
-  EXPECT_EQ(notes[0].name, "The passphrase seems to be wrong for 2 of the 5 files.");
+  EXPECT_EQ(
+      notes[0].name,
+      "The passphrase seems to be wrong for 2 of the 5 files. The same one again would most likely give "
+      "only random bytes.");
   for (const auto& [name, passphrase] : made) EXPECT_EQ(ReadFile(work_ / name), text + name) << name;
 }
 

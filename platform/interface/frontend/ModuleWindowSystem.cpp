@@ -1,11 +1,13 @@
 #include "platform/interface/frontend/ModuleWindowSystem.h"
 
 #include "platform/app/QuitSignal.h"
+#include "platform/interface/AlertTitle.h"
 #include "platform/interface/BAlert.h"
 #include "platform/interface/BFont.h"
 #include "platform/interface/frontend/FrontEnd.h"
 #include "platform/interface/frontend/ModuleLoader.h"
 #include "platform/interface/frontend/ModuleWindowPeer.h"
+#include "platform/support/OwnFile.h"
 
 ModuleWindowSystem::ModuleWindowSystem(std::string name, frontend::Toolkit& toolkit)
     : fName(std::move(name)), fToolkit(toolkit) {}
@@ -40,7 +42,9 @@ void ModuleWindowSystem::GetPreferredSize(const ViewSnapshot& view, float* width
 
 int32 ModuleWindowSystem::RunAlert(const BAlert& alert) {
   frontend::AlertContent content;
-  content.title = alert.Title();
+  // Titled by the kit's rule ("Warning — Decrypt"), as every window system's alerts are.
+  const std::string own = OwnFile();
+  content.title = AlertTitle(alert.Title(), alert.Type(), own.substr(own.rfind('/') + 1));
   content.text = alert.Text();
   content.buttons = alert.Buttons();
   content.type = alert.Type();

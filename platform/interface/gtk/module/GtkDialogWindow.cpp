@@ -27,8 +27,11 @@ struct Widgets {
   Kind kind = Kind::kOther;
   GtkWidget* top = nullptr;    // what the grid holds for this view (null for containers)
   GtkWidget* focus = nullptr;  // what takes the keyboard
-  GtkWidget* label = nullptr;  // entries: the prompt; status bars: the leading text
+  GtkWidget* label = nullptr;  // labels: the text; entries: the prompt; status bars: the leading text
   GtkWidget* trailing = nullptr;
+  GtkWidget* icon = nullptr;  // labels: shown beside a warning
+  GtkWidget* bar = nullptr;   // status bars
+  uint32_t textSerial = 0;
   GtkEntryBuffer* secret = nullptr;
   gulong handler = 0;
   bool masked = false;
@@ -50,17 +53,70 @@ std::string StatusText(const std::string& first, const std::string& second) {
   return first + " " + second;
 }
 
-void InstallStyle() {
+// WCAG's relative luminance and contrast ratio of two colours.
+double Luminance(const GdkRGBA& c) {
+  auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * linear(c.red) + 0.7152 * linear(c.green) + 0.0722 * linear(c.blue);
+}
+
+double Contrast(const GdkRGBA& a, const GdkRGBA& b) {
+  const double x = Luminance(a) + 0.05;
+  const double y = Luminance(b) + 0.05;
+  return x > y ? x / y : y / x;
+}
+
+// The theme's error colour, moved toward its text colour as far as it takes
+// to be read against its background (WCAG AA asks 4.5:1 for text; a little
+// more leaves room for the edges of anti-aliased glyphs). Adwaita's dark
+// variant needs it; its light one does not.
+GdkRGBA WarningColour(GtkStyleContext* style) {
+  constexpr double kWanted = 4.8;
+  GdkRGBA error{0.8, 0, 0, 1};
+  GdkRGBA text{0, 0, 0, 1};
+  GdkRGBA background{1, 1, 1, 1};
+  gtk_style_context_lookup_color(style, "error_color", &error);
+  gtk_style_context_lookup_color(style, "theme_fg_color", &text);
+  gtk_style_context_lookup_color(style, "theme_bg_color", &background);
+  GdkRGBA mixed = error;
+  for (int step = 0; step <= 20 && Contrast(mixed, background) < kWanted; ++step) {
+    const double t = step / 20.0;
+    mixed.red = error.red + (text.red - error.red) * t;
+    mixed.green = error.green + (text.green - error.green) * t;
+    mixed.blue = error.blue + (text.blue - error.blue) * t;
+  }
+  mixed.alpha = 1;
+  return mixed;
+}
+
+void InstallStyle(GtkWidget* window) {
   static bool installed = false;
   if (installed) return;
   installed = true;
-  // The theme's own warning colour, so a dark theme keeps it readable.
+  // The theme's error colour, readable in light and dark themes alike, in
+  // bold; an icon beside the line says it is a warning without colour.
+  const GdkRGBA colour = WarningColour(gtk_widget_get_style_context(window));
+  char css[160];
+  std::snprintf(css, sizeof css, "label.vaultpair-warning { color: rgb(%d,%d,%d); font-weight: bold; }",
+                static_cast<int>(std::lround(colour.red * 255)),
+                static_cast<int>(std::lround(colour.green * 255)),
+                static_cast<int>(std::lround(colour.blue * 255)));
   GtkCssProvider* provider = gtk_css_provider_new();
-  gtk_css_provider_load_from_data(
-      provider, "label.vaultpair-warning { color: @warning_color; font-weight: bold; }", -1, nullptr);
+  gtk_css_provider_load_from_data(provider, css, -1, nullptr);
   gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider),
                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   g_object_unref(provider);
+}
+
+// The label with its access key marked for GTK ("_Okay"); underscores of
+// its own are doubled, so they show as they are.
+std::string WithMnemonic(const std::string& label, int key) {
+  std::string marked;
+  for (size_t i = 0; i < label.size(); ++i) {
+    if (static_cast<int>(i) == key) marked += '_';
+    if (label[i] == '_') marked += '_';
+    marked += label[i];
+  }
+  return marked;
 }
 
 }  // namespace
@@ -70,7 +126,8 @@ struct GtkDialogWindow::State {
   GtkWidget* window = nullptr;
   std::vector<Widgets> views;  // by the first snapshot's indices: the host's numbering
   std::map<const BView*, int> indexOf;
-  int focus = -1;  // the kit's focus as last shown
+  std::vector<int> keyboardOrder;  // the views in the order they are read: rows, each left to right
+  int focus = -1;                  // the kit's focus as last shown
   bool presented = false;
   bool pointer = false;  // the display has one: tooltips, centring
   guint settleTimer = 0;
@@ -90,10 +147,10 @@ struct GtkDialogWindow::State {
 
   void MoveFocus(int step) {
     std::vector<int> order;
-    for (size_t i = 0; i < views.size(); ++i) {
-      if (views[i].takesFocus && gtk_widget_is_sensitive(views[i].focus) &&
-          gtk_widget_get_visible(views[i].focus))
-        order.push_back(static_cast<int>(i));
+    for (int i : keyboardOrder) {
+      const Widgets& w = views[static_cast<size_t>(i)];
+      if (w.takesFocus && gtk_widget_is_sensitive(w.focus) && gtk_widget_get_visible(w.focus))
+        order.push_back(i);
     }
     if (order.empty()) return;
     const auto count = static_cast<int>(order.size());
@@ -237,13 +294,22 @@ void Build(State& state, const WindowSnapshot& snapshot) {
     const int index = static_cast<int>(i);
     switch (view.kind) {
       case Kind::kLabel: {
-        w.top = NewLabel(view.text);
+        w.label = NewLabel(view.text);
         w.shownText = view.text;
+        w.textSerial = view.textSerial;
         // A file's name can be long: the window stays readable, the whole
         // name stays in the label's text (and so for a screen reader).
-        gtk_label_set_ellipsize(GTK_LABEL(w.top), PANGO_ELLIPSIZE_MIDDLE);
-        gtk_label_set_width_chars(GTK_LABEL(w.top), kEntryWidthChars);
-        gtk_label_set_selectable(GTK_LABEL(w.top), FALSE);
+        gtk_label_set_ellipsize(GTK_LABEL(w.label), PANGO_ELLIPSIZE_MIDDLE);
+        gtk_label_set_width_chars(GTK_LABEL(w.label), kEntryWidthChars);
+        gtk_label_set_selectable(GTK_LABEL(w.label), FALSE);
+        gtk_widget_set_hexpand(w.label, TRUE);
+        // The icon only repeats what the line says: a screen reader passes it over.
+        w.icon = gtk_image_new_from_icon_name("dialog-warning-symbolic", GTK_ICON_SIZE_BUTTON);
+        gtk_widget_set_no_show_all(w.icon, TRUE);
+        atk_object_set_role(gtk_widget_get_accessible(w.icon), ATK_ROLE_REDUNDANT_OBJECT);
+        w.top = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, kButtonSpacing);
+        gtk_box_pack_start(GTK_BOX(w.top), w.icon, FALSE, FALSE, 0);
+        gtk_box_pack_start(GTK_BOX(w.top), w.label, TRUE, TRUE, 0);
         break;
       }
       case Kind::kTextEntry: {
@@ -273,12 +339,13 @@ void Build(State& state, const WindowSnapshot& snapshot) {
         break;
       }
       case Kind::kCheckBox:
-        w.top = w.focus = gtk_check_button_new_with_label(view.label.c_str());
+        w.top = w.focus =
+            gtk_check_button_new_with_mnemonic(WithMnemonic(view.label, view.accessKey).c_str());
         gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w.top), view.value != 0);
         w.handler = Connect(w.top, "toggled", OnToggled, &state, index);
         break;
       case Kind::kButton:
-        w.top = w.focus = gtk_button_new_with_label(view.label.c_str());
+        w.top = w.focus = gtk_button_new_with_mnemonic(WithMnemonic(view.label, view.accessKey).c_str());
         w.handler = Connect(w.top, "clicked", OnClicked, &state, index);
         if (view.isDefault) {
           gtk_widget_set_can_default(w.top, TRUE);
@@ -298,8 +365,13 @@ void Build(State& state, const WindowSnapshot& snapshot) {
         gtk_widget_set_hexpand(bar, TRUE);
         gtk_box_pack_start(GTK_BOX(box), line, FALSE, FALSE, 0);
         gtk_box_pack_start(GTK_BOX(box), bar, FALSE, FALSE, 0);
-        g_object_set_data(G_OBJECT(box), "bar", bar);
         gtk_widget_set_size_request(bar, 300, -1);
+        // The caption names the bar: a screen reader says what it measures.
+        AtkObject* barAccessible = gtk_widget_get_accessible(bar);
+        AtkObject* captionAccessible = gtk_widget_get_accessible(w.label);
+        atk_object_add_relationship(barAccessible, ATK_RELATION_LABELLED_BY, captionAccessible);
+        atk_object_add_relationship(captionAccessible, ATK_RELATION_LABEL_FOR, barAccessible);
+        w.bar = bar;
         w.top = box;
         break;
       }
@@ -310,6 +382,8 @@ void Build(State& state, const WindowSnapshot& snapshot) {
     if (w.focus) Connect(w.focus, "focus-in-event", OnFocusIn, &state, index);
   }
 
+  for (const std::vector<int>& row : Rows(snapshot))
+    state.keyboardOrder.insert(state.keyboardOrder.end(), row.begin(), row.end());
   for (const std::vector<int>& row : Rows(snapshot)) {
     const bool buttons = std::all_of(row.begin(), row.end(), [&](int index) {
       return snapshot.views[static_cast<size_t>(index)].kind == Kind::kButton;
@@ -340,13 +414,14 @@ void Build(State& state, const WindowSnapshot& snapshot) {
   g_object_unref(prompts);  // the widgets keep it
 }
 
-// A line that says something went wrong stands out in the theme's warning
-// colour and is a notification, which a screen reader reads out when it
-// appears.
-void Emphasize(GtkWidget* label, TextEmphasis emphasis) {
-  GtkStyleContext* style = gtk_widget_get_style_context(label);
-  AtkObject* accessible = gtk_widget_get_accessible(label);
-  if (emphasis == TextEmphasis::kWarning) {
+// A line that says something went wrong stands out in the warning colour
+// with an icon, and is a notification, which a screen reader reads out when
+// it appears.
+void Emphasize(Widgets& w, TextEmphasis emphasis) {
+  GtkStyleContext* style = gtk_widget_get_style_context(w.label);
+  AtkObject* accessible = gtk_widget_get_accessible(w.label);
+  const bool warning = emphasis == TextEmphasis::kWarning;
+  if (warning) {
     gtk_style_context_add_class(style, "vaultpair-warning");
     if (atk_object_get_role(accessible) != ATK_ROLE_NOTIFICATION)
       atk_object_set_role(accessible, ATK_ROLE_NOTIFICATION);
@@ -354,6 +429,19 @@ void Emphasize(GtkWidget* label, TextEmphasis emphasis) {
     gtk_style_context_remove_class(style, "vaultpair-warning");
     if (atk_object_get_role(accessible) != ATK_ROLE_LABEL) atk_object_set_role(accessible, ATK_ROLE_LABEL);
   }
+  gtk_widget_set_visible(w.icon, warning);
+}
+
+bool IsWarning(const Widgets& w) {
+  return w.kind == Kind::kLabel &&
+         gtk_style_context_has_class(gtk_widget_get_style_context(w.label), "vaultpair-warning");
+}
+
+// Only a label that changed is set: each setting tells a screen reader the
+// button has a new name.
+void SetButtonLabel(GtkWidget* button, const std::string& label) {
+  const char* shown = gtk_button_get_label(GTK_BUTTON(button));
+  if (shown == nullptr || label != shown) gtk_button_set_label(GTK_BUTTON(button), label.c_str());
 }
 
 void SetVisible(Widgets& w, bool visible) {
@@ -372,11 +460,9 @@ void PresentWindow(State& state) {
   // A warning the window opens with (why it asks again) appears once the
   // window is up, as a later one does, so that a screen reader reads it out.
   for (Widgets& w : state.views) {
-    if (w.kind != Kind::kLabel || w.hidden ||
-        !gtk_style_context_has_class(gtk_widget_get_style_context(w.top), "vaultpair-warning"))
-      continue;
-    gtk_widget_set_visible(w.top, FALSE);
-    gtk_widget_set_visible(w.top, TRUE);
+    if (w.hidden || !IsWarning(w)) continue;
+    gtk_widget_set_visible(w.label, FALSE);
+    gtk_widget_set_visible(w.label, TRUE);
   }
 }
 
@@ -391,20 +477,23 @@ void Refresh(State& state, const WindowSnapshot& snapshot, bool initial) {
     if (w.top) gtk_widget_set_sensitive(w.top, view.enabled);
     if (w.focus) gtk_widget_set_sensitive(w.focus, view.enabled);
     switch (view.kind) {
-      case Kind::kLabel:
-        Emphasize(w.top, view.emphasis);
+      case Kind::kLabel: {
+        Emphasize(w, view.emphasis);
+        const bool saidAgain = view.textSerial != w.textSerial;
+        w.textSerial = view.textSerial;
         if (view.text != w.shownText || initial) {
-          const bool appeared = w.shownText.empty() && !view.text.empty();
           w.shownText = view.text;
-          gtk_label_set_text(GTK_LABEL(w.top), view.text.c_str());
+          gtk_label_set_text(GTK_LABEL(w.label), view.text.c_str());
           if (state.pointer)
-            gtk_widget_set_tooltip_text(w.top, view.text.empty() ? nullptr : view.text.c_str());
-          // Hidden while empty; appearing is what a screen reader announces.
-          if (view.emphasis == TextEmphasis::kWarning && !initial && appeared) {
-            gtk_widget_set_visible(w.top, FALSE);
-          }
+            gtk_widget_set_tooltip_text(w.label, view.text.empty() ? nullptr : view.text.c_str());
         }
+        // Each warning the window says, the same words again included (a
+        // second mismatch), appears anew: that is what a screen reader
+        // announces. Hidden here, it is shown again below.
+        if (view.emphasis == TextEmphasis::kWarning && !initial && saidAgain && !view.text.empty())
+          gtk_widget_set_visible(w.label, FALSE);
         break;
+      }
       case Kind::kTextEntry:
         if (view.label != gtk_label_get_text(GTK_LABEL(w.label))) {
           gtk_label_set_text(GTK_LABEL(w.label), view.label.c_str());
@@ -417,22 +506,30 @@ void Refresh(State& state, const WindowSnapshot& snapshot, bool initial) {
           gtk_entry_set_text(GTK_ENTRY(w.focus), view.text.c_str());
           g_signal_handler_unblock(w.focus, w.handler);
         }
-        if (view.allSelected) gtk_editable_select_region(GTK_EDITABLE(w.focus), 0, -1);
+        // A masked entry's text is never selected in GTK: GTK would offer the
+        // mask characters as the X PRIMARY selection, which replaces the
+        // user's and tells the passphrase's length. The kit's selection
+        // still holds: what is typed next replaces the text.
+        if (view.allSelected && !w.masked) gtk_editable_select_region(GTK_EDITABLE(w.focus), 0, -1);
         break;
       case Kind::kCheckBox:
-        gtk_button_set_label(GTK_BUTTON(w.top), view.label.c_str());
+        SetButtonLabel(w.top, WithMnemonic(view.label, view.accessKey));
         g_signal_handler_block(w.top, w.handler);
         gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w.top), view.value != 0);
         g_signal_handler_unblock(w.top, w.handler);
         break;
       case Kind::kButton:
-        gtk_button_set_label(GTK_BUTTON(w.top), view.label.c_str());
+        SetButtonLabel(w.top, WithMnemonic(view.label, view.accessKey));
         if (view.isDefault) gtk_window_set_default(GTK_WINDOW(state.window), w.top);
         break;
       case Kind::kStatusBar: {
-        gtk_label_set_text(GTK_LABEL(w.label), StatusText(view.label, view.text).c_str());
+        const std::string caption = StatusText(view.label, view.text);
+        gtk_label_set_text(GTK_LABEL(w.label), caption.c_str());
         gtk_label_set_text(GTK_LABEL(w.trailing), StatusText(view.trailingText, view.trailingLabel).c_str());
-        auto* bar = GTK_PROGRESS_BAR(g_object_get_data(G_OBJECT(w.top), "bar"));
+        auto* bar = GTK_PROGRESS_BAR(w.bar);
+        AtkObject* barAccessible = gtk_widget_get_accessible(w.bar);
+        const char* named = atk_object_get_name(barAccessible);
+        if (named == nullptr || caption != named) atk_object_set_name(barAccessible, caption.c_str());
         const double fraction =
             view.maxValue > 0 ? std::clamp(view.barValue / view.maxValue, 0.0f, 1.0f) : 0.0;
         gtk_progress_bar_set_fraction(bar, fraction);
@@ -535,9 +632,9 @@ GtkDialogWindow::GtkDialogWindow(GtkUiThread& ui, frontend::WindowHost& host, co
     : fUi(ui), fState(new State) {
   fState->host = &host;
   fUi.Run([&] {
-    InstallStyle();
     State& state = *fState;
     state.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    InstallStyle(state.window);
     g_object_ref_sink(state.window);
     GtkWindow* window = GTK_WINDOW(state.window);
     gtk_window_set_title(window, snapshot.title.c_str());

@@ -151,20 +151,28 @@ class Toolkit final : public frontend::Toolkit {
     fUi->Post([this, alert, answer] {
       GtkWidget* dialog = gtk_message_dialog_new(nullptr, GtkDialogFlags(0), MessageType(alert.type),
                                                  GTK_BUTTONS_NONE, "%s", alert.text.c_str());
-      gtk_window_set_title(GTK_WINDOW(dialog),
-                           alert.title.empty() ? fProgramName.c_str() : alert.title.c_str());
+      const std::string& title = alert.title.empty() ? fProgramName : alert.title;
+      gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
+      // A screen reader names the alert by its title, not GTK's word for its kind.
+      atk_object_set_name(gtk_widget_get_accessible(dialog), title.c_str());
       if (GtkUiThread::HasPointer()) gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
       if (const char* icon = IconName(alert.type)) {
         // The icon of its kind beside the text, as the kit's alerts have it.
         G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-        gtk_message_dialog_set_image(GTK_MESSAGE_DIALOG(dialog),
-                                     gtk_image_new_from_icon_name(icon, GTK_ICON_SIZE_DIALOG));
+        GtkWidget* image = gtk_image_new_from_icon_name(icon, GTK_ICON_SIZE_DIALOG);
+        gtk_widget_show(image);
+        gtk_message_dialog_set_image(GTK_MESSAGE_DIALOG(dialog), image);
         G_GNUC_END_IGNORE_DEPRECATIONS
       }
-      for (size_t i = 0; i < alert.buttons.size(); ++i)
-        gtk_dialog_add_button(GTK_DIALOG(dialog), alert.buttons[i].c_str(), static_cast<int>(i));
-      // The last button is the default, as Enter has it in the kit's alerts.
-      gtk_dialog_set_default_response(GTK_DIALOG(dialog), static_cast<int>(alert.buttons.size()) - 1);
+      // The kit's last button is its default, what closing the alert means
+      // ("Cancel" beside "Decrypt Anyway"): GNOME puts it on the left and the
+      // one that goes ahead on the right, so it comes first here. Enter picks
+      // it, as it does in the kit's alerts on every window system.
+      const int last = static_cast<int>(alert.buttons.size()) - 1;
+      gtk_dialog_add_button(GTK_DIALOG(dialog), alert.buttons[static_cast<size_t>(last)].c_str(), last);
+      for (int i = 0; i < last; ++i)
+        gtk_dialog_add_button(GTK_DIALOG(dialog), alert.buttons[static_cast<size_t>(i)].c_str(), i);
+      gtk_dialog_set_default_response(GTK_DIALOG(dialog), last);
       answer->dialog = dialog;
       g_signal_connect_data(
           dialog, "response", G_CALLBACK(+[](GtkDialog* self, int response, gpointer data) {
