@@ -13,6 +13,7 @@
 
 #include "platform/interface/choice/ScreenReader.h"
 #include "platform/interface/choice/WindowSystemTable.h"
+#include "platform/interface/frontend/ModuleLoader.h"
 #include "platform/interface/frontend/ModuleWindowSystem.h"
 #include "platform/support/Translation.h"
 
@@ -126,6 +127,8 @@ std::unique_ptr<WindowSystem> ChooseWindowSystem() {
   bool readerAsked = false;
   for (const WindowSystemEntry* row : order) {
     if (!NeedMet(*row)) continue;
+    // A module that is not installed is no choice (and no word about it).
+    if (row->module && ::access((ModuleFolder() + "/" + row->module).c_str(), F_OK) != 0) continue;
     // A window on the screen that a screen reader cannot read is no window
     // for its user: the terminal dialog is, where there is a terminal.
     if (!row->readable && row->needs != Needs::kNothing && !readerAsked) {
