@@ -27,7 +27,7 @@ _vaultpair() {
     [[ $was_split ]] && return
 
     if [[ $cur == -* ]]; then
-        local options="--passphrase-fd --passphrase-file --batch --output --keep --trash --rounds --help --version"
+        local options="--passphrase-fd --passphrase-file --batch --output --replace --keep --trash --rounds --help --version"
         [[ $tool == decrypt ]] && options+=" --force"
         mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace

@@ -217,6 +217,27 @@ status_t TemporaryFile::Displace(const char* name, std::string* trashed) {
   return B_OK;
 }
 
+status_t TemporaryFile::Replace(const char* name) {
+  if (fStatus != B_OK) return fStatus;
+  if (fPublished) return B_BAD_VALUE;
+  if (!IsPlainName(name)) return B_BAD_VALUE;
+  struct stat existing;
+  if (sys::FstatAt(fFolderFd, name, &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(existing.st_mode))
+    return B_IS_A_DIRECTORY;
+  // A hidden name first (the unnamed file has none to rename): a kill then
+  // leaves a file that the next run knows to be its own.
+  status_t status = TakeTaggedName();
+  if (status == B_OK && sys::RenameAt(fFolderFd, fHiddenName.c_str(), fFolderFd, name, 0) != 0)
+    status = errno == EISDIR ? B_IS_A_DIRECTORY : storage_internal::LastError();
+  if (status != B_OK) {
+    Discard();
+    return status;
+  }
+  fPublished = true;
+  fHiddenName.clear();
+  return sys::Fsync(fFolderFd) == 0 ? B_OK : storage_internal::LastError();
+}
+
 status_t TemporaryFile::Publish(const char* name, BPath* displacedTo) {
   if (displacedTo) displacedTo->Unset();
   if (fStatus != B_OK) return fStatus;

@@ -64,6 +64,11 @@ class TemporaryFile {
   // (B_IS_A_DIRECTORY). The folder is flushed after the name is given; a
   // failing flush is returned with the file published (IsPublished()).
   [[nodiscard]] status_t Publish(const char* name, BPath* displacedTo);
+  // Gives the file `name`, replacing a file already there in one step (a
+  // rename over it): the name always holds the older file or the whole new
+  // one, and the older file is gone, not in the Trash. A folder of that name
+  // is refused (B_IS_A_DIRECTORY). The folder is flushed as with Publish.
+  [[nodiscard]] status_t Replace(const char* name);
   bool IsPublished() const { return fPublished; }
 
  private:

@@ -9,6 +9,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -350,6 +351,44 @@ TEST_F(ToolScriptingTest, OneFileIsOneJob) {
   EXPECT_EQ(ReadFile(work_ / "x"), kText);
   EXPECT_EQ(Entries(TrashFiles()), std::vector<std::string>{"x"});
   EXPECT_EQ(ReadFile(TrashFiles() / "x"), "an older x\n");
+}
+
+// --replace, three times: each run's container takes the name in one step,
+// the one before is gone, and nothing goes to the Trash; killed just before
+// the rename, the older one is whole at its name and the next run clears up.
+TEST_F(ToolScriptingTest, ReplaceTakesTheNameAndKeepsNothing) {
+  const std::string pass = PassFile();
+  const std::vector<std::string> replace{"--batch", "--replace", "--passphrase-file", pass, "notes.txt"};
+  std::string before;
+  for (int run = 0; run < 3; ++run) {
+    ToolOutcome replaced = Script(ENCRYPT_TOOL, replace);
+    ASSERT_EQ(replaced.run.exitCode, 0) << replaced.Describe();
+    EXPECT_EQ(replaced.run.err, "") << "nothing to say: nothing went to the Trash";
+    const std::string container = ReadFile(work_ / "notes.txt.cs1");
+    EXPECT_EQ(tool_check::Decipher(container, "correct horse"), kText);
+    EXPECT_NE(container, before) << "a fresh IV each run";
+    before = container;
+    EXPECT_TRUE(Entries(TrashFiles()).empty());
+    EXPECT_EQ(Entries(work_), (std::vector<std::string>{"notes.txt", "notes.txt.cs1"}));
+  }
+  ToolRun killed({ENCRYPT_TOOL});
+  killed.argv.insert(killed.argv.end(), replace.begin(), replace.end());
+  killed.env = {{"HOME", home_.string()},          {"XDG_CONFIG_HOME", config_.string()},
+                {"XDG_DATA_HOME", data_.string()}, {"DISPLAY", ""},
+                {"VAULTPAIR_WINDOW_SYSTEM", ""},   {"VAULTPAIR_FAULT", "rename:KILL:0"}};
+  killed.workingDirectory = work_.string();
+  EXPECT_EQ(RunTool(killed).exitCode, 128 + SIGKILL);
+  EXPECT_EQ(ReadFile(work_ / "notes.txt.cs1"), before) << "the older container is whole at its name";
+  ToolOutcome next = Script(ENCRYPT_TOOL, replace);
+  ASSERT_EQ(next.run.exitCode, 0) << next.Describe();
+  EXPECT_EQ(Entries(work_), (std::vector<std::string>{"notes.txt", "notes.txt.cs1"}))
+      << "no hidden file left";
+  EXPECT_TRUE(Entries(TrashFiles()).empty());
+
+  // Without --replace the older one goes to the Trash, as always.
+  ToolOutcome displaced = Script(ENCRYPT_TOOL, {"--batch", "--passphrase-file", pass, "notes.txt"});
+  ASSERT_EQ(displaced.run.exitCode, 0) << displaced.Describe();
+  EXPECT_EQ(Entries(TrashFiles()), std::vector<std::string>{"notes.txt.cs1"});
 }
 
 TEST_F(ToolScriptingTest, StandardInputAndOutputAreStreams) {

@@ -60,6 +60,10 @@ std::vector<LaunchOption> CommandLineOptions(bool decrypt) {
        .letter = 'o',
        .value = "FILE",
        .help = N_("write the output to FILE ('-': standard output)")},
+      {.name = "replace",
+       .letter = 0,
+       .value = "",
+       .help = N_("replace an existing output instead of moving it to the Trash")},
       {.name = "keep", .letter = 0, .value = "", .help = N_("keep the input, whatever the box says")},
       {.name = "trash", .letter = 0, .value = "", .help = N_("move the input to the Trash once done")},
       {.name = "rounds", .letter = 0, .value = "N", .help = N_("run the key schedule N times (1 to 1000)")},
@@ -92,6 +96,7 @@ std::optional<std::string> ReadCommandLine(const LaunchRequest& launch, JobOptio
     options->rounds = static_cast<uint32_t>(*number);
   }
   options->force = Given(launch, "force");
+  options->replace = Given(launch, "replace");
 
   const size_t inputs = launch.refs.size() + (launch.standardInput ? 1 : 0);
   if (launch.standardInput && inputs > 1)

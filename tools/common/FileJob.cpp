@@ -129,6 +129,7 @@ FileJob::FileJob(const JobKind& kind, const JobItem& item, const JobOptions& opt
     : fKind(kind),
       fItem(item),
       fRounds(RoundsFor(kind, item, options)),
+      fReplace(options.replace),
       fSelection(selection),
       fKeyPages(sizeof(CipherKey)),
       fKey(new (fKeyPages.Data()) CipherKey()) {}
@@ -492,9 +493,10 @@ std::optional<Failure> FileJob::Publish() {
   if (Stopped()) return Failure::Stopped();
   if (fItem.standardOutput) return std::nullopt;
   // A file already of that name goes to the Trash, restorable, as the new
-  // one takes its name.
+  // one takes its name; asked to replace it, the new one takes its place.
   BPath displaced;
-  status_t status = fOutput.Publish(fOutputName.c_str(), &displaced);
+  status_t status =
+      fReplace ? fOutput.Replace(fOutputName.c_str()) : fOutput.Publish(fOutputName.c_str(), &displaced);
   if (!fOutput.IsPublished()) {
     if (status == B_IS_A_DIRECTORY)
       return Failure::Of(

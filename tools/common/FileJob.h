@@ -103,6 +103,7 @@ class FileJob {
   const JobItem& fItem;
   // Passes of the key schedule: as asked, or what the input's name implies.
   const int32_t fRounds;
+  const bool fReplace;  // an older output is replaced, not displaced
   const SelectionShare* const fSelection;
   BFile fInput;
   node_identity fInputIdentity;  // the input as it was read

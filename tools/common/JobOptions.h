@@ -28,4 +28,6 @@ struct JobOptions {
   uint32_t rounds = 0;
   // Write what decrypt would otherwise hold back as a probably wrong passphrase.
   bool force = false;
+  // An existing output is replaced by the complete new one, not kept in the Trash.
+  bool replace = false;
 };
