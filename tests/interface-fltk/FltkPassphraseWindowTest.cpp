@@ -452,6 +452,44 @@ TEST_F(FltkPassphraseWindowTest, EnterPressesTheFocusedButton) {
   }
 }
 
+// The Return arrow is on the button Enter presses: the default one (Okay)
+// while the focus is in an entry or on the check box, the focused button
+// otherwise.
+TEST_F(FltkPassphraseWindowTest, TheReturnArrowIsOnTheButtonEnterPresses) {
+  Dialog dialog(false);
+  ASSERT_FALSE(dialog.window.empty());
+  ASSERT_EQ(TypeTwice("secret"), 0);
+  const auto [width, height] = WindowSize(dialog.window);
+  const std::string path = std::string(VAULTPAIR_BINARY_DIR) + "/hint-" + std::to_string(getpid()) + ".png";
+  // The pixels of each button, as the layout of Click() places them.
+  const auto buttons = [&] {
+    std::pair<std::string, std::string> pixels;
+    // Drawn once two pictures agree.
+    for (std::string before; pixels.first.empty() || pixels.first + pixels.second != before;) {
+      before = pixels.first + pixels.second;
+      EXPECT_TRUE(TestDisplay().Screenshot(path, dialog.window));
+      for (auto [left, out] : {std::pair{width - 86, &pixels.first}, std::pair{width - 172, &pixels.second}})
+        TestDisplay().Run(
+            {"convert", path, "-crop", "76x24+" + std::to_string(left) + "+" + std::to_string(height - 34),
+             "+repage", "ppm:-"},
+            out);
+    }
+    return pixels;  // Okay's, Cancel's
+  };
+  const auto inEntry = buttons();
+  ASSERT_EQ(Key({"Tab"}), 0);  // the check box
+  const auto onCheckBox = buttons();
+  ASSERT_EQ(Key({"Tab"}), 0);  // Cancel
+  const auto onCancel = buttons();
+  EXPECT_FALSE(inEntry.first.empty());
+  EXPECT_EQ(onCheckBox.first, inEntry.first) << "Okay lost its arrow on the check box";
+  EXPECT_EQ(onCheckBox.second, inEntry.second);
+  EXPECT_NE(onCancel.first, inEntry.first) << "Okay kept its arrow with the focus on Cancel";
+  EXPECT_NE(onCancel.second, inEntry.second) << "Cancel shows no arrow";
+  unlink(path.c_str());
+  ASSERT_EQ(Key({"Escape"}), 0);
+}
+
 TEST_F(FltkPassphraseWindowTest, TheDesktopKnowsTheWindowAsADialogOfTheProgram) {
   Dialog dialog(false);
   ASSERT_FALSE(dialog.window.empty());

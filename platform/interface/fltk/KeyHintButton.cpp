@@ -13,7 +13,9 @@ KeyHintButton::KeyHintButton(int x, int y, int w, int h, bool isDefault)
 bool KeyHintButton::TakesEnter() const {
   Fl_Widget* focus = Fl::focus();
   if (focus == this) return true;
-  const bool onButton = focus != nullptr && focus->window() == window() && dynamic_cast<Fl_Button*>(focus);
+  // A check box is a button to FLTK, not to Enter, which presses the default there.
+  const bool onButton =
+      focus != nullptr && focus->window() == window() && dynamic_cast<KeyHintButton*>(focus) != nullptr;
   return fDefault && !onButton;
 }
 
