@@ -1,6 +1,7 @@
 #include "platform/interface/fltk/DesktopTheme.h"
 
-#include <gio/gio.h>
+#include <glib.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -15,34 +16,31 @@ bool EndsWith(std::string_view text, std::string_view end) {
          g_ascii_strncasecmp(text.data() + text.size() - end.size(), end.data(), end.size()) == 0;
 }
 
-// GIO says so on standard error when it falls back to its memory back-end,
-// which only ever holds the defaults: the tools' standard error is for
-// their own lines.
-void QuietLog(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
+// One of GNOME's interface settings, as gsettings prints it ('prefer-dark'),
+// or empty. Asked of the gsettings program rather than through GSettings in
+// this process: the dconf back-end starts threads of its own in the
+// process, and the answer is needed once.
+std::string GnomeInterfaceSetting(const char* key) {
+  constexpr const char* kGsettings = "/usr/bin/gsettings";
+  if (::access(kGsettings, X_OK) != 0) return {};
+  const gchar* argv[] = {kGsettings, "get", kGnomeInterface, key, nullptr};
+  gchar* out = nullptr;
+  gint status = 0;
+  if (!g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr,
+                    GSpawnFlags(G_SPAWN_STDERR_TO_DEV_NULL | G_SPAWN_CLOEXEC_PIPES), nullptr, nullptr, &out,
+                    nullptr, &status, nullptr))
+    return {};
+  std::string value = out != nullptr ? out : "";
+  g_free(out);
+  if (!g_spawn_check_wait_status(status, nullptr)) return {};
+  while (!value.empty() && (value.back() == '\n' || value.back() == '\'')) value.pop_back();
+  if (!value.empty() && value.front() == '\'') value.erase(0, 1);
+  return value;
+}
 
-// GNOME's choice; nothing where its schema is not installed.
 bool GnomeAsksForDark() {
-  GSettingsSchemaSource* source = g_settings_schema_source_get_default();
-  if (source == nullptr) return false;
-  GSettingsSchema* schema = g_settings_schema_source_lookup(source, kGnomeInterface, TRUE);
-  if (schema == nullptr) return false;
-  const guint quiet = g_log_set_handler("GLib-GIO", G_LOG_LEVEL_WARNING, QuietLog, nullptr);
-  GSettings* settings = g_settings_new_full(schema, nullptr, nullptr);
-  bool dark = false;
-  for (const char* key : {"color-scheme", "gtk-theme"}) {
-    if (!g_settings_schema_has_key(schema, key)) continue;
-    GVariant* value = g_settings_get_value(settings, key);
-    if (g_variant_is_of_type(value, G_VARIANT_TYPE_STRING)) {
-      const std::string_view text = g_variant_get_string(value, nullptr);
-      dark =
-          dark || (std::string_view(key) == "color-scheme" ? text == "prefer-dark" : ThemeNameIsDark(text));
-    }
-    g_variant_unref(value);
-  }
-  g_object_unref(settings);
-  g_log_remove_handler("GLib-GIO", quiet);
-  g_settings_schema_unref(schema);
-  return dark;
+  return GnomeInterfaceSetting("color-scheme") == "prefer-dark" ||
+         ThemeNameIsDark(GnomeInterfaceSetting("gtk-theme"));
 }
 
 bool SettingsIniAsksForDark() {

@@ -1,7 +1,7 @@
 // Whether the desktop asks for dark windows, read where GTK's own windows
 // read it, so that the FLTK window looks like its GTK neighbours: the
 // GTK_THEME variable, GTK 3's settings.ini, and GNOME's interface settings
-// (its colour scheme and theme name).
+// (its colour scheme and theme name, asked of gsettings).
 #pragma once
 
 #include <string_view>
