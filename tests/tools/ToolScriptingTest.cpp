@@ -4,14 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/reliability/ToolCheck.h"
@@ -130,6 +134,51 @@ TEST_F(ToolScriptingTest, APassphraseEndingInACarriageReturnIsUsedWithAWarning) 
   EXPECT_EQ(with.run.exitCode, 0) << with.Describe();
   ExpectOneLine(with, "descriptor 0 ends in a carriage return");
   EXPECT_EQ(ReadFile(work_ / "notes.txt"), kText);
+}
+
+// Whether the process is waiting in poll() on its main thread, where the job
+// reads the passphrase.
+bool Polling(pid_t pid) {
+  std::ifstream wchan("/proc/" + std::to_string(pid) + "/wchan");
+  std::string where;
+  wchan >> where;
+  return where.find("poll") != std::string::npos;
+}
+
+// A quit signal ends the wait for a passphrase on a descriptor or a FIFO
+// that nobody writes yet: 128 + N, nothing written, as for a window.
+TEST_F(ToolScriptingTest, AQuitSignalEndsTheWaitForAPassphrase) {
+  const fs::path fifo = root_ / "pass-fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const bool descriptor : {true, false}) {
+      SCOPED_TRACE(std::string(descriptor ? "--passphrase-fd 3" : "--passphrase-file FIFO") + ", signal " +
+                   std::to_string(signal));
+      int writer = -1;
+      ToolRun run({"/bin/sh", "-c",
+                   descriptor ? "exec \"$0\" --batch --passphrase-fd 3 notes.txt 3<\"$1\""
+                              : "exec \"$0\" --batch --passphrase-file \"$1\" notes.txt",
+                   ENCRYPT_TOOL, fifo.string()});
+      run.env = {{"HOME", home_.string()}, {"DISPLAY", ""}, {"VAULTPAIR_WINDOW_SYSTEM", ""}};
+      run.workingDirectory = work_.string();
+      run.timeout = std::chrono::seconds(60);  // a hang guard: unheard, the tool would wait for ever
+      run.started = [&](pid_t pid) {
+        // The writer's open returns once the reader has the FIFO open; the
+        // tool then waits in poll() for a line that does not come.
+        writer = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!Polling(pid) && std::chrono::steady_clock::now() < deadline)
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ::kill(pid, signal);
+      };
+      const ToolResult result = RunTool(run);
+      ASSERT_GE(writer, 0);
+      ::close(writer);
+      EXPECT_EQ(result.exitCode, 128 + signal) << result.err;
+      EXPECT_FALSE(result.timedOut);
+      EXPECT_EQ(Entries(work_), (std::vector<std::string>{"notes.txt"}));
+    }
+  }
 }
 
 TEST_F(ToolScriptingTest, ABadPassphraseSourceChangesNothing) {

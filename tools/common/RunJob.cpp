@@ -108,6 +108,8 @@ class GivenPassphrase {
   // False, after its line on standard error, when the source gives none.
   bool Read(const PassphraseSource& source) {
     PassphraseReading reading = ReadPassphrase(source, &fPassphrase);
+    // A quit signal ended the wait: the status says so.
+    if (quit_signal_received() != 0) return false;
     for (const std::string& warning : reading.warnings) ReportOnStandardError(warning);
     if (!reading.problem.empty())
       ReportOnStandardError(Format(_("%s. Nothing was changed."), reading.problem.c_str()));
@@ -656,7 +658,8 @@ JobResult RunJob(const JobKind& kind, const JobRequest& request) {
   if (items.empty()) return JobResult::kFailed;
   GivenPassphrase given;
   const bool isGiven = !request.options.passphrase.Asks();
-  if (isGiven && !given.Read(request.options.passphrase)) return JobResult::kFailed;
+  if (isGiven && !given.Read(request.options.passphrase))
+    return quit_signal_received() != 0 ? JobResult::kInterrupted : JobResult::kFailed;
   // One file as it always was; several ask once and run as one selection.
   if (items.size() == 1)
     return GuardedRunFile(kind, *items.front(), request.options, isGiven ? &given : nullptr);
