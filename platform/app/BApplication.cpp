@@ -105,6 +105,16 @@ void BApplication::ReadLaunch() {
   fApp->launch = ParseLaunchArguments(arguments, WorkingDirectory(), fApp->help.options);
   // Before the application opens descriptors of its own.
   fApp->launch.openDescriptors = OpenDescriptors();
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    fApp->launch.standardClosed[fd] = true;
+    // The lowest free number: this one, as the lower ones are open by now.
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null >= 0 && null != fd) {
+      ::dup2(null, fd);
+      ::close(null);
+    }
+  }
   LaunchRequest& launch = fApp->launch;
   if (launch.action == LaunchRequest::Action::kRun && fApp->help.needsFile && launch.refs.empty() &&
       !launch.standardInput)
@@ -231,10 +241,12 @@ void BApplication::RemoveQuitSignals() {
   if (!fApp->ownsSignals) return;
   for (int i = 0; i < 3; ++i) ::sigaction(kQuitSignals[i], &fApp->previous[i], nullptr);
   ::sigaction(SIGPIPE, &fApp->previousPipe, nullptr);
-  char byte = 1;
-  [[maybe_unused]] ssize_t n = ::write(fApp->stopPipe[1], &byte, 1);
+  // Closing the write end wakes the thread (its poll sees the hang-up): a
+  // write there could fail or be cut short, and the join would wait forever.
+  ::close(fApp->stopPipe[1]);
   if (fApp->signalThread.joinable()) fApp->signalThread.join();
-  for (int fd : {gSignalPipe[0], gSignalPipe[1], fApp->stopPipe[0], fApp->stopPipe[1]}) ::close(fd);
+  for (int fd : {gSignalPipe[0], gSignalPipe[1], fApp->stopPipe[0]}) ::close(fd);
+  fApp->stopPipe[0] = fApp->stopPipe[1] = -1;
   gSignalPipe[0] = gSignalPipe[1] = -1;
   fApp->ownsSignals = false;
 }

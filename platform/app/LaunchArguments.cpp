@@ -290,9 +290,12 @@ std::string FormatLaunchHelp(const LaunchHelp& help, const std::string& programN
 
 std::vector<int> OpenDescriptors() {
   std::vector<int> open;
+  // A listing that fails part way (the range-for's increment would throw)
+  // gives what it had: nothing known is nothing refused.
   std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
-    const std::string name = entry.path().filename().string();
+  for (std::filesystem::directory_iterator entry("/proc/self/fd", error), end; !error && entry != end;
+       entry.increment(error)) {
+    const std::string name = entry->path().filename().string();
     open.push_back(std::atoi(name.c_str()));
   }
   std::sort(open.begin(), open.end());

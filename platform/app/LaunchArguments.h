@@ -54,6 +54,10 @@ struct LaunchRequest {
   // them before opening any of its own: a descriptor named on the command
   // line is the caller's only when it is among them.
   std::vector<int> openDescriptors;
+  // Standard input, output and error closed at the start: the application
+  // then opens /dev/null in their place, so that no descriptor of its own
+  // takes their number and is read or written as one of them.
+  bool standardClosed[3] = {false, false, false};
 };
 
 // Reads the arguments after the program name (argv[1] ...); cwd is the

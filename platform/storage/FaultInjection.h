@@ -20,7 +20,7 @@
 // Each comma-separated item is kind:errno[:skip]; kind is the lower-case name
 // of a SystemCallKind (open, read, write, fsync, ftruncate, fchmod, rename,
 // unlink, rmdir, mkdir, link, stat, getxattr, setxattr, removexattr,
-// listxattr), errno a name such as ENOSPC, a number, or KILL (SIGKILL
+// listxattr, flock), errno a name such as ENOSPC, a number, or KILL (SIGKILL
 // just before the call is made), skip a count (0 when
 // left out). A malformed item is ignored with a note on stderr. The calls
 // of an unnamed file count as the kinds they are: opening it (O_TMPFILE) is
@@ -42,6 +42,9 @@ class FaultInjection {
   // that changes the files at a precise moment. The action must not make
   // storage calls of its own through the kit.
   static void RunBefore(SystemCallKind kind, std::function<void()> action, int skip = 0);
+  // Every unnamed-file open (O_TMPFILE) fails with EOPNOTSUPP, as on a file
+  // system without them, until Reset or NoUnnamedFiles(false).
+  static void NoUnnamedFiles(bool none = true);
   static void Reset();
   // The number of armed faults that have not fired yet.
   static int Pending();

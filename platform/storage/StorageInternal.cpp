@@ -301,7 +301,7 @@ status_t CreateTemporary(int directoryFd, int accessFlags, mode_t mode, int* fd,
       // the file locked while it removes it: once the lock is ours, the name
       // must still be this file's, or it is made again.
       int locked;
-      do locked = ::flock(*fd, LOCK_EX);
+      do locked = sys::Flock(*fd, LOCK_EX);
       while (locked != 0 && errno == EINTR);
       if (sys::Fstat(*fd, &st) != 0) {
         error = LastError();
@@ -335,7 +335,7 @@ status_t CreateTemporary(int directoryFd, int accessFlags, mode_t mode, int* fd,
       return error;
     }
   } else {
-    ::flock(*fd, LOCK_EX | LOCK_NB);  // advisory: a refusal only makes sweeps more careful
+    sys::Flock(*fd, LOCK_EX | LOCK_NB);  // advisory: a refusal only makes sweeps more careful
   }
   // Exactly the mode asked for: the umask neither widens nor narrows it.
   if (sys::Fchmod(*fd, mode & 07777) != 0) {
@@ -364,19 +364,19 @@ Leftover ClassifyLeftover(int directoryFd, const char* name, int* lockedFd) {
   *lockedFd = -1;
   if (std::strncmp(name, kTemporaryPrefix, sizeof kTemporaryPrefix - 1) != 0) return Leftover::kNotOurs;
   struct stat st;
-  if (::fstatat(directoryFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+  if (sys::FstatAt(directoryFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
       st.st_uid != ::getuid()) {
     return Leftover::kNotOurs;
   }
   // A live run holds its file locked. One that cannot be opened to tell (no
   // read permission) counts as live for a day.
-  int fd = ::openat(directoryFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  int fd = sys::OpenAt(directoryFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd >= 0) {
     struct stat opened;
-    bool free = ::fstat(fd, &opened) == 0 && opened.st_ino == st.st_ino && opened.st_dev == st.st_dev &&
-                ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    bool free = sys::Fstat(fd, &opened) == 0 && opened.st_ino == st.st_ino && opened.st_dev == st.st_dev &&
+                sys::Flock(fd, LOCK_EX | LOCK_NB) == 0;
     if (!free) {
-      ::close(fd);
+      sys::Close(fd);
       return Leftover::kNotOurs;
     }
     *lockedFd = fd;  // kept locked until the caller has dealt with it
@@ -395,16 +395,16 @@ Leftover ClassifyLeftover(int directoryFd, const char* name, int* lockedFd) {
 void RemoveLeftover(int directoryFd, const char* name) { sys::UnlinkAt(directoryFd, name, 0); }
 
 void CloseLeftover(int lockedFd) {
-  if (lockedFd >= 0) ::close(lockedFd);
+  if (lockedFd >= 0) sys::Close(lockedFd);
 }
 
 std::vector<std::string> TemporaryNames(int directoryFd) {
   std::vector<std::string> names;
-  int listFd = ::openat(directoryFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int listFd = sys::OpenAt(directoryFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listFd < 0) return names;
   DIR* directory = ::fdopendir(listFd);
   if (!directory) {
-    ::close(listFd);
+    sys::Close(listFd);
     return names;
   }
   const size_t prefixLength = sizeof kTemporaryPrefix - 1;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -33,6 +34,7 @@ constexpr int kKillProcess = -1;
 // gArmedCount mirrors gFaults.size() so that the common case (nothing armed)
 // costs one relaxed load and no lock.
 std::atomic<int> gArmedCount{0};
+std::atomic<bool> gNoUnnamedFiles{false};  // FaultInjection::NoUnnamedFiles
 std::mutex gFaultsMutex;
 std::vector<ArmedFault>& Faults() {
   static std::vector<ArmedFault> faults;
@@ -100,6 +102,7 @@ constexpr NamedValue kKindNames[] = {
     {"setxattr", static_cast<int>(SystemCallKind::SetXattr)},
     {"removexattr", static_cast<int>(SystemCallKind::RemoveXattr)},
     {"listxattr", static_cast<int>(SystemCallKind::ListXattr)},
+    {"flock", static_cast<int>(SystemCallKind::Flock)},
 };
 
 constexpr NamedValue kErrnoNames[] = {
@@ -185,7 +188,10 @@ void FaultInjection::Reset() {
   std::lock_guard lock(gFaultsMutex);
   Faults().clear();
   gArmedCount.store(0, std::memory_order_relaxed);
+  gNoUnnamedFiles.store(false, std::memory_order_relaxed);
 }
+
+void FaultInjection::NoUnnamedFiles(bool none) { gNoUnnamedFiles.store(none, std::memory_order_relaxed); }
 
 int FaultInjection::Pending() {
   std::lock_guard lock(gFaultsMutex);
@@ -225,6 +231,12 @@ int Open(const char* path, int flags, mode_t mode) {
 
 int OpenAt(int directoryFd, const char* path, int flags, mode_t mode) {
   VP_INJECT(Open);
+#if VAULTPAIR_TEST_SEAMS
+  if ((flags & O_TMPFILE) == O_TMPFILE && gNoUnnamedFiles.load(std::memory_order_relaxed)) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+#endif
   return ::openat(directoryFd, path, flags | O_CLOEXEC, mode);
 }
 
@@ -356,6 +368,11 @@ int FRemoveXattr(int fd, const char* name) {
 ssize_t FListXattr(int fd, char* list, size_t size) {
   VP_INJECT(ListXattr);
   return ::flistxattr(fd, list, size);
+}
+
+int Flock(int fd, int operation) {
+  VP_INJECT(Flock);
+  return ::flock(fd, operation);
 }
 
 #undef VP_INJECT

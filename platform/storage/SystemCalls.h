@@ -36,8 +36,9 @@ enum class SystemCallKind {
   SetXattr,
   RemoveXattr,
   ListXattr,
+  Flock,
 };
-constexpr int kSystemCallKindCount = static_cast<int>(SystemCallKind::ListXattr) + 1;
+constexpr int kSystemCallKindCount = static_cast<int>(SystemCallKind::Flock) + 1;
 
 namespace sys {
 
@@ -72,5 +73,7 @@ ssize_t FGetXattr(int fd, const char* name, void* value, size_t size);
 int FSetXattr(int fd, const char* name, const void* value, size_t size, int flags);
 int FRemoveXattr(int fd, const char* name);
 ssize_t FListXattr(int fd, char* list, size_t size);
+// flock(2): the advisory locks that tell a live run's files from leftovers.
+int Flock(int fd, int operation);
 
 }  // namespace sys

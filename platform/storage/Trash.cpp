@@ -108,7 +108,7 @@ status_t OpenLock(int rootFd, Descriptor* lock) {
 
 bool Lock(int fd, int operation) {
   int result;
-  do result = ::flock(fd, operation);
+  do result = sys::Flock(fd, operation);
   while (result != 0 && errno == EINTR);
   return result == 0;
 }
@@ -374,14 +374,15 @@ class InfoFile {
 bool IsOurUnheldClaim(int fd) {
   char mark;
   struct stat st;
-  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-         ::fgetxattr(fd, kClaimAttribute, &mark, sizeof mark) >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  return sys::Fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+         sys::FGetXattr(fd, kClaimAttribute, &mark, sizeof mark) >= 0 &&
+         sys::Flock(fd, LOCK_EX | LOCK_NB) == 0;
 }
 
 // The original path an info file of ours gives, as EscapeTrashPath wrote it.
 bool ReadInfoPath(int fd, std::string* path) {
   char buffer[8192];
-  ssize_t n = ::pread(fd, buffer, sizeof buffer, 0);
+  ssize_t n = sys::ReadAt(fd, buffer, sizeof buffer, 0);
   if (n <= 0) return false;
   const std::string_view text(buffer, static_cast<size_t>(n));
   size_t at = text.find("\nPath=");
@@ -408,11 +409,11 @@ bool ReadInfoPath(int fd, std::string* path) {
 // exchange of names (SettleTrashClaim never came).
 void SweepOrphans(const TrashFolders& trash) {
   SweepLeftovers(trash.info.fd, [](const std::string&) {});  // only what is provably ours
-  int listFd = ::openat(trash.info.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int listFd = sys::OpenAt(trash.info.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listFd < 0) return;
   DIR* directory = ::fdopendir(listFd);
   if (!directory) {
-    ::close(listFd);
+    sys::Close(listFd);
     return;
   }
   const size_t suffixLength = sizeof kInfoSuffix - 1;
@@ -422,7 +423,7 @@ void SweepOrphans(const TrashFolders& trash) {
     if (name.size() <= suffixLength || name.substr(name.size() - suffixLength) != kInfoSuffix) continue;
     const std::string entry(name.substr(0, name.size() - suffixLength));
     struct stat st;
-    if (::fstatat(trash.files.fd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (sys::FstatAt(trash.files.fd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
       // A second name: perhaps a displacement that a kill cut short.
       if (S_ISREG(st.st_mode) && st.st_nlink > 1) displacing.emplace_back(name);
     } else if (errno == ENOENT) {
@@ -431,25 +432,25 @@ void SweepOrphans(const TrashFolders& trash) {
   }
   ::closedir(directory);
   for (const std::string& name : orphans) {
-    int fd = ::openat(trash.info.fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    int fd = sys::OpenAt(trash.info.fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
     // Its entry may have arrived since the listing.
     const std::string entry = name.substr(0, name.size() - suffixLength);
     struct stat present;
     if (IsOurUnheldClaim(fd) &&
-        ::fstatat(trash.files.fd, entry.c_str(), &present, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+        sys::FstatAt(trash.files.fd, entry.c_str(), &present, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
       sys::UnlinkAt(trash.info.fd, name.c_str(), 0);
-    ::close(fd);
+    sys::Close(fd);
   }
   for (const std::string& name : displacing) {
-    int fd = ::openat(trash.info.fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    int fd = sys::OpenAt(trash.info.fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
     const std::string entry = name.substr(0, name.size() - suffixLength);
     struct stat inTrash, atName;
     std::string original;
     if (IsOurUnheldClaim(fd) && ReadInfoPath(fd, &original) &&
-        ::fstatat(trash.files.fd, entry.c_str(), &inTrash, AT_SYMLINK_NOFOLLOW) == 0) {
-      if (::lstat(original.c_str(), &atName) == 0 && atName.st_dev == inTrash.st_dev &&
+        sys::FstatAt(trash.files.fd, entry.c_str(), &inTrash, AT_SYMLINK_NOFOLLOW) == 0) {
+      if (sys::Lstat(original.c_str(), &atName) == 0 && atName.st_dev == inTrash.st_dev &&
           atName.st_ino == inTrash.st_ino && inTrash.st_nlink > 1) {
         // The new file never took the name: the older one is still there,
         // and its second name in the Trash goes back.
@@ -459,7 +460,7 @@ void SweepOrphans(const TrashFolders& trash) {
         sys::FRemoveXattr(fd, kClaimAttribute);  // the name was taken: the entry stays
       }
     }
-    ::close(fd);
+    sys::Close(fd);
   }
 }
 
@@ -552,7 +553,7 @@ status_t TrashInto(const TrashFolders& trash, const std::string& sourcePath, con
   } else {
     infoFile.Settle();
   }
-  if (moved && ::fstatat(trash.files.fd, name.c_str(), moved, AT_SYMLINK_NOFOLLOW) != 0)
+  if (moved && sys::FstatAt(trash.files.fd, name.c_str(), moved, AT_SYMLINK_NOFOLLOW) != 0)
     std::memset(moved, 0, sizeof *moved);
   *trashedAs = JoinPath(JoinPath(trash.root, "files"), name);
   return B_OK;

@@ -281,6 +281,73 @@ TEST_P(FaultMatrixTest, NothingIsLostWhereverACallFails) {
   EXPECT_GE(trashFlushes, 2) << tool.verb;
 }
 
+// What killed runs left, before a run whose calls fail in turn as above
+// (and flock's, as if a live run held the lock): a hidden file of no known
+// kind in the folder (a sweep may only move it to the Trash), an info file of
+// a killed move without its entry (a sweep removes it), and a displacement
+// cut short between its Trash link and the exchange of names (its Trash name
+// goes back). Whatever fails in the code that decides what to delete, the
+// hidden file and the half-displaced file are kept, at their names or in the
+// Trash, and so are the input and the older output.
+class SweepFaultTest : public FaultMatrixTest {
+ protected:
+  void PrepareLeftovers() {
+    WriteFile(work_ / kUnknown, "a file of the user's");
+    fs::create_directories(TrashFiles());
+    fs::create_directories(TrashInfo());
+    const auto claimed = [](const fs::path& info, const fs::path& original) {
+      WriteFile(info, "[Trash Info]\nPath=" + original.string() + "\nDeletionDate=2027-01-01T00:00:00\n");
+      return ::setxattr(info.c_str(), "user.vaultpair.claim", "1", 1, 0) == 0;
+    };
+    ASSERT_TRUE(claimed(TrashInfo() / "ghost.trashinfo", work_ / "ghost"));
+    WriteFile(work_ / "half", "half displaced");
+    fs::create_hard_link(work_ / "half", TrashFiles() / "half");
+    ASSERT_TRUE(claimed(TrashInfo() / "half.trashinfo", work_ / "half"));
+  }
+  // At its name, or an entry of the Trash, with that content.
+  bool Kept(const fs::path& path, const std::string& content) {
+    if (fs::exists(path) && ReadFile(path) == content) return true;
+    for (const std::string& name : Entries(TrashFiles()))
+      if (ReadFile(TrashFiles() / name) == content) return true;
+    return false;
+  }
+
+  static constexpr const char* kUnknown = ".vaultpair-AbCdEfGhIj";
+};
+
+TEST_P(SweepFaultTest, TheSweepsLoseNothingWhereverACallFails) {
+  const ToolCase& tool = *GetParam();
+  std::vector<Kind> kinds(std::begin(kKinds), std::end(kKinds));
+  kinds.push_back({"flock", "EAGAIN"});
+  int runs = 0, failed = 0;
+  for (const Kind& kind : kinds) {
+    for (int skip = 0; skip < 2 * kCallsPerKind; ++skip) {
+      const std::string fault = std::string(kind.name) + ":" + kind.error + ":" + std::to_string(skip);
+      SCOPED_TRACE(fault);
+      Prepare(tool);
+      ASSERT_NO_FATAL_FAILURE(PrepareLeftovers());
+      extraEnv_["VAULTPAIR_FAULT"] = fault;
+      ToolOutcome outcome = RunProgram(tool.binary, {(work_ / tool.input).string()}, Answer("pw", true));
+      extraEnv_.erase("VAULTPAIR_FAULT");
+      ++runs;
+      failed += outcome.run.exitCode != 0;
+      EXPECT_TRUE(outcome.run.exitCode == 0 || outcome.run.exitCode == 1) << outcome.Describe();
+      EXPECT_TRUE(Kept(work_ / kUnknown, "a file of the user's"))
+          << "the hidden file of no known kind is lost";
+      EXPECT_TRUE(Kept(work_ / "half", "half displaced")) << "the half-displaced file is lost";
+      EXPECT_TRUE(Kept(work_ / tool.input, Input(tool))) << "the input is lost";
+      EXPECT_TRUE(Kept(work_ / tool.output, "older output")) << "the older output is lost";
+      if (HasFailure()) return;  // the first broken case says enough
+    }
+  }
+  std::cout << tool.verb << " over leftovers: " << runs << " runs, " << failed << " failed, nothing lost\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothTools, SweepFaultTest, ::testing::Values(&kEncrypt, &kDecrypt),
+                         [](const ::testing::TestParamInfo<const ToolCase*>& info) {
+                           return std::string(info.param->verb);
+                         });
+
 INSTANTIATE_TEST_SUITE_P(BothTools, FaultMatrixTest, ::testing::Values(&kEncrypt, &kDecrypt),
                          [](const ::testing::TestParamInfo<const ToolCase*>& info) {
                            return std::string(info.param->verb);
@@ -347,8 +414,8 @@ class FuseSelectionFaultTest : public ToolFixture, public ::testing::WithParamIn
 
   void RunWithFault(const std::string& fault, int* failed) {
     SCOPED_TRACE(fault);
-    fs::remove_all(folder_);
-    fs::remove_all(trash_);
+    RemoveTree(folder_);
+    RemoveTree(trash_);
     fs::create_directories(folder_);
     for (const Member& member : kMembers) {
       WriteFile(folder_ / InputName(member.name), InputOf(member.name));

@@ -104,9 +104,9 @@ class KillCampaignTest : public ToolFixture {
   bool KillAt(const ToolCase& tool, const fs::path& folder, const fs::path& trash, const std::string& fault,
               Tally* tally) {
     SCOPED_TRACE(fault);
-    fs::remove_all(folder);
-    fs::remove_all(trash);
-    fs::remove_all(data_ / "Trash");
+    RemoveTree(folder);
+    RemoveTree(trash);
+    RemoveTree(data_ / "Trash");
     fs::create_directories(folder);
     WriteFile(folder / tool.input, InputOf(tool, "doc"));
     WriteFile(folder / tool.output, "older output");

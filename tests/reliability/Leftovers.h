@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -22,6 +23,19 @@ struct Leftovers {
   int entriesWithoutInfo = 0;
   int stillAtName = 0;
 };
+
+// Removes a tree, also on FUSE, where a file unlinked while open lingers as
+// .fuse_hiddenNNN until its last descriptor is released, which may come
+// after the process that held it has gone: the listing changes under a
+// removal, which then tries again until the tree is gone.
+inline void RemoveTree(const std::filesystem::path& path) {
+  std::error_code error;
+  for (int attempt = 0;
+       attempt < 100000 && std::filesystem::exists(std::filesystem::symlink_status(path, error)); ++attempt) {
+    std::filesystem::remove_all(path, error);
+    if (error) std::this_thread::yield();
+  }
+}
 
 // The names in a folder; none where it is missing.
 inline std::vector<std::string> NamesIn(const std::filesystem::path& folder) {

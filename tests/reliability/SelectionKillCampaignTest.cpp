@@ -214,9 +214,9 @@ class SelectionKillCampaignTest : public ToolFixture {
   // One kill, then the next run; false when the call was never reached.
   bool KillAt(const Tool& tool, const std::string& fault, Tally* tally) {
     SCOPED_TRACE(fault);
-    fs::remove_all(folder_);
-    fs::remove_all(trash_);
-    fs::remove_all(data_ / "Trash");
+    RemoveTree(folder_);
+    RemoveTree(trash_);
+    RemoveTree(data_ / "Trash");
     fs::create_directories(folder_);
     for (const Member& member : kSelection) {
       WriteFile(folder_ / InputName(tool, member.name), InputOf(tool, member.name));

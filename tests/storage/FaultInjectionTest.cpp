@@ -53,7 +53,7 @@ TEST_F(FaultInjectionTest, ATemporaryFileThatCannotBeSetUpLeavesNothing) {
   // Where unnamed files are missing the file gets a hidden name, and is then
   // looked at while it is adopted (fstat): when that fails the caller has no
   // name to remove it by, so nothing may stay.
-  FaultInjection::FailNext(SystemCallKind::Open, EOPNOTSUPP, 1);  // the one after the folder's dup
+  FaultInjection::NoUnnamedFiles();
   FaultInjection::FailNext(SystemCallKind::Stat, EIO);
   TemporaryFile output;
   EXPECT_EQ(output.SetTo(&folder, 0600), B_IO_ERROR);

@@ -91,7 +91,7 @@ TEST_F(TemporaryFileTest, LeavesNothingWhenNotPublished) {
   }
   {
     // Without unnamed files: a hidden name while written, gone afterwards.
-    FaultInjection::FailNext(SystemCallKind::Open, EOPNOTSUPP, 1);  // after the folder's dup
+    FaultInjection::NoUnnamedFiles();
     TemporaryFile output;
     Write(&output, "half");
     EXPECT_EQ(FaultInjection::Pending(), 0);
@@ -236,7 +236,7 @@ TEST_F(TemporaryFileTest, LeftoversOfKilledRunsAreRemovedOnlyWhenProvablyTheirs)
   for (bool unnamed : {true, false}) {
     SCOPED_TRACE(unnamed ? "unnamed" : "hidden");
     TemporaryFile output;
-    if (!unnamed) FaultInjection::FailNext(SystemCallKind::Open, EOPNOTSUPP, 1);
+    FaultInjection::NoUnnamedFiles(!unnamed);
     Write(&output, "result", 0640);
     std::set<std::string> names = Names(Folder());
     for (const std::string& name :

@@ -276,9 +276,7 @@ TEST_F(MoveToTrashTest, WorksWhereTheFileSystemHasNoUnnamedFiles) {
                 static_cast<unsigned long long>(st.st_ino));
   fs::rename(TrashInfo() + "/made", TrashInfo() + "/" + leftover);
   WriteAll(TrashInfo() + "/.vaultpair-other", "x");
-  // The opens: the Trash, its files/ and info/ folders, its lock, then the
-  // unnamed info.
-  FaultInjection::FailNext(SystemCallKind::Open, EOPNOTSUPP, 4);
+  FaultInjection::NoUnnamedFiles();
   EXPECT_EQ(TrashNew("a", "doc", "content"), "doc");
   EXPECT_EQ(FaultInjection::Pending(), 0);
   EXPECT_EQ(ParseInfo(TrashInfo() + "/doc.trashinfo")["Path"], At("a/doc"));

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "tests/reliability/ToolCheck.h"
@@ -438,6 +439,25 @@ TEST_F(ToolScriptingTest, ReplaceTakesTheNameAndKeepsNothing) {
   ToolOutcome displaced = Script(ENCRYPT_TOOL, {"--batch", "--passphrase-file", pass, "notes.txt"});
   ASSERT_EQ(displaced.run.exitCode, 0) << displaced.Describe();
   EXPECT_EQ(Entries(TrashFiles()), std::vector<std::string>{"notes.txt.cs1"});
+}
+
+// Standard input or output closed when the tool starts: said so, nothing
+// read from or written to whatever else would have taken their number.
+TEST_F(ToolScriptingTest, AClosedStandardInputOrOutputIsSaidSo) {
+  const std::string pass = PassFile();
+  for (const auto& [close, input, words] :
+       {std::tuple<const char*, const char*, const char*>{"0<&-", "-", "standard input is closed"},
+        {">&-", "notes.txt", "standard output is closed"}}) {
+    ToolRun run({"/bin/sh", "-c", std::string("exec \"$0\" \"$@\" ") + close, ENCRYPT_TOOL, "--batch",
+                 "--passphrase-file", pass, "-o", "-", input});
+    if (std::string(input) == "-") run.argv.erase(run.argv.end() - 3, run.argv.end() - 1);  // no -o -
+    run.env = {{"HOME", home_.string()}, {"XDG_DATA_HOME", data_.string()}, {"DISPLAY", ""}};
+    run.workingDirectory = work_.string();
+    ToolResult result = RunTool(run);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_NE(result.err.find(words), std::string::npos) << result.err;
+    EXPECT_EQ(Entries(work_), std::vector<std::string>{"notes.txt"});
+  }
 }
 
 TEST_F(ToolScriptingTest, StandardInputAndOutputAreStreams) {

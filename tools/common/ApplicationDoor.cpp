@@ -14,6 +14,8 @@
 void ReadLaunchOptions(BApplication& application, bool decrypt, JobOptions* options) {
   const LaunchRequest& launch = application.Launch();
   if (launch.action != LaunchRequest::Action::kRun) return;
+  options->standardInputClosed = launch.standardClosed[STDIN_FILENO];
+  options->standardOutputClosed = launch.standardClosed[STDOUT_FILENO];
   if (std::optional<std::string> problem = ReadCommandLine(launch, options)) {
     application.RefuseLaunch(*problem);
     return;
@@ -92,12 +94,20 @@ void ApplyOutput(const JobOptions& options, JobItem* item) {
       item->outputDevice = target.path;
       break;
     case OutputTarget::Kind::kRefused:
-      item->outputRefusal = target.refusal;
+      item->refusal = target.refusal;
       break;
   }
 }
 
 }  // namespace
+
+// Standard output closed when the tool started (now /dev/null): the output
+// would vanish.
+void RefuseClosedOutput(const JobOptions& options, JobItem* item) {
+  if (item->standardOutput && item->outputDevice.empty() && item->outputDescriptor == STDOUT_FILENO &&
+      options.standardOutputClosed)
+    item->refusal = _("standard output is closed");
+}
 
 JobRequest RequestForRefs(const BMessage& message, const JobOptions& options) {
   JobRequest request;
@@ -105,7 +115,10 @@ JobRequest RequestForRefs(const BMessage& message, const JobOptions& options) {
   entry_ref file;
   for (int32 i = 0; message.FindRef("refs", i, &file) == B_OK; ++i)
     request.items.push_back({ContainingFolder(file), file});
-  if (request.items.size() == 1) ApplyOutput(options, &request.items[0]);
+  if (request.items.size() == 1) {
+    ApplyOutput(options, &request.items[0]);
+    RefuseClosedOutput(options, &request.items[0]);
+  }
   return request;
 }
 
@@ -117,6 +130,8 @@ JobRequest RequestForStandardInput(const JobOptions& options) {
   item.standardInput = true;
   item.standardOutput = options.output.empty();
   ApplyOutput(options, &item);
+  RefuseClosedOutput(options, &item);
+  if (options.standardInputClosed) item.refusal = _("standard input is closed");
   request.items.push_back(std::move(item));
   return request;
 }

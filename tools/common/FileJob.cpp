@@ -140,7 +140,7 @@ FileJob::~FileJob() {
 }
 
 std::optional<Failure> FileJob::CheckBeforeAsking() const {
-  if (!fItem.outputRefusal.empty()) return Failure::Of(fItem.outputRefusal);
+  if (!fItem.refusal.empty()) return Failure::Of(fItem.refusal);
   if (fItem.standardInput) {
     if (std::optional<Failure> failure = CheckOutputFolder()) return failure;
     return fItem.standardOutput ? std::nullopt : OutputIsFolder(fItem.dir, fItem.outputName);

@@ -30,4 +30,7 @@ struct JobOptions {
   bool force = false;
   // An existing output is replaced by the complete new one, not kept in the Trash.
   bool replace = false;
+  // Standard input or output was closed when the tool started.
+  bool standardInputClosed = false;
+  bool standardOutputClosed = false;
 };

@@ -24,8 +24,9 @@ struct JobItem {
   // device, FIFO or socket opened for writing when the output is made.
   int outputDescriptor = 1;
   std::string outputDevice = {};
-  // Why the output -o names is refused, said before anyone is asked; empty: it is not.
-  std::string outputRefusal = {};
+  // Why the item is refused (the output -o names, a closed standard input
+  // or output), said before anyone is asked; empty: it is not.
+  std::string refusal = {};
 };
 
 struct JobRequest {
