@@ -122,6 +122,56 @@ TEST(KeyChoiceTest, RoundsApplyToBothKeys) {
   }
 }
 
+// The keystream of a key over `size` bytes.
+Bytes Keystream(const Bytes& iv, size_t ivBytesInKey, size_t size) {
+  return Seal(Bytes(size, 0), iv, ivBytesInKey, 1);
+}
+
+// Random-looking content (an encrypted archive) sealed with the standard
+// key, crafted so that the cut key's start begins with `start` and is noise
+// after it: the standard key stands unless that start is more than a short
+// magic.
+TEST(KeyChoiceTest, TheCutKeyWinsOnlyOnStrongEvidence) {
+  const size_t size = 200 << 10;
+  const struct {
+    const char* what;
+    std::string start;
+    KeyRule rule;
+  } cases[] = {
+      {"a 2-byte MPEG audio sync", "\xff\xfb", KeyRule::kWholeIv},
+      {"a TeX packed font's magic", "\xf7\x59", KeyRule::kWholeIv},
+      {"an OpenPGP public key packet's tag", std::string("\x99\x01", 2), KeyRule::kWholeIv},
+      // A signature of eight bytes does not come by chance.
+      {"a PNG signature", "\x89PNG\r\n\x1a\n", KeyRule::kIvCutAtZero},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Bytes iv = IvWithZeroAt(4, 21);
+    Bytes plain = Uniform(size, 77);
+    const Bytes standard = Keystream(iv, kIvLength, c.start.size());
+    const Bytes cut = Keystream(iv, 4, c.start.size());
+    for (size_t i = 0; i < c.start.size(); ++i)
+      plain[i] = static_cast<uint8_t>(c.start[i]) ^ cut[kIvLength + i] ^ standard[kIvLength + i];
+    const Bytes container = Seal(plain, iv, kIvLength, 1);
+    // The cut key's start: the magic, then noise, which the system types.
+    Bytes cutStart(container.begin() + kIvLength, container.end());
+    const Bytes cutStream = Keystream(iv, 4, cutStart.size());
+    for (size_t i = 0; i < cutStart.size(); ++i) cutStart[i] ^= cutStream[kIvLength + i];
+    ASSERT_TRUE(std::equal(c.start.begin(), c.start.end(), cutStart.begin(),
+                           [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; }));
+    ASSERT_TRUE(has_recognised_content_type(cutStart.data(), kRandomLookingSample))
+        << "the type database does not know this start";
+    const Opened opened = Open(container, 1);
+    EXPECT_EQ(opened.choice.rule, c.rule);
+    if (c.rule == KeyRule::kWholeIv) {
+      // The standard key's noise is judged as usual: not plausible, so a
+      // run that asks nobody writes nothing.
+      EXPECT_FALSE(opened.choice.plausible);
+      EXPECT_EQ(opened.plain, plain);
+    }
+  }
+}
+
 TEST(KeyChoiceTest, WrongPassphraseIsNotPlausibleUnderEitherKey) {
   for (int zeroAt : {-1, 0, 9}) {
     const Bytes iv = IvWithZeroAt(zeroAt, 3);

@@ -1,6 +1,9 @@
 #include "tools/common/KeyChoice.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "tools/common/RandomLooking.h"
 
 namespace {
 
@@ -18,6 +21,23 @@ bool Plausible(const KeyTrialInput& input, const uint8_t* plain, TypeRecogniser 
   return LooksLikePlaintext(plain, input.size, input.cutShort, recognised);
 }
 
+// Random bytes begin with one of the database's short magics (a 2-byte MPEG
+// sync, a font's or a key packet's tag) now and then: a type that is told
+// from its first few bytes alone is no evidence against the standard key.
+constexpr size_t kShortMagic = 3;
+
+// The cut key's start is plausible by more than a short magic: text, bytes
+// far from random, or a type that takes more than kShortMagic bytes to tell.
+bool StronglyPlausible(const KeyTrialInput& input, const uint8_t* plain, TypeRecogniser recognised) {
+  const size_t size = std::min(input.size, kRandomLookingSample);
+  if (LooksLikeText(plain, size, input.cutShort)) return true;
+  if (size >= kRandomLookingMinimum && !LooksRandom(plain, size)) return true;
+  if (!recognised(plain, size)) return false;
+  for (size_t prefix = 1; prefix <= std::min(kShortMagic, size); ++prefix)
+    if (recognised(plain, prefix)) return false;
+  return true;
+}
+
 }  // namespace
 
 KeyChoice ChooseKey(const KeyTrialInput& input, KeyTrialMemory& memory, uint8_t* plain,
@@ -25,7 +45,7 @@ KeyChoice ChooseKey(const KeyTrialInput& input, KeyTrialMemory& memory, uint8_t*
   Decipher(input, KeyRule::kWholeIv, memory, plain);
   const bool standard = Plausible(input, plain, recognised);
   if (standard || !IvHasZeroByte(input.iv)) return {KeyRule::kWholeIv, standard};
-  if (Decipher(input, KeyRule::kIvCutAtZero, memory, plain) && Plausible(input, plain, recognised))
+  if (Decipher(input, KeyRule::kIvCutAtZero, memory, plain) && StronglyPlausible(input, plain, recognised))
     return {KeyRule::kIvCutAtZero, true};
   // Neither is plausible: the standard key, and its start, once more.
   Decipher(input, KeyRule::kWholeIv, memory, plain);

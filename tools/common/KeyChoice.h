@@ -37,7 +37,8 @@ struct KeyTrialInput {
 
 // Deciphers the start into `plain` (input.size bytes) under each key the IV
 // allows and judges it. The standard key wins unless only the cut key gives
-// plausible plaintext. The passphrase must make a standard key (MakeKey > 0).
+// plausible plaintext, and plausible by more than a short magic: text, bytes
+// far from random, or a type with a longer signature. The passphrase must make a standard key (MakeKey > 0).
 // On return `plain` holds the start under the chosen key.
 KeyChoice ChooseKey(const KeyTrialInput& input, KeyTrialMemory& memory, uint8_t* plain,
                     TypeRecogniser recognised);
