@@ -115,10 +115,7 @@ int MaskedEntry::handle(int event) {
       redraw();
       return 1;
     case FL_KEYUP:
-      if (Fl::focus() == this && fCapsLock != CapsLockOn()) {
-        fCapsLock = !fCapsLock;
-        redraw();
-      }
+      if (Fl::focus() == this) FollowCapsLock();
       return 0;
     case FL_PUSH:
       if (Fl::focus() != this) take_focus();
@@ -132,61 +129,58 @@ int MaskedEntry::handle(int event) {
       Insert(std::string_view(Fl::event_text(), static_cast<size_t>(Fl::event_length())));
       WipeEventText();
       return 1;
-    case FL_KEYBOARD: {
-      if (fCapsLock != CapsLockOn()) {
-        fCapsLock = !fCapsLock;
-        redraw();
-      }
-      const int key = Fl::event_key();
-      const bool control = Fl::event_state(FL_CTRL | FL_META) != 0;
-      switch (key) {
-        case FL_BackSpace:
-          EraseBefore();
-          return 1;
-        case FL_Delete:
-          EraseAfter();
-          return 1;
-        case FL_Left:
-          Deselect();
-          fText.MoveLeft();
-          redraw();
-          return 1;
-        case FL_Right:
-          Deselect();
-          fText.MoveRight();
-          redraw();
-          return 1;
-        case FL_Home:
-          Deselect();
-          fText.MoveHome();
-          redraw();
-          return 1;
-        case FL_End:
-          Deselect();
-          fText.MoveEnd();
-          redraw();
-          return 1;
-        case FL_Insert:
-          if (Fl::event_state(FL_SHIFT)) Fl::paste(*this, 1);
-          return 1;
-        default:
-          break;
-      }
-      if (control) {
-        if (key == 'v') {
-          Fl::paste(*this, 1);
-          return 1;
-        }
-        return 0;  // shortcuts; copy and cut have nothing to give
-      }
-      int deleteCount = 0;                      // only input methods on other systems ask to replace text
-      if (!Fl::compose(deleteCount)) return 0;  // Tab, Return, Escape and friends
-      Insert(std::string_view(Fl::event_text(), static_cast<size_t>(Fl::event_length())));
-      WipeEventText();
-      return 1;
-    }
+    case FL_KEYBOARD:
+      FollowCapsLock();
+      return Key(Fl::event_key()) ? 1 : 0;
     default:
       return Fl_Widget::handle(event);
+  }
+}
+
+void MaskedEntry::FollowCapsLock() {
+  if (fCapsLock == CapsLockOn()) return;
+  fCapsLock = !fCapsLock;
+  redraw();
+}
+
+bool MaskedEntry::Key(int key) {
+  if (EditingKey(key)) return true;
+  if (Fl::event_state(FL_CTRL | FL_META) != 0) {
+    if (key != 'v') return false;  // shortcuts; copy and cut have nothing to give
+    Fl::paste(*this, 1);
+    return true;
+  }
+  int deleteCount = 0;                          // only input methods on other systems ask to replace text
+  if (!Fl::compose(deleteCount)) return false;  // Tab, Return, Escape and friends
+  Insert(std::string_view(Fl::event_text(), static_cast<size_t>(Fl::event_length())));
+  WipeEventText();
+  return true;
+}
+
+bool MaskedEntry::EditingKey(int key) {
+  switch (key) {
+    case FL_BackSpace:
+      EraseBefore();
+      return true;
+    case FL_Delete:
+      EraseAfter();
+      return true;
+    case FL_Insert:
+      if (Fl::event_state(FL_SHIFT)) Fl::paste(*this, 1);
+      return true;
+    case FL_Left:
+    case FL_Right:
+    case FL_Home:
+    case FL_End:
+      Deselect();
+      if (key == FL_Left) fText.MoveLeft();
+      if (key == FL_Right) fText.MoveRight();
+      if (key == FL_Home) fText.MoveHome();
+      if (key == FL_End) fText.MoveEnd();
+      redraw();
+      return true;
+    default:
+      return false;
   }
 }
 

@@ -44,6 +44,12 @@ class MaskedEntry : public Fl_Widget {
   bool EraseSelection();
   // A click or a cursor key ends the selection.
   void Deselect();
+  // Caps Lock as the keyboard has it now, redrawn when it changed.
+  void FollowCapsLock();
+  // A key typed with the focus here; false when the entry does not take it.
+  bool Key(int key);
+  // Backspace, Delete, the cursor keys, Shift+Insert.
+  bool EditingKey(int key);
 
   frontend::WindowHost& fHost;
   int fView;
