@@ -25,6 +25,10 @@ vaultpair_require(GIO_FOUND "GIO (gio-2.0)" "libglib2.0-dev")
 pkg_check_modules(GIO_UNIX QUIET IMPORTED_TARGET GLOBAL gio-unix-2.0)
 vaultpair_require(GIO_UNIX_FOUND "GIO for Unix (gio-unix-2.0)" "libglib2.0-dev")
 
+# libarchive: a folder is encrypted as a tar of itself.
+pkg_check_modules(LIBARCHIVE QUIET IMPORTED_TARGET GLOBAL libarchive)
+vaultpair_require(LIBARCHIVE_FOUND "libarchive" "libarchive-dev")
+
 # libunibreak: where a line of text may break, in every script (--help's wrapping).
 pkg_check_modules(UNIBREAK QUIET IMPORTED_TARGET GLOBAL libunibreak)
 vaultpair_require(UNIBREAK_FOUND "libunibreak" "libunibreak-dev")

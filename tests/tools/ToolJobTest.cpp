@@ -18,10 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kEncryptDirectoryAlert =
-    "Only files can be encrypted. To encrypt a folder, compress it into one archive first (in the file "
-    "manager: "
-    "right-click the folder, then Compress...), then encrypt that file.";
 constexpr const char* kDecryptDirectoryAlert = "Only files can be decrypted!";
 
 // Arbitrary content that is not uniform: all 256 byte values, each far more
@@ -329,20 +325,13 @@ TEST_F(ToolJobTest, NoPassphraseLeavesEverythingAsItWas) {
   EXPECT_EQ(StoredTrashFlag(DECRYPT_TOOL), "unticked");
 }
 
-TEST_F(ToolJobTest, AFolderGetsItsAlertAndNoWindow) {
+TEST_F(ToolJobTest, DecryptingAFolderGetsItsAlertAndNoWindow) {
   fs::create_directories(work_ / "album");
   WriteFile(work_ / "album" / "one.jpg", "jpeg");
-  struct Case {
-    const char* tool;
-    const char* alert;
-  };
-  for (const Case& c :
-       {Case{ENCRYPT_TOOL, kEncryptDirectoryAlert}, Case{DECRYPT_TOOL, kDecryptDirectoryAlert}}) {
-    ToolOutcome outcome = RunProgram(c.tool, {(work_ / "album").string()}, {"alert 0"});
-    EXPECT_EQ(outcome.run.exitCode, 1) << outcome.Describe();
-    EXPECT_EQ(outcome.Alerts(), (std::vector<std::string>{c.alert})) << outcome.Describe();
-    EXPECT_EQ(outcome.Windows(), 0) << outcome.Describe();
-  }
+  ToolOutcome outcome = RunProgram(DECRYPT_TOOL, {(work_ / "album").string()}, {"alert 0"});
+  EXPECT_EQ(outcome.run.exitCode, 1) << outcome.Describe();
+  EXPECT_EQ(outcome.Alerts(), (std::vector<std::string>{kDecryptDirectoryAlert})) << outcome.Describe();
+  EXPECT_EQ(outcome.Windows(), 0) << outcome.Describe();
   EXPECT_EQ(Entries(work_), (std::vector<std::string>{"album"}));
   EXPECT_EQ(Entries(work_ / "album"), (std::vector<std::string>{"one.jpg"}));
   EXPECT_FALSE(fs::exists(config_ / "VaultPair"));  // the settings were not even opened
@@ -478,7 +467,7 @@ TEST_F(ToolStandardErrorTest, AFailureOrWarningLeavesOneLineWhereSomeoneReadsIt)
     std::string line;
   };
   const Case cases[] = {
-      {ENCRYPT_TOOL, work_ / "album", "encrypt: Only files can be encrypted."},
+      {DECRYPT_TOOL, work_ / "album", "decrypt: Only files can be decrypted!"},
       {DECRYPT_TOOL, work_ / "short.cs1",
        "decrypt: Could not decrypt \"short.cs1\": it is not a CipherSaber-1 file"},
   };

@@ -96,9 +96,9 @@ TEST_F(ToolSelectionTest, TheAddonDoorTakesTheWholeSelectionIntoTheWindowsFolder
 
 TEST_F(ToolSelectionTest, FilesThatFailTheirChecksAreListedBeforeTheWindow) {
   MakeFiles(work_, {"good1", "good2"});
-  fs::create_directories(work_ / "folder");
+  fs::create_symlink(work_ / "gone", work_ / "dangling");
   const std::vector<std::string> selection{(work_ / "good1").string(), (work_ / "missing").string(),
-                                           (work_ / "folder").string(), (work_ / "good2").string()};
+                                           (work_ / "dangling").string(), (work_ / "good2").string()};
 
   // Cancel at the list: nobody is asked, nothing is written.
   ToolOutcome cancelled = RunProgram(ENCRYPT_TOOL, selection, {"alert 1"});
@@ -109,20 +109,21 @@ TEST_F(ToolSelectionTest, FilesThatFailTheirChecksAreListedBeforeTheWindow) {
   EXPECT_NE(list.find("2 of the 4 files cannot be encrypted: \"missing\": it does not exist"),
             std::string::npos)
       << list;
-  EXPECT_NE(list.find("\"folder\": it is a folder"), std::string::npos) << list;
+  EXPECT_NE(list.find("\"dangling\": it is not a regular file"), std::string::npos) << list;
   EXPECT_EQ(list.find("good"), std::string::npos) << list;
-  EXPECT_EQ(Entries(work_), (std::vector<std::string>{"folder", "good1", "good2"}));
+  EXPECT_EQ(Entries(work_), (std::vector<std::string>{"dangling", "good1", "good2"}));
 
   // Going on does the others; the run still counts as failed.
   ToolOutcome went = RunProgram(ENCRYPT_TOOL, selection, {"alert 0", "type pw", "click okay"});
   EXPECT_EQ(went.run.exitCode, 1) << went.Describe();
   EXPECT_TRUE(went.Logged("window Passphrase Entry - 2 files")) << went.Describe();
   EXPECT_EQ(went.Alerts().size(), 1u) << went.Describe();  // the list; the rest went well
-  EXPECT_EQ(Entries(work_), (std::vector<std::string>{"folder", "good1", "good1.cs1", "good2", "good2.cs1"}));
+  EXPECT_EQ(Entries(work_),
+            (std::vector<std::string>{"dangling", "good1", "good1.cs1", "good2", "good2.cs1"}));
 
   // All failing: one alert, no window, status 1.
   ToolOutcome none =
-      RunProgram(ENCRYPT_TOOL, {(work_ / "missing").string(), (work_ / "folder").string()}, {});
+      RunProgram(ENCRYPT_TOOL, {(work_ / "missing").string(), (work_ / "dangling").string()}, {});
   EXPECT_EQ(none.run.exitCode, 1) << none.Describe();
   EXPECT_EQ(none.Windows(), 0) << none.Describe();
   ASSERT_EQ(none.Alerts().size(), 1u) << none.Describe();
@@ -134,9 +135,8 @@ TEST_F(ToolSelectionTest, AFileThatCannotBeReadIsSaidBeforeTheWindow) {
   MakeFiles(work_, {"locked"});
   fs::permissions(work_ / "locked", fs::perms::none);
   // Root reads every file: the kernel's refusal comes through the fault seam
-  // instead, at the run's second open: the first asks whether the name is a
-  // folder, the second is the check that reads it.
-  if (::geteuid() == 0) extraEnv_["VAULTPAIR_FAULT"] = "open:EACCES:1";
+  // instead, at the run's first open: the check that reads it.
+  if (::geteuid() == 0) extraEnv_["VAULTPAIR_FAULT"] = "open:EACCES:0";
   ToolOutcome outcome = RunProgram(ENCRYPT_TOOL, {(work_ / "locked").string()}, Answer("pw"));
   EXPECT_EQ(outcome.run.exitCode, 1) << outcome.Describe();
   EXPECT_EQ(outcome.Windows(), 0) << outcome.Describe();

@@ -378,7 +378,7 @@ TEST_F(ToolTerminalTest, CtrlCStopsTheToolAsSigintWould) {
   EXPECT_EQ(encrypt->WaitForExit(), 128 + SIGINT) << encrypt->Output();
 
   fs::create_directories(work_ / "folder");
-  auto folder = Start(ENCRYPT_TOOL, work_ / "folder");
+  auto folder = Start(DECRYPT_TOOL, work_ / "folder");
   ASSERT_TRUE(folder);
   ASSERT_TRUE(folder->WaitFor("[Okay]")) << folder->Output();
   ASSERT_TRUE(folder->Write("\x03"));

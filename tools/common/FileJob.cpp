@@ -25,6 +25,7 @@
 #include "progress/ProgressWindow.h"
 #include "tools/common/CipherStream.h"
 #include "tools/common/ContentJudgement.h"
+#include "tools/common/FolderArchive.h"
 #include "tools/common/JobAlerts.h"
 #include "tools/common/KeyChoice.h"
 #include "tools/common/OutputNames.h"
@@ -68,6 +69,23 @@ status_t StatOf(const std::string& path, bool traverse, struct stat* st) {
   return entry.GetStat(st);
 }
 
+// A folder to encrypt: it goes into the container as a tar of itself.
+bool IsFolderToArchive(const JobKind& kind, const JobItem& item) {
+  struct stat st;
+  return kind.ivSource == IvSource::kMadeFresh && !item.standardInput &&
+         StatOf(item.file.Path(), true, &st) == B_OK && S_ISDIR(st.st_mode);
+}
+
+// The files inside a folder that cannot be read, named before anyone types a
+// passphrase: the archive would stop at the first.
+std::optional<Failure> UnreadableInside(const std::vector<std::string>& unreadable) {
+  if (unreadable.empty()) return std::nullopt;
+  std::string names;
+  for (const std::string& name : unreadable) names += (names.empty() ? "" : ", ") + Quoted(name);
+  return Failure::Of(Format(
+      P_("%s inside it cannot be read", "%s inside it cannot be read", unreadable.size()), names.c_str()));
+}
+
 // The output is never the input, also through links: replacing it would
 // destroy the only copy.
 std::optional<Failure> OutputIsInput(const entry_ref& dir, const std::string& outputName,
@@ -98,7 +116,8 @@ std::optional<Failure> OutputNameFor(const JobKind& kind, const JobItem& item, i
     BEntry entry(&item.file, false);
     BPath path(&entry);
     if (path.InitCheck() != B_OK) return Failure::Of(_("its name cannot be read"), path.InitCheck());
-    *outputName = kind.outputName(path.Leaf(), rounds);
+    const std::string leaf = path.Leaf();
+    *outputName = kind.outputName(IsFolderToArchive(kind, item) ? leaf + ".tar" : leaf, rounds);
   }
   if (outputName->size() >= static_cast<size_t>(B_FILE_NAME_LENGTH))
     return Failure::Of(Format(_("the output name %s is too long"), Quoted(*outputName).c_str()),
@@ -135,6 +154,7 @@ FileJob::FileJob(const JobKind& kind, const JobItem& item, const JobOptions& opt
       fKey(new (fKeyPages.Data()) CipherKey()) {}
 
 FileJob::~FileJob() {
+  fInput.Unset();  // a folder's archive, still being written, stops
   fKey->Wipe();
   fKey->~CipherKey();
 }
@@ -154,6 +174,7 @@ std::optional<Failure> FileJob::CheckBeforeAsking() const {
     return Failure::Of(status == B_ENTRY_NOT_FOUND ? _("it does not exist") : _("it cannot be examined"),
                        status);
   }
+  if (S_ISDIR(st.st_mode) && fKind.ivSource == IvSource::kMadeFresh) return CheckFolderBeforeAsking();
   if (!S_ISREG(st.st_mode)) return Failure::Of(_("it is not a regular file"));
   if (fKind.ivSource == IvSource::kTakenFromContainer && st.st_size < static_cast<off_t>(kIvLength))
     return Failure::Of(_(kTooShort));
@@ -167,6 +188,16 @@ std::optional<Failure> FileJob::CheckBeforeAsking() const {
   if (std::optional<Failure> failure = OutputNameFor(fKind, fItem, fRounds, &outputName)) return failure;
   if (std::optional<Failure> failure = OutputIsFolder(fItem.dir, outputName)) return failure;
   return OutputIsInput(fItem.dir, outputName, node_identity::Of(st));
+}
+
+std::optional<Failure> FileJob::CheckFolderBeforeAsking() const {
+  if (std::optional<Failure> failure = UnreadableInside(FolderArchive::Walk(fItem.file.Path()).unreadable))
+    return failure;
+  if (std::optional<Failure> failure = CheckOutputFolder()) return failure;
+  if (fItem.standardOutput) return std::nullopt;
+  std::string outputName;
+  if (std::optional<Failure> failure = OutputNameFor(fKind, fItem, fRounds, &outputName)) return failure;
+  return OutputIsFolder(fItem.dir, outputName);
 }
 
 std::optional<Failure> FileJob::CheckOutputFolder() const {
@@ -234,6 +265,7 @@ std::optional<Failure> FileJob::Transform(char* passphrase, DoubtfulStart doubtf
 
 std::optional<Failure> FileJob::Open() {
   if (fItem.standardInput) return OpenStandardInput();
+  if (IsFolderToArchive(fKind, fItem)) return OpenFolder();
   // Read-only: a file we may not change can still be enciphered.
   status_t status = fInput.SetTo(&fItem.file, B_READ_ONLY);
   if (status != B_OK) return Failure::Of(_("it cannot be opened for reading"), status);
@@ -314,6 +346,29 @@ std::optional<Failure> FileJob::Judge(DoubtfulStart doubtful) {
   if (doubtful == DoubtfulStart::kHoldBack) return Failure::WrongPassphrase();
   // Written as the user insists; the container stays, and a warning says why.
   fLooksRandom = true;
+  return std::nullopt;
+}
+
+// The folder variant of Open: its tar, read as it is made.
+std::optional<Failure> FileJob::OpenFolder() {
+  const std::string path = fItem.file.Path();
+  struct stat st;
+  if (status_t status = StatOf(path, true, &st); status != B_OK)
+    return Failure::Of(_("it cannot be examined"), status);
+  fInputIdentity = node_identity::Of(st);
+  fInputGroup = st.st_gid;
+  fFolderPermissions = st.st_mode & 0777;
+  FolderArchive::Survey survey = FolderArchive::Walk(path);
+  if (std::optional<Failure> failure = UnreadableInside(survey.unreadable)) return failure;
+  fArchiveSize = survey.archiveSize;
+  fArchive = std::make_unique<FolderArchive>();
+  int readEnd = -1;
+  status_t status = fArchive->Start(path, &readEnd);
+  if (status == B_OK) {
+    status = fInput.SetToDescriptor(readEnd, B_READ_ONLY);
+    ::close(readEnd);
+  }
+  if (status != B_OK) return Failure::Of(_("the system could not start the work"), status);
   return std::nullopt;
 }
 
@@ -417,8 +472,8 @@ std::optional<Failure> FileJob::CreateOutput() {
 
   // The container is no easier to read than its input, and a plain file no
   // easier than its container: the input's read and write bits, less the umask.
-  mode_t inputPermissions = 0600;
-  if (fInput.GetPermissions(&inputPermissions) != B_OK) inputPermissions = 0600;
+  mode_t inputPermissions = fArchive ? fFolderPermissions : 0600;
+  if (!fArchive && fInput.GetPermissions(&inputPermissions) != B_OK) inputPermissions = 0600;
   const mode_t mode = kReadWriteBits & inputPermissions & ~CurrentUmask();
 
   // A new file under a name no one else uses, so that an existing output is
@@ -443,13 +498,20 @@ std::optional<Failure> FileJob::Encipher() {
     stream = RunCipherStream(fInput, OutputFile(), fKey->rc4, fSelection->progress, fSelection->jobsAtOnce);
   } else {
     JobProgress progress;
-    progress.SetTotal(static_cast<uint64_t>(fInputIdentity.size));
+    progress.SetTotal(static_cast<uint64_t>(fArchive ? fArchiveSize : fInputIdentity.size));
     // Shown only when the stream runs longer than about half a second.
     // The title is whole already, in the user's language: no name to add.
     const std::string title = Format(_(fKind.progressTitle), fItem.file.name.c_str());
     ProgressWindow window(title.c_str(), nullptr, progress);
     stream = RunCipherStream(fInput, OutputFile(), fKey->rc4, progress);
     progress.Finish();
+  }
+  if (fArchive) {
+    // Closed first, so that an archive still being written stops.
+    fInput.Unset();
+    const status_t archived = fArchive->Finish();
+    if (archived != B_OK && (stream.end == StreamEnd::kComplete || stream.end == StreamEnd::kReadFailed))
+      return Failure::Of(_("reading it failed"), archived);
   }
   switch (stream.end) {
     case StreamEnd::kComplete:

@@ -12,6 +12,7 @@
 #include <sys/types.h>
 
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "tools/common/JobRequest.h"
 
 struct CipherKey;
+class FolderArchive;
 class JobProgress;
 struct SelectionShare;
 
@@ -82,6 +84,7 @@ class FileJob {
   // The steps, in order.
   [[nodiscard]] std::optional<Failure> Open();
   [[nodiscard]] std::optional<Failure> OpenStandardInput();
+  [[nodiscard]] std::optional<Failure> OpenFolder();
   [[nodiscard]] std::optional<Failure> MakeKey(const char* passphrase);
   [[nodiscard]] std::optional<Failure> Judge(DoubtfulStart doubtful);
   [[nodiscard]] std::optional<Failure> NameOutput();
@@ -94,6 +97,7 @@ class FileJob {
 
   std::string Done() const;
   [[nodiscard]] std::optional<Failure> CheckOutputFolder() const;
+  [[nodiscard]] std::optional<Failure> CheckFolderBeforeAsking() const;
   // Where Encipher writes: the new file, or standard output.
   BFile& OutputFile();
   // The key's make and the judgement of the start, for a container.
@@ -106,6 +110,10 @@ class FileJob {
   const bool fReplace;  // an older output is replaced, not displaced
   const SelectionShare* const fSelection;
   BFile fInput;
+  // A folder's tar, made as the stream reads it; null for a file.
+  std::unique_ptr<FolderArchive> fArchive;
+  off_t fArchiveSize = 0;
+  mode_t fFolderPermissions = 0;
   node_identity fInputIdentity;  // the input as it was read
   gid_t fInputGroup = 0;
   SecretBuffer fKeyPages;  // holds fKey: locked, left out of core dumps

@@ -25,7 +25,7 @@ struct JobKind {
   const char* failedFormat;    // "Could not encrypt %s: %s": the quoted input, what failed
   const char* doneFormat;      // "%s was encrypted into %s": the quoted input and output
   const char* progressTitle;   // "Encrypting %s": the progress window's title, with the file's name
-  const char* directoryAlert;  // shown, word for word, for a folder
+  const char* directoryAlert;  // shown, word for word, for a folder; null: folders are archived
   const char* settingsKey;     // the tool's own Trash flag in the shared settings
   IvSource ivSource;
   std::string (*outputName)(std::string_view leaf, int32_t rounds);

@@ -240,7 +240,9 @@ JobResult RunFile(const JobKind& kind, const JobItem& item, const JobOptions& op
                   const GivenPassphrase* given) {
   // Nothing selected: there is no file to read, create or write.
   if (!item.file.IsSet()) return JobResult::kFailed;
-  if (!item.standardInput && BDirectory(&item.file).InitCheck() == B_OK) {
+  // A folder is encrypted as a tar of itself; only files are decrypted.
+  if (kind.ivSource == IvSource::kTakenFromContainer && !item.standardInput &&
+      BDirectory(&item.file).InitCheck() == B_OK) {
     ShowAlert(_(kind.directoryAlert), B_INFO_ALERT);
     return FailedAfterAlert();
   }
@@ -285,10 +287,8 @@ std::string ReasonOf(const Failure& failure) {
 // cannot be handled, or nothing. A file that does not look like a container
 // is one of them, unless the run was told to go ahead anyway.
 std::optional<Failure> CheckSelected(const JobKind& kind, const JobItem& item, const JobOptions& options) {
-  if (BDirectory(&item.file).InitCheck() == B_OK)
-    return Failure::Of(kind.ivSource == IvSource::kMadeFresh
-                           ? _("it is a folder; only files can be encrypted")
-                           : _("it is a folder; only files can be decrypted"));
+  if (kind.ivSource == IvSource::kTakenFromContainer && BDirectory(&item.file).InitCheck() == B_OK)
+    return Failure::Of(_("it is a folder; only files can be decrypted"));
   const FileJob job(kind, item, options);
   if (std::optional<Failure> failure = job.CheckBeforeAsking()) return failure;
   if (kind.ivSource == IvSource::kTakenFromContainer && !options.force && !job.LooksLikeContainer())

@@ -15,9 +15,7 @@ const JobKind kEncryptJob = {
     .failedFormat = N_("Could not encrypt %s: %s"),
     .doneFormat = N_("%s was encrypted into %s"),
     .progressTitle = N_("Encrypting %s"),
-    .directoryAlert =
-        N_("Only files can be encrypted. To encrypt a folder, compress it into one archive first "
-           "(in the file manager: right-click the folder, then Compress...), then encrypt that file."),
+    .directoryAlert = nullptr,  // a folder is encrypted as a tar of itself
     .settingsKey = "EnTrashOriginal",
     .ivSource = IvSource::kMadeFresh,
     .outputName = EncryptedName,

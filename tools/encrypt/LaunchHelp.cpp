@@ -22,7 +22,8 @@ LaunchHelp EncryptLaunchHelp() {
                     "Warning: CipherSaber-1 is RC4, a broken cipher, without an integrity check.\n")) +
       _("Several FILEs are one selection: one question for all, each output next to its\n"
         "file, and one summary when something needs saying.\n") +
-      "\n" + WindowHelp();
+      _("A folder is written as FOLDER.tar.cs1: a tar of it, its links kept as links.\n") + "\n" +
+      WindowHelp();
   help.epilogue = std::string(_(kExitStatusHelp)) + _(kSelectionStatusHelp) + "\n" + _("Examples:") +
                   "\n"
                   "  encrypt report.txt                      " +
