@@ -17,7 +17,9 @@
 
 #include "platform/app/BMessage.h"
 #include "platform/app/LaunchArguments.h"
+#include "platform/app/LaunchHelpText.h"
 #include "platform/app/LooperState.h"
+#include "platform/app/ProcessLaunch.h"
 #include "platform/support/Translation.h"
 
 BApplication* be_app = nullptr;

@@ -17,6 +17,7 @@
 
 #include "platform/app/BLooper.h"
 #include "platform/app/LaunchArguments.h"
+#include "platform/app/LaunchHelpText.h"
 
 class BApplication : public BLooper {
  public:

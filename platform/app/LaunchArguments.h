@@ -8,7 +8,6 @@
 // it takes in its LaunchHelp and reads what was given from the request.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,22 +22,6 @@ struct LaunchOption {
   char letter = 0;    // the short form ('o' for -o), or 0 for none
   std::string value;  // the value's name in --help ("FILE"); empty for an option without a value
   std::string help;   // what --help says of it, one line
-};
-
-// What a program says of its command line; the program hands it to its
-// application. By default a launch without file arguments runs and waits to
-// be asked to quit; a program that needs a file instead ends such a launch
-// with its usage on standard error and status 2, since on Linux nothing can
-// hand it files later.
-struct LaunchHelp {
-  std::string usage = "[FILE]...";  // after the program's name on the usage line
-  std::string text;                 // what --help prints after the usage line
-  std::string epilogue;             // and after the options
-  bool needsFile = false;           // "-" (standard input) counts as a file
-  std::vector<LaunchOption> options;
-  // What --version prints after the program's name; asked only then. Without
-  // one, "1.0.0".
-  std::function<std::string()> version;
 };
 
 struct LaunchRequest {
@@ -72,13 +55,6 @@ std::optional<std::string> LastOptionValue(const LaunchRequest& request, std::st
 // How often an option was given.
 size_t OptionCount(const LaunchRequest& request, std::string_view name);
 
-// What --help prints: the usage line, the text, the options (those of the
-// program, then --help and --version, their descriptions in a column wrapped
-// to fit `columns` cells) and the epilogue.
-std::string FormatLaunchHelp(const LaunchHelp& help, const std::string& programName, size_t columns = 80);
-// The usage line alone, newline included.
-std::string FormatUsageLine(const LaunchHelp& help, const std::string& programName);
-
 // The local path that one file argument names: the argument itself for a
 // path, the percent-decoded path of a file:// URI (host empty or
 // "localhost"); nullopt for any other URI or a malformed one.
@@ -88,22 +64,3 @@ std::optional<std::string> PathFromArgument(std::string_view argument);
 // links in the folder part, the way the kernel does), and its last component
 // as the name; a final symbolic link is named, not followed.
 entry_ref EntryRefFromPath(const std::string& path, const std::string& cwd);
-
-// The descriptors open in this process now, ascending (from /proc/self/fd).
-std::vector<int> OpenDescriptors();
-
-// The process's own command line, argv[0] included, from /proc/self/cmdline.
-std::vector<std::string> ReadProcessArguments();
-
-// The program's command line as main() received it, for the first
-// BApplication: with it /proc is not read, so a tool runs where /proc is not
-// mounted.
-void UseProgramArguments(int argc, char* const* argv);
-
-// Replaces what ReadProcessArguments() gives the first BApplication (argv[0]
-// included) and lets the next BApplication take them again; for tests, which
-// must not hand the test runner's options to it.
-void OverrideLaunchArguments(std::vector<std::string> arguments);
-// The launch's arguments, once per process (or per override): false when a
-// BApplication has already taken them.
-bool TakeLaunchArguments(std::vector<std::string>* arguments);

@@ -18,6 +18,8 @@
 #include "platform/app/BApplication.h"
 #include "platform/app/BMessage.h"
 #include "platform/app/LaunchArguments.h"
+#include "platform/app/LaunchHelpText.h"
+#include "platform/app/ProcessLaunch.h"
 #include "tests/support/TempFolder.h"
 
 namespace {

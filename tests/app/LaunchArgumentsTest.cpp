@@ -6,6 +6,8 @@
 #include <filesystem>
 
 #include "platform/app/LaunchArguments.h"
+#include "platform/app/LaunchHelpText.h"
+#include "platform/app/ProcessLaunch.h"
 
 namespace {
 

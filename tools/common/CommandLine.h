@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/app/LaunchArguments.h"
+#include "platform/app/LaunchHelpText.h"
 #include "tools/common/JobOptions.h"
 
 // The options a tool takes, for its LaunchHelp; decrypt also takes --force.

@@ -3,5 +3,6 @@
 #pragma once
 
 #include "platform/app/LaunchArguments.h"
+#include "platform/app/LaunchHelpText.h"
 
 LaunchHelp DecryptLaunchHelp();

@@ -1,6 +1,7 @@
 // The two doors of the decrypt tool file: main() when it runs as a program,
 // process_refs() when a file manager loads it as an add-on.
 #include "platform/app/LaunchArguments.h"
+#include "platform/app/ProcessLaunch.h"
 #include "platform/interface/choice/WindowSystemChoice.h"
 #include "platform/support/Translation.h"
 #include "tools/common/AddonEntry.h"
