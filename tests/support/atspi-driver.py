@@ -59,7 +59,11 @@ def find_window(title, wait=True):
 
 def walk(obj):
     yield obj
-    for child in obj:
+    try:
+        children = [child for child in obj]
+    except Exception:  # it went away while being read (a window closing)
+        return
+    for child in children:
         if child is not None:
             yield from walk(child)
 
@@ -120,8 +124,11 @@ def run(command, args):
         deadline = time.monotonic() + TIMEOUT
         while True:
             window = find_window(args[0])
-            if window and any(args[1] in (o.name or "") for o in walk(window)):
-                return
+            try:
+                if window and any(args[1] in (o.name or "") for o in walk(window)):
+                    return
+            except Exception:  # the window closed while being read: look again
+                pass
             if time.monotonic() > deadline:
                 fail("no %r in window %r" % (args[1], args[0]))
             time.sleep(POLL)
