@@ -33,6 +33,7 @@
 #include "progress/ProgressWindow.h"
 #include "settings/PrefsClass.h"
 #include "tools/common/FileJob.h"
+#include "tools/common/FolderArchive.h"
 #include "tools/common/JobAlerts.h"
 #include "tools/common/Passphrase.h"
 #include "tools/common/PassphraseSource.h"
@@ -343,6 +344,8 @@ uint64_t SizeOf(const entry_ref& file) {
   struct stat st;
   BEntry entry(&file, true);
   if (entry.InitCheck() != B_OK || entry.GetStat(&st) != B_OK || st.st_size < 0) return 0;
+  // A folder streams as its tar: the progress counts that.
+  if (S_ISDIR(st.st_mode)) return static_cast<uint64_t>(FolderArchive::Walk(file.Path()).archiveSize);
   return static_cast<uint64_t>(st.st_size);
 }
 
