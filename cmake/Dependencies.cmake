@@ -71,6 +71,14 @@ vaultpair_require(CAJA_EXTENSION_FOUND "Caja's extension library (libcaja-extens
 pkg_check_modules(FRIBIDI QUIET IMPORTED_TARGET GLOBAL fribidi)
 vaultpair_require(FRIBIDI_FOUND "GNU FriBidi" "libfribidi-dev")
 
+# Qt 5 Widgets and xcb: the Qt window system's module (the tools themselves do
+# not link them; see platform/interface/qt).
+find_package(Qt5 QUIET COMPONENTS Widgets DBus)
+vaultpair_require(Qt5Widgets_FOUND "Qt 5 Widgets" "qtbase5-dev")
+vaultpair_require(Qt5DBus_FOUND "Qt 5 D-Bus" "qtbase5-dev")
+pkg_check_modules(XCB QUIET IMPORTED_TARGET GLOBAL xcb)
+vaultpair_require(XCB_FOUND "xcb" "libxcb1-dev")
+
 # fontconfig: the faces the FLTK window system draws other scripts with.
 pkg_check_modules(FONTCONFIG QUIET IMPORTED_TARGET GLOBAL fontconfig)
 vaultpair_require(FONTCONFIG_FOUND "fontconfig" "libfontconfig-dev")
