@@ -12,14 +12,14 @@
 namespace tool_check {
 
 namespace {
-std::string Crypt(const std::string& iv, const char* passphrase, std::string bytes) {
+std::string Crypt(const std::string& iv, const char* passphrase, std::string bytes, int32_t rounds = 1) {
   uint8_t ivBuffer[kIvLength + 1] = {};
   std::memcpy(ivBuffer, iv.data(), kIvLength);
   uint8_t key[kKeyBufferSize];
   int32_t length = MakeKey(passphrase, ivBuffer, key);
   if (length <= 0) return {};
   Rc4State rc4;
-  rc4.SetKey(key, length);
+  rc4.SetKey(key, length, rounds);
   rc4.CryptBytes(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size());
   // The memory scans of the secrets test must find no copy of ours either.
   SecureWipe(key, sizeof key);
@@ -34,8 +34,9 @@ std::optional<std::string> Decipher(const std::string& container, const char* pa
   return Crypt(container.substr(0, kIvLength), passphrase, container.substr(kIvLength));
 }
 
-std::string Encipher(const std::string& plaintext, const char* passphrase, const std::string& iv) {
-  return iv.substr(0, kIvLength) + Crypt(iv, passphrase, plaintext);
+std::string Encipher(const std::string& plaintext, const char* passphrase, const std::string& iv,
+                     int32_t rounds) {
+  return iv.substr(0, kIvLength) + Crypt(iv, passphrase, plaintext, rounds);
 }
 
 std::optional<bool> StoredFlag(const std::filesystem::path& settingsFile, const std::string& key,

@@ -1,6 +1,7 @@
 // Checks on what the tools leave behind, shared by the reliability tests.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -10,8 +11,10 @@ namespace tool_check {
 // The plaintext of a CipherSaber-1 container under passphrase, by the
 // cipher library; nullopt when it is too short to hold its IV.
 std::optional<std::string> Decipher(const std::string& container, const char* passphrase);
-// A container of plaintext under passphrase with the given IV bytes.
-std::string Encipher(const std::string& plaintext, const char* passphrase, const std::string& iv);
+// A container of plaintext under passphrase with the given IV bytes, its key
+// scheduled in `rounds` passes (20 for CipherSaber-2).
+std::string Encipher(const std::string& plaintext, const char* passphrase, const std::string& iv,
+                     int32_t rounds = 1);
 
 // The stored Trash flag of a tool ("EnTrashOriginal" or "DeTrashOriginal"):
 // nullopt when there is none; the raw attribute bytes in *raw when asked.

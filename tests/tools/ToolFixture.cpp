@@ -89,6 +89,7 @@ ToolOutcome ToolFixture::Run(std::vector<std::string> argv, const std::vector<st
   toolRun.env["VAULTPAIR_SCRIPT_LOG"] = logPath.string();
   toolRun.env["DISPLAY"] = "";
   toolRun.workingDirectory = work_.string();
+  toolRun.input = input_;
   toolRun.timeout = timeout_;
   toolRun.started = onStart_;
 

@@ -63,6 +63,7 @@ class ToolFixture : public ::testing::Test {
   std::filesystem::path data_;
   std::filesystem::path work_;                   // the folder the files under test live in
   std::map<std::string, std::string> extraEnv_;  // added to each run
+  std::string input_;                            // each run's standard input
   std::chrono::seconds timeout_{300};            // a hang guard per run
   std::function<void(pid_t)> onStart_;           // given each run's process id
 

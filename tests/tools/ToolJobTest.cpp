@@ -245,6 +245,24 @@ TEST_F(ToolJobTest, AWrongPassphraseIsAskedForAgainBeforeAnythingIsWritten) {
   EXPECT_EQ(StoredTrashFlag(DECRYPT_TOOL), "ticked");
 }
 
+TEST_F(ToolJobTest, AWrongPassphraseOnAPipeIsAskedForAgain) {
+  // Longer than the judged start: the second passphrase opens the same
+  // buffered start, and the stream goes on after it.
+  std::string plain;
+  for (int i = 0; i < 5000; ++i) plain += "Entry " + std::to_string(i) + " of a journal kept on a pipe.\n";
+  input_ = tool_check::Encipher(plain, "right!", "fixed-IV!!");
+  ToolOutcome outcome =
+      RunProgram(DECRYPT_TOOL, {"-"},
+                 {"type wrong!", "click okay", "next-window",
+                  "expect-text message The passphrase seems to be wrong. The same one again "
+                  "would most likely give only random bytes.",
+                  "type right!", "click okay"});
+  ASSERT_EQ(outcome.run.exitCode, 0) << outcome.Describe();
+  EXPECT_EQ(outcome.Windows(), 2) << outcome.Describe();
+  EXPECT_TRUE(outcome.run.out == plain) << "the stream came back changed";
+  EXPECT_TRUE(Entries(work_).empty());
+}
+
 TEST_F(ToolJobTest, UniformPlaintextIsWrittenWhenTheUserInsists) {
   // Nothing can tell a file of random bytes from a wrong passphrase: the
   // window asks again, and the same passphrase again writes it.

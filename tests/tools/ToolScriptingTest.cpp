@@ -536,6 +536,77 @@ TEST_F(ToolScriptingTest, AWrongPassphraseInBatchEndsWithStatusFourAndWritesNoth
   EXPECT_EQ(ReadFile(work_ / "letter.txt"), letter);
 }
 
+// Standard input is judged on its start as a file is, before anything is
+// written: shorter than the judged start and longer, so that the rest of the
+// stream follows the buffered start.
+TEST_F(ToolScriptingTest, APipeIsJudgedBeforeAnythingIsWritten) {
+  WritePassphraseFile("wrong", "battery staple\n", 0600);
+  for (const size_t lines : {size_t{40}, size_t{4000}}) {
+    std::string letter;
+    for (size_t i = 0; i < lines; ++i)
+      letter += "Line " + std::to_string(i) + " of a letter worth keeping.\n";
+    SCOPED_TRACE(letter.size());
+    const std::string container = tool_check::Encipher(letter, "correct horse", "k3Fq9xLm2Z");
+
+    ToolOutcome wrong =
+        Script(DECRYPT_TOOL, {"--batch", "--passphrase-file", PassFile("wrong"), "-"}, container);
+    EXPECT_EQ(wrong.run.exitCode, 4) << wrong.Describe();
+    EXPECT_EQ(wrong.run.out, "") << "nothing of the random bytes goes out";
+    ExpectOneLine(wrong, "the passphrase seems to be wrong");
+
+    ToolOutcome right = Script(DECRYPT_TOOL, {"--batch", "--passphrase-file", PassFile(), "-"}, container);
+    EXPECT_EQ(right.run.exitCode, 0) << right.Describe();
+    EXPECT_TRUE(right.run.out == letter) << "the stream came back changed";
+
+    // --force writes what that passphrase gives, all of it.
+    ToolOutcome forced =
+        Script(DECRYPT_TOOL, {"--batch", "--force", "--passphrase-file", PassFile("wrong"), "-"}, container);
+    EXPECT_EQ(forced.run.exitCode, 0) << forced.Describe();
+    EXPECT_EQ(forced.run.out.size(), letter.size());
+    EXPECT_NE(forced.run.out, letter);
+  }
+  EXPECT_EQ(Entries(work_), std::vector<std::string>{"notes.txt"});
+}
+
+// A start that opens under the other usual rounds says so, instead of
+// blaming the passphrase: on a pipe, and for a file named for other rounds.
+TEST_F(ToolScriptingTest, TheOtherRoundsAreNamedWhenTheyOpenIt) {
+  std::string letter;
+  for (int i = 0; i < 200; ++i) letter += "Line " + std::to_string(i) + " of a letter worth keeping.\n";
+  const std::string cs1 = tool_check::Encipher(letter, "correct horse", "k3Fq9xLm2Z");
+  const std::string cs2 = tool_check::Encipher(letter, "correct horse", "k3Fq9xLm2Z", 20);
+  const std::string useTwenty = "it opens as CipherSaber-2 with 20 rounds: use --rounds 20";
+  const std::string useOne = "it opens as CipherSaber-1: use --rounds 1";
+  const std::string pass = PassFile();
+
+  ToolOutcome pipe2 = Script(DECRYPT_TOOL, {"--batch", "--passphrase-file", pass, "-"}, cs2);
+  EXPECT_EQ(pipe2.run.exitCode, 1) << pipe2.Describe();
+  EXPECT_EQ(pipe2.run.out, "");
+  ExpectOneLine(pipe2, useTwenty);
+  ToolOutcome pipe1 =
+      Script(DECRYPT_TOOL, {"--batch", "--rounds", "20", "--passphrase-file", pass, "-"}, cs1);
+  EXPECT_EQ(pipe1.run.exitCode, 1) << pipe1.Describe();
+  ExpectOneLine(pipe1, useOne);
+  ToolOutcome told = Script(DECRYPT_TOOL, {"--batch", "--rounds", "20", "--passphrase-file", pass, "-"}, cs2);
+  EXPECT_EQ(told.run.exitCode, 0) << told.Describe();
+  EXPECT_TRUE(told.run.out == letter);
+
+  // Named for the other count, or told the other count: nothing written.
+  WriteFile(work_ / "misnamed.cs1", cs2);
+  WriteFile(work_ / "letter.cs2", cs1);
+  ToolOutcome file2 = Script(DECRYPT_TOOL, {"--batch", "--passphrase-file", pass, "misnamed.cs1"});
+  EXPECT_EQ(file2.run.exitCode, 1) << file2.Describe();
+  ExpectOneLine(file2, useTwenty);
+  ToolOutcome file1 = Script(DECRYPT_TOOL, {"--batch", "--passphrase-file", pass, "letter.cs2"});
+  EXPECT_EQ(file1.run.exitCode, 1) << file1.Describe();
+  ExpectOneLine(file1, useOne);
+  ToolOutcome option =
+      Script(DECRYPT_TOOL, {"--batch", "--rounds", "1", "--passphrase-file", pass, "letter.cs2"});
+  EXPECT_EQ(option.run.exitCode, 0) << option.Describe();
+  EXPECT_EQ(ReadFile(work_ / "letter"), letter);
+  EXPECT_EQ(Entries(work_), (std::vector<std::string>{"letter", "letter.cs2", "misnamed.cs1", "notes.txt"}));
+}
+
 // The remembered box of the window: its attribute on the settings file.
 std::string RememberedBox(const fs::path& settings) {
   char value[16];

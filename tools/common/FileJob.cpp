@@ -23,6 +23,7 @@
 #include "platform/support/Translation.h"
 #include "progress/JobProgress.h"
 #include "progress/ProgressWindow.h"
+#include "tools/common/BufferedInput.h"
 #include "tools/common/CipherStream.h"
 #include "tools/common/ContentJudgement.h"
 #include "tools/common/FolderArchive.h"
@@ -59,6 +60,8 @@ constexpr const char* kContainer2Type = "application/x-CipherSaber-2";
 constexpr const char* kTooShort =
     N_("it is not a CipherSaber-1 file: it is shorter than the 10-byte IV every container starts with");
 constexpr int kMaxPassphrase = kKeyBufferSize - 1 - kIvLength;
+// The key schedule's passes of the format's first version.
+constexpr int32_t kCipherSaber1Rounds = 1;
 // The read and write bits of user, group and other; the umask still applies.
 constexpr mode_t kReadWriteBits = 0666;
 
@@ -287,6 +290,10 @@ std::optional<Failure> FileJob::MakeKey(const char* passphrase) {
     errno = 0;
     if (!MakeIv(fKey->iv))
       return Failure::Of(_("no random bytes could be had for its IV"), StatusFromErrno(errno));
+  } else if (fStart != nullptr) {
+    if (fStart->Size() < kIvLength) return Failure::Of(_(kTooShort));
+    std::memcpy(fKey->iv, fStart->Data(), kIvLength);
+    fKey->iv[kIvLength] = 0;
   } else {
     ssize_t n = fInput.Read(fKey->iv, kIvLength);  // carries on over short reads
     if (n < 0) return Failure::Of(_("reading it failed"), static_cast<status_t>(n));
@@ -310,29 +317,45 @@ std::optional<Failure> FileJob::MakeKey(const char* passphrase) {
 }
 
 std::optional<Failure> FileJob::ChooseContainerKey(const char* passphrase) {
-  if (fItem.standardInput) {
-    // A pipe cannot be read twice: the standard key, and no judgement.
-    fKey->rc4.SetKey(fKey->key, ::MakeKey(passphrase, fKey->iv, fKey->key), fRounds);
-    return std::nullopt;
-  }
   // The start of the ciphertext, deciphered into memory under each key the
   // IV allows: what decides the key, and whether the passphrase looks right,
-  // before anything is written. Both copies are wiped after.
-  const off_t body = fInputIdentity.size - static_cast<off_t>(kIvLength);
-  const size_t size = static_cast<size_t>(std::min<off_t>(body, static_cast<off_t>(kRandomLookingSample)));
-  SecretBuffer cipherStart(size);
-  cipherStart.Resize(size);
-  SecretBuffer plainStart(size);
-  plainStart.Resize(size);
-  const ssize_t got = fInput.ReadAt(kIvLength, cipherStart.Data(), size);
-  if (got < 0) return Failure::Of(_("reading it failed"), static_cast<status_t>(got));
-  const auto read = static_cast<size_t>(got);
-  const KeyTrialInput trial{passphrase, fKey->iv,
-                            fRounds,    reinterpret_cast<const uint8_t*>(cipherStart.Data()),
-                            read,       static_cast<off_t>(read) < body};
-  const KeyChoice choice = ChooseKey(trial, fKey->trial, reinterpret_cast<uint8_t*>(plainStart.Data()),
-                                     has_recognised_content_type);
+  // before anything is written. Both copies are wiped after. Standard input's
+  // start was read once, ahead, and stays for the stream.
+  SecretBuffer cipherStart;
+  const uint8_t* cipher = nullptr;
+  size_t read = 0;
+  bool cutShort = false;
+  if (fStart != nullptr) {
+    cipher = fStart->Data() + kIvLength;
+    read = fStart->Size() - kIvLength;
+    cutShort = !fStart->Ended();
+  } else {
+    const off_t body = fInputIdentity.size - static_cast<off_t>(kIvLength);
+    const size_t size = static_cast<size_t>(std::min<off_t>(body, static_cast<off_t>(kRandomLookingSample)));
+    cipherStart.Resize(size);
+    const ssize_t got = fInput.ReadAt(kIvLength, cipherStart.Data(), size);
+    if (got < 0) return Failure::Of(_("reading it failed"), static_cast<status_t>(got));
+    cipher = reinterpret_cast<const uint8_t*>(cipherStart.Data());
+    read = static_cast<size_t>(got);
+    cutShort = static_cast<off_t>(read) < body;
+  }
+  SecretBuffer plainStart(read);
+  plainStart.Resize(read);
+  uint8_t* plain = reinterpret_cast<uint8_t*>(plainStart.Data());
+  const KeyChoice choice = ChooseKey({passphrase, fKey->iv, fRounds, cipher, read, cutShort}, fKey->trial,
+                                     plain, has_recognised_content_type);
   fStartPlausible = choice.plausible;
+  // Not plausible: perhaps the passphrase is right and the rounds are not,
+  // under the other count in use (a misnamed file, a pipe with no name).
+  for (const int32_t other : {kCipherSaber1Rounds, kCipherSaber2Rounds}) {
+    if (choice.plausible || other == fRounds) continue;
+    if (ChooseKey({passphrase, fKey->iv, other, cipher, read, cutShort}, fKey->trial, plain,
+                  has_recognised_content_type)
+            .plausible) {
+      fOtherRounds = other;
+      break;
+    }
+  }
   const int32 keyLength = ::MakeKey(passphrase, fKey->iv, fKey->key, choice.rule);
   if (keyLength <= 0) return Failure::Of(_("the passphrase and the IV give no key"));
   fKey->rc4.SetKey(fKey->key, keyLength, fRounds);
@@ -343,6 +366,10 @@ std::optional<Failure> FileJob::ChooseContainerKey(const char* passphrase) {
 
 std::optional<Failure> FileJob::Judge(DoubtfulStart doubtful) {
   if (fStartPlausible) return std::nullopt;
+  if (doubtful == DoubtfulStart::kHoldBack && fOtherRounds == kCipherSaber1Rounds)
+    return Failure::Of(_("it opens as CipherSaber-1: use --rounds 1"));
+  if (doubtful == DoubtfulStart::kHoldBack && fOtherRounds == kCipherSaber2Rounds)
+    return Failure::Of(_("it opens as CipherSaber-2 with 20 rounds: use --rounds 20"));
   if (doubtful == DoubtfulStart::kHoldBack) return Failure::WrongPassphrase();
   // Written as the user insists; the container stays, and a warning says why.
   fLooksRandom = true;
@@ -379,6 +406,12 @@ std::optional<Failure> FileJob::OpenStandardInput() {
   if (status != B_OK) return Failure::Of(_("standard input cannot be read"), status);
   struct stat st;
   if (fInput.GetStat(&st) == B_OK && S_ISREG(st.st_mode)) fInputIdentity.size = st.st_size;
+  if (fKind.ivSource != IvSource::kTakenFromContainer) return std::nullopt;
+  // Its start, judged before anything is written, whichever passphrase is
+  // tried; the stream goes on after it.
+  BufferedInput& start = BufferedInput::StandardInput(kIvLength + kRandomLookingSample);
+  if (status = start.Fill(); status != B_OK) return Failure::Of(_("reading it failed"), status);
+  fStart = &start;
   return std::nullopt;
 }
 
@@ -495,7 +528,9 @@ std::optional<Failure> FileJob::Encipher() {
   }
   StreamResult stream{StreamEnd::kNotStarted, B_OK};
   if (fSelection != nullptr) {
-    stream = RunCipherStream(fInput, OutputFile(), fKey->rc4, fSelection->progress, fSelection->jobsAtOnce);
+    stream = WriteBufferedStart(fSelection->progress);
+    if (stream.end == StreamEnd::kComplete)
+      stream = RunCipherStream(fInput, OutputFile(), fKey->rc4, fSelection->progress, fSelection->jobsAtOnce);
   } else {
     JobProgress progress;
     progress.SetTotal(static_cast<uint64_t>(fArchive ? fArchiveSize : fInputIdentity.size));
@@ -503,7 +538,9 @@ std::optional<Failure> FileJob::Encipher() {
     // The title is whole already, in the user's language: no name to add.
     const std::string title = Format(_(fKind.progressTitle), fItem.file.name.c_str());
     ProgressWindow window(title.c_str(), nullptr, progress);
-    stream = RunCipherStream(fInput, OutputFile(), fKey->rc4, progress);
+    stream = WriteBufferedStart(progress);
+    if (stream.end == StreamEnd::kComplete)
+      stream = RunCipherStream(fInput, OutputFile(), fKey->rc4, progress);
     progress.Finish();
   }
   if (fArchive) {
@@ -526,6 +563,20 @@ std::optional<Failure> FileJob::Encipher() {
       break;
   }
   return Failure::Of(_("the system could not start the work"), stream.status);
+}
+
+// Standard input's start, read ahead for the judgement, deciphered and
+// written before the stream reads on from the descriptor.
+StreamResult FileJob::WriteBufferedStart(JobProgress& progress) {
+  if (fStart == nullptr || fStart->Size() <= kIvLength) return {StreamEnd::kComplete, B_OK};
+  const size_t size = fStart->Size() - kIvLength;
+  SecretBuffer plain(size);
+  plain.Assign({reinterpret_cast<const char*>(fStart->Data()) + kIvLength, size});
+  fKey->rc4.CryptBytes(reinterpret_cast<uint8_t*>(plain.Data()), size);
+  const ssize_t written = OutputFile().Write(plain.Data(), size);
+  if (written < 0) return {StreamEnd::kWriteFailed, static_cast<status_t>(written)};
+  progress.Advance(size + kIvLength);
+  return {StreamEnd::kComplete, B_OK};
 }
 
 std::optional<Failure> FileJob::Seal() {

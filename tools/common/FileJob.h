@@ -23,11 +23,13 @@
 #include "platform/storage/MoveToTrash.h"
 #include "platform/storage/TemporaryFile.h"
 #include "platform/support/SecretBuffer.h"
+#include "tools/common/CipherStream.h"
 #include "tools/common/Failure.h"
 #include "tools/common/JobKind.h"
 #include "tools/common/JobRequest.h"
 
 struct CipherKey;
+class BufferedInput;
 class FolderArchive;
 class JobProgress;
 struct SelectionShare;
@@ -92,6 +94,7 @@ class FileJob {
   [[nodiscard]] std::optional<Failure> OpenStandardOutput();
   [[nodiscard]] std::optional<Failure> OpenOutputDevice(int* fd);
   [[nodiscard]] std::optional<Failure> Encipher();
+  [[nodiscard]] StreamResult WriteBufferedStart(JobProgress& progress);
   [[nodiscard]] std::optional<Failure> Seal();
   [[nodiscard]] std::optional<Failure> Publish();
 
@@ -110,6 +113,8 @@ class FileJob {
   const bool fReplace;  // an older output is replaced, not displaced
   const SelectionShare* const fSelection;
   BFile fInput;
+  // Standard input's start, read ahead, when it is decrypted; else null.
+  BufferedInput* fStart = nullptr;
   // A folder's tar, made as the stream reads it; null for a file.
   std::unique_ptr<FolderArchive> fArchive;
   off_t fArchiveSize = 0;
@@ -124,6 +129,8 @@ class FileJob {
   BFile fStandardOutput;
   // The deciphered start is plausible plaintext under the key taken.
   bool fStartPlausible = true;
+  // When it is not: the other usual rounds under which it is, or 0.
+  int32_t fOtherRounds = 0;
   // Written although the start looked like a wrong passphrase.
   bool fLooksRandom = false;
   // Where an older file of the output's name went in the Trash; empty: none.
