@@ -346,12 +346,15 @@ std::optional<Failure> FileJob::ChooseContainerKey(const char* passphrase) {
                                      plain, has_recognised_content_type);
   fStartPlausible = choice.plausible;
   // Not plausible: perhaps the passphrase is right and the rounds are not,
-  // under the other count in use (a misnamed file, a pipe with no name).
+  // under the other count in use (a misnamed file, a pipe with no name). Only
+  // strong evidence names them: a chance match would send the user to write
+  // noise under those rounds.
   for (const int32_t other : {kCipherSaber1Rounds, kCipherSaber2Rounds}) {
     if (choice.plausible || other == fRounds) continue;
     if (ChooseKey({passphrase, fKey->iv, other, cipher, read, cutShort}, fKey->trial, plain,
                   has_recognised_content_type)
-            .plausible) {
+            .plausible &&
+        StronglyPlausible(plain, read, cutShort, has_recognised_content_type)) {
       fOtherRounds = other;
       break;
     }

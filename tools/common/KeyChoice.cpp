@@ -26,11 +26,11 @@ bool Plausible(const KeyTrialInput& input, const uint8_t* plain, TypeRecogniser 
 // from its first few bytes alone is no evidence against the standard key.
 constexpr size_t kShortMagic = 3;
 
-// The cut key's start is plausible by more than a short magic: text, bytes
-// far from random, or a type that takes more than kShortMagic bytes to tell.
-bool StronglyPlausible(const KeyTrialInput& input, const uint8_t* plain, TypeRecogniser recognised) {
-  const size_t size = std::min(input.size, kRandomLookingSample);
-  if (LooksLikeText(plain, size, input.cutShort)) return true;
+}  // namespace
+
+bool StronglyPlausible(const uint8_t* plain, size_t size, bool cutShort, TypeRecogniser recognised) {
+  size = std::min(size, kRandomLookingSample);
+  if (LooksLikeText(plain, size, cutShort)) return true;
   if (size >= kRandomLookingMinimum && !LooksRandom(plain, size)) return true;
   if (!recognised(plain, size)) return false;
   for (size_t prefix = 1; prefix <= std::min(kShortMagic, size); ++prefix)
@@ -38,14 +38,13 @@ bool StronglyPlausible(const KeyTrialInput& input, const uint8_t* plain, TypeRec
   return true;
 }
 
-}  // namespace
-
 KeyChoice ChooseKey(const KeyTrialInput& input, KeyTrialMemory& memory, uint8_t* plain,
                     TypeRecogniser recognised) {
   Decipher(input, KeyRule::kWholeIv, memory, plain);
   const bool standard = Plausible(input, plain, recognised);
   if (standard || !IvHasZeroByte(input.iv)) return {KeyRule::kWholeIv, standard};
-  if (Decipher(input, KeyRule::kIvCutAtZero, memory, plain) && StronglyPlausible(input, plain, recognised))
+  if (Decipher(input, KeyRule::kIvCutAtZero, memory, plain) &&
+      StronglyPlausible(plain, input.size, input.cutShort, recognised))
     return {KeyRule::kIvCutAtZero, true};
   // Neither is plausible: the standard key, and its start, once more.
   Decipher(input, KeyRule::kWholeIv, memory, plain);

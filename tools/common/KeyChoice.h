@@ -35,6 +35,11 @@ struct KeyTrialInput {
   bool cutShort;
 };
 
+// A deciphered start plausible by more than a short magic: text, bytes far
+// from random, or a type that takes more than a few bytes to tell. What a
+// key other than the standard one must show to be taken.
+bool StronglyPlausible(const uint8_t* plain, size_t size, bool cutShort, TypeRecogniser recognised);
+
 // Deciphers the start into `plain` (input.size bytes) under each key the IV
 // allows and judges it. The standard key wins unless only the cut key gives
 // plausible plaintext, and plausible by more than a short magic: text, bytes
