@@ -8,6 +8,8 @@ Commands (TITLE: the start of a window's accessible name; it is waited for):
     dump TITLE              one line per object: role, name, states,
                             labelled-by, value (tab-separated)
     set TITLE PROMPT TEXT   the text of the password entry labelled by PROMPT
+    type-focused TITLE TEXT TEXT added at the end of the focused object
+    wait-focused TITLE      until an object in the window has the focus
     press TITLE NAME        the button named NAME, by its action
     toggle TITLE NAME       the check box named NAME, by its action
     wait-text TITLE TEXT    until an object's name in the window holds TEXT
@@ -114,6 +116,22 @@ def run(command, args):
         entry = entries[0]
         if not entry.queryEditableText().setTextContents(args[2]):
             fail("the entry refused its text")
+    elif command in ("type-focused", "wait-focused"):
+        deadline = time.monotonic() + TIMEOUT
+        while True:
+            window = find_window(args[0])
+            focused = [o for o in walk(window) if o.getState().contains(pyatspi.STATE_FOCUSED)] if window else []
+            if focused:
+                break
+            if time.monotonic() > deadline:
+                fail("nothing has the focus in window %r" % args[0])
+            time.sleep(POLL)
+        if command == "type-focused":
+            entries = [o for o in focused if o.getRoleName() in ("password text", "text")]
+            entry = (entries or focused)[0]
+            end = entry.queryText().characterCount
+            if not entry.queryEditableText().insertText(end, args[1], len(args[1])):
+                fail("the focused %s refused the text" % entry.getRoleName())
     elif command in ("press", "toggle"):
         window = find_window(args[0]) or fail("no window " + args[0])
         role = "push button" if command == "press" else "check box"
