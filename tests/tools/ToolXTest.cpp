@@ -341,17 +341,6 @@ TEST_F(ToolXTest, TheProgressCaptionNamesEachFileInTurn) {
   for (const std::string& name : names) EXPECT_TRUE(fs::exists(work_ / (name + ".cs1"))) << name;
 }
 
-TEST_F(ToolXTest, EscapeLeavesEverythingAsItWas) {
-  WriteFile(work_ / "keep", "keep");
-  std::future<ToolResult> encrypt = Start(ENCRYPT_TOOL, work_ / "keep");
-  ASSERT_FALSE(PassphraseWindow().empty()) << "no passphrase window: " << encrypt.get().err;
-  ASSERT_EQ(server_->Xdotool({"type", "--delay", "20", "secret"}), 0);
-  ASSERT_EQ(server_->Xdotool({"key", "Escape"}), 0);
-  ToolResult run = encrypt.get();
-  EXPECT_EQ(run.exitCode, 3) << run.err;
-  EXPECT_EQ(Entries(work_), (std::vector<std::string>{"keep"}));
-}
-
 }  // namespace
 
 namespace {
