@@ -332,6 +332,7 @@ std::optional<Failure> FileJob::ChooseContainerKey(const char* passphrase) {
   } else {
     const off_t body = fInputIdentity.size - static_cast<off_t>(kIvLength);
     const size_t size = static_cast<size_t>(std::min<off_t>(body, static_cast<off_t>(kRandomLookingSample)));
+    cipherStart.Reserve(size);  // its memory even when empty: the trials copy from it
     cipherStart.Resize(size);
     const ssize_t got = fInput.ReadAt(kIvLength, cipherStart.Data(), size);
     if (got < 0) return Failure::Of(_("reading it failed"), static_cast<status_t>(got));
