@@ -4,6 +4,8 @@
 // headless back-end has no seat, so no key can be pressed there.
 #include <signal.h>
 
+#include <stdlib.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <future>
@@ -37,21 +39,34 @@ class AccessibilityDriver : public FrontEndDriver {
   }
 
   bool Start(const std::string& tool, const std::vector<std::string>& files, const fs::path& work) override {
-    bus_ = std::make_unique<AccessibilityBus>();
-    if (!bus_->IsRunning()) return false;
-    env_ = bus_->Environment();
+    std::map<std::string, std::string> display;
     if (display_ == DisplayKind::kX11) {
       x_ = std::make_unique<XvfbServer>();
       if (!x_->IsRunning()) return false;
-      env_["DISPLAY"] = x_->Display();
-      env_["WAYLAND_DISPLAY"] = "";
+      display = {{"DISPLAY", x_->Display()}, {"WAYLAND_DISPLAY", ""}};
+      // The bus launcher knows the display, as in a desktop session, and
+      // puts the bus's address on the root window, where Qt's bridge reads it.
+      ::setenv("DISPLAY", x_->Display().c_str(), 1);
     } else {
       wayland_ = std::make_unique<WestonServer>();
       if (!wayland_->IsRunning()) return false;
-      for (const auto& [name, value] : wayland_->Environment()) env_[name] = value;
+      display = wayland_->Environment();
     }
+    bus_ = std::make_unique<AccessibilityBus>();
+    ::unsetenv("DISPLAY");
+    if (!bus_->IsRunning()) return false;
+    env_ = bus_->Environment();
+    // Qt's bridge speaks only while a screen reader is said to run.
+    if (toolkit_ == "qt" &&
+        RunWithEnvironment({"/usr/bin/gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path",
+                            "/org/a11y/bus", "--method", "org.freedesktop.DBus.Properties.Set",
+                            "org.a11y.Status", "ScreenReaderEnabled", "<true>"},
+                           env_) != 0)
+      return false;
+    for (const auto& [name, value] : display) env_[name] = value;
     env_["VAULTPAIR_WINDOW_SYSTEM"] = toolkit_;
     env_["GSETTINGS_BACKEND"] = "memory";
+    env_["QT_QPA_PLATFORM"] = "";  // picked from the display, as on a desktop
     const char* lsan = std::getenv("LSAN_OPTIONS");
     env_["LSAN_OPTIONS"] =
         std::string(lsan ? lsan : "") + (lsan ? ":" : "") + "suppressions=" + LSAN_SUPPRESSIONS;
