@@ -4,18 +4,13 @@
 
 #include "platform/support/TerminalText.h"
 #include "platform/support/Translation.h"
+#include "platform/support/Utf8.h"
 
 std::string FormatUsageLine(const LaunchHelp& help, const std::string& programName) {
   return Format(_("Usage: %s %s"), programName.c_str(), help.usage.c_str()) + "\n";
 }
 
 namespace {
-
-size_t FirstCharacterLength(std::string_view text) {
-  if (text.empty()) return 0;
-  const auto lead = static_cast<unsigned char>(text[0]);
-  return std::min<size_t>(text.size(), lead < 0xc0 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4);
-}
 
 // A block of --help text as written, each line that fits kept as it is. A
 // line wider than `columns` is broken, its continuation indented under its
@@ -77,7 +72,7 @@ std::string FitToColumns(const std::string& block, size_t columns) {
       // either side is CJK, which has none between words.
       const std::string next = lines[i + 1].substr(prefix);
       const bool tight = wide(std::string_view(rest).substr(rest.size() - LastUtf8CharacterLength(rest))) ||
-                         wide(std::string_view(next).substr(0, FirstCharacterLength(next)));
+                         wide(std::string_view(next).substr(0, Utf8CharacterLength(next)));
       lines[i + 1] = std::string(indent, ' ') + rest + (tight ? "" : " ") + next;
       continue;
     }

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <set>
 
+#include "platform/support/Utf8.h"
+
 namespace {
 
 // A character a person can press: a letter or digit of ASCII, or a character
@@ -29,25 +31,11 @@ std::vector<Character> Characters(const std::string& label) {
   std::vector<Character> characters;
   bool afterSpace = true;
   for (size_t i = 0; i < label.size();) {
-    const auto lead = static_cast<unsigned char>(label[i]);
-    const size_t length = lead < 0x80           ? 1
-                          : (lead >> 5) == 0x6  ? 2
-                          : (lead >> 4) == 0xE  ? 3
-                          : (lead >> 3) == 0x1E ? 4
-                                                : 0;
-    uint32_t code = 0;
-    bool valid = length != 0 && i + length <= label.size();
-    if (valid) {
-      code = length == 1 ? lead : lead & (0x7F >> length);
-      for (size_t k = 1; k < length; ++k) {
-        const auto next = static_cast<unsigned char>(label[i + k]);
-        if ((next & 0xC0) != 0x80) valid = false;
-        code = (code << 6) | (next & 0x3F);
-      }
-    }
-    if (valid) characters.push_back({i, code, afterSpace});
+    const size_t start = i;
+    const bool valid = ValidUtf8Length(label, i) != 0;
+    const uint32_t code = NextUtf8CodePoint(label, i);
+    if (valid) characters.push_back({start, code, afterSpace});
     afterSpace = valid && (code == ' ' || code == '-' || code == '/');
-    i += valid ? length : 1;
   }
   return characters;
 }

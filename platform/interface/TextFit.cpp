@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "platform/support/Utf8.h"
+
 namespace {
 
 constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // U+2026
@@ -9,9 +11,7 @@ constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // U+2026
 // Byte offsets where each character starts, and the text's length at the end.
 std::vector<size_t> CharacterStarts(std::string_view text) {
   std::vector<size_t> starts;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) starts.push_back(i);
-  }
+  for (size_t i = 0; i < text.size(); i += Utf8CharacterLength(text, i)) starts.push_back(i);
   starts.push_back(text.size());
   return starts;
 }

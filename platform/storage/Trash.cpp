@@ -26,6 +26,7 @@
 #include "platform/storage/StorageInternal.h"
 #include "platform/storage/SystemCalls.h"
 #include "platform/support/Errors.h"
+#include "platform/support/Utf8.h"
 
 namespace storage_internal {
 
@@ -280,10 +281,9 @@ std::string TrashName(const std::string& leaf, int attempt) {
   const size_t limit = NAME_MAX - (sizeof kInfoSuffix - 1);
   const size_t room = limit - tag.size() - extension.size();
   if (stem.size() > room) {
-    size_t cut = room;
-    // Never keep the first bytes of a character without the rest. A UTF-8
-    // character has at most three continuation bytes; more is not UTF-8.
-    while (cut > room - 3 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
+    // Never keep the first bytes of a character without the rest.
+    size_t cut = 0;
+    while (cut + Utf8CharacterLength(stem, cut) <= room) cut += Utf8CharacterLength(stem, cut);
     stem.resize(cut);
   }
   return stem + tag + extension;

@@ -8,39 +8,9 @@
 #include <mutex>
 #include <vector>
 
-namespace {
+#include "platform/support/Utf8.h"
 
-// The length of the valid UTF-8 sequence at the start of text, 0 when its
-// first byte does not begin one (RFC 3629: no overlong forms, no surrogates,
-// nothing above U+10FFFF). A few lines by hand: the standard library has no
-// validator that does not depend on the process's locale.
-size_t ValidUtf8Length(std::string_view text) {
-  auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(0);
-  if (lead < 0x80) return 1;
-  size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xbf;
-  if (lead >= 0xc2 && lead <= 0xdf) {
-    length = 2;
-  } else if (lead >= 0xe0 && lead <= 0xef) {
-    length = 3;
-    if (lead == 0xe0) low = 0xa0;
-    if (lead == 0xed) high = 0x9f;
-  } else if (lead >= 0xf0 && lead <= 0xf4) {
-    length = 4;
-    if (lead == 0xf0) low = 0x90;
-    if (lead == 0xf4) high = 0x8f;
-  } else {
-    return 0;
-  }
-  if (text.size() < length) return 0;
-  if (byte(1) < low || byte(1) > high) return 0;
-  for (size_t i = 2; i < length; ++i) {
-    if ((byte(i) & 0xc0) != 0x80) return 0;
-  }
-  return length;
-}
+namespace {
 
 void AppendOctal(std::string& out, unsigned char byte) {
   out += '\\';
@@ -49,13 +19,8 @@ void AppendOctal(std::string& out, unsigned char byte) {
   out += static_cast<char>('0' + (byte & 7));
 }
 
-// The byte length of the character at the start of text (1 for a stray byte).
-size_t CharacterLength(std::string_view text) {
-  size_t length = 1;
-  while (length < text.size() && length < 4 && (static_cast<unsigned char>(text[length]) & 0xc0) == 0x80)
-    ++length;
-  return length;
-}
+// The byte length of the character at the start of text (1 for a bad byte).
+size_t CharacterLength(std::string_view text) { return Utf8CharacterLength(text); }
 
 int CharacterCells(std::string_view character) {
   const auto lead = static_cast<unsigned char>(character[0]);
@@ -89,22 +54,6 @@ size_t CellsOf(std::string_view text) {
   size_t cells = 0;
   for (const auto& [character, width] : Characters(text)) cells += width;
   return cells;
-}
-
-size_t CountUtf8Characters(std::string_view text) {
-  return static_cast<size_t>(std::count_if(
-      text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xc0) != 0x80; }));
-}
-
-size_t LastUtf8CharacterLength(std::string_view text) {
-  if (text.empty()) return 0;
-  size_t start = text.size() - 1;
-  // Step back over at most three continuation bytes to the lead byte.
-  while (start > 0 && text.size() - start < 4 && (static_cast<unsigned char>(text[start]) & 0xc0) == 0x80) {
-    --start;
-  }
-  if ((static_cast<unsigned char>(text[start]) & 0xc0) == 0x80) return 1;  // no lead byte: one stray byte
-  return text.size() - start;
 }
 
 std::string TakeCells(std::string_view text, size_t cells) {
@@ -153,7 +102,7 @@ std::string EscapeForTerminal(std::string_view text) {
       ++i;
       continue;
     }
-    const size_t length = ValidUtf8Length(text.substr(i));
+    const size_t length = ValidUtf8Length(text, i);
     // U+0080..U+009F are C1 controls (CSI, OSC...) in their UTF-8 form too.
     const bool c1 = length == 2 && byte == 0xc2 && static_cast<unsigned char>(text[i + 1]) < 0xa0;
     if (length == 0 || c1) {

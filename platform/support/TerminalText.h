@@ -11,10 +11,6 @@
 #include <string_view>
 #include <vector>
 
-// The number of UTF-8 characters in text (bytes that do not continue one).
-size_t CountUtf8Characters(std::string_view text);
-// The byte length of the last UTF-8 character of text (0 when empty).
-size_t LastUtf8CharacterLength(std::string_view text);
 // The cells text takes on a terminal.
 size_t CellsOf(std::string_view text);
 // The longest start of text that takes at most `cells` cells.

@@ -27,32 +27,6 @@ struct Model {
   }
 };
 
-TEST(MaskedTextTest, SequenceLengthsOfValidAndBrokenUtf8) {
-  struct Case {
-    std::string text;
-    size_t at;
-    size_t expected;
-  };
-  const std::vector<Case> cases = {
-      {"a", 0, 1},
-      {"\xC3\xA4", 0, 2},          // ä
-      {"\xE2\x82\xAC", 0, 3},      // €
-      {"\xF0\x9F\x94\x91", 0, 4},  // 🔑
-      {"\xC3", 0, 1},              // lead byte at the end
-      {"\xE2\x82"
-       "a",
-       0, 1},                          // cut short by an ASCII byte
-      {"\x80\x80", 0, 1},              // stray continuation bytes
-      {"\xC0\xAF", 0, 1},              // overlong lead
-      {"\xF8\x88\x80\x80\x80", 0, 1},  // five-byte form, not UTF-8
-      {"x\xC3\xA4", 1, 2},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(MaskedText::SequenceLength(c.text, c.at), c.expected)
-        << "text of " << c.text.size() << " bytes at " << c.at;
-  }
-}
-
 TEST(MaskedTextTest, BackspaceErasesWholeCharacters) {
   Model m;
   m.Type("p\xC3\xA4\xE2\x82\xAC\xF0\x9F\x94\x91!");  // p ä € 🔑 !

@@ -4,6 +4,8 @@
 
 #include <regex>
 
+#include "platform/support/Utf8.h"
+
 namespace {
 
 using Act = TerminalAction::Kind;
@@ -203,26 +205,6 @@ TEST(TerminalDialog, UnmaskedFieldShowsItsText) {
   items[0].characters = 10;
   TerminalDialog dialog(TerminalDialog::Style::Window, "t", items);
   EXPECT_NE(Screen(dialog).find("[report.txt_"), std::string::npos);
-}
-
-TEST(TerminalDialog, Utf8Helpers) {
-  struct Case {
-    std::string text;
-    size_t characters;
-    size_t lastLength;
-  };
-  const Case cases[] = {
-      {"", 0, 0},
-      {"abc", 3, 1},
-      {"a\xc3\xa9", 2, 2},
-      {"\xe2\x82\xac", 1, 3},
-      {"x\xf0\x9f\x98\x80", 2, 4},
-      {"\x80\x80\x80\x80\x80", 0, 1},  // no lead byte: erase one stray byte at a time
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(CountUtf8Characters(c.text), c.characters) << c.text;
-    EXPECT_EQ(LastUtf8CharacterLength(c.text), c.lastLength) << c.text;
-  }
 }
 
 }  // namespace

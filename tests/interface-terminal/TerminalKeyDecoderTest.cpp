@@ -43,6 +43,11 @@ TEST(TerminalKeyDecoder, DecodesKeysAndSequences) {
         "a\xff\xc0"
         "b"},
        {Char("a"), Char("b")}},
+      {"overlong forms and surrogates dropped",
+       {"\xe0\x80\xaf"
+        "a\xed\xa0\x80"
+        "b"},
+       {Char("a"), Char("b")}},
       {"truncated UTF-8 dropped, next key kept",
        {"\xe2\x82"
         "a"},

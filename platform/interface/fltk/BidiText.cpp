@@ -4,29 +4,15 @@
 
 #include <vector>
 
+#include "platform/support/Utf8.h"
+
 namespace BidiText {
 namespace {
 
 std::vector<FriBidiChar> CodePoints(std::string_view text) {
   std::vector<FriBidiChar> codes;
   codes.reserve(text.size());
-  for (size_t at = 0; at < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    const size_t length = lead < 0x80           ? 1
-                          : (lead >> 5) == 0x6  ? 2
-                          : (lead >> 4) == 0xE  ? 3
-                          : (lead >> 3) == 0x1E ? 4
-                                                : 0;
-    FriBidiChar code = length == 1 ? lead : lead & (0x7F >> length);
-    bool valid = length > 0 && at + length <= text.size();
-    for (size_t i = 1; valid && i < length; ++i) {
-      const auto next = static_cast<unsigned char>(text[at + i]);
-      valid = (next & 0xC0) == 0x80;
-      code = (code << 6) | (next & 0x3F);
-    }
-    codes.push_back(valid ? code : 0xFFFD);
-    at += valid ? length : 1;
-  }
+  for (size_t at = 0; at < text.size();) codes.push_back(NextUtf8CodePoint(text, at));
   return codes;
 }
 

@@ -12,35 +12,10 @@
 #include <unordered_map>
 
 #include "platform/interface/fltk/BidiText.h"
+#include "platform/support/Utf8.h"
 
 namespace FallbackText {
 namespace {
-
-// One code point from UTF-8 at text[at], advancing at; a byte that starts no
-// valid sequence is U+FFFD.
-char32_t NextCodePoint(std::string_view text, size_t& at) {
-  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(at);
-  size_t length = lead < 0x80           ? 1
-                  : (lead >> 5) == 0x6  ? 2
-                  : (lead >> 4) == 0xE  ? 3
-                  : (lead >> 3) == 0x1E ? 4
-                                        : 0;
-  if (length == 0 || at + length > text.size()) {
-    ++at;
-    return 0xFFFD;
-  }
-  char32_t code = length == 1 ? lead : lead & (0x7F >> length);
-  for (size_t i = 1; i < length; ++i) {
-    if ((byte(at + i) & 0xC0) != 0x80) {
-      ++at;
-      return 0xFFFD;
-    }
-    code = (code << 6) | (byte(at + i) & 0x3F);
-  }
-  at += length;
-  return code;
-}
 
 // The faces fontconfig offers for one FLTK font, best first, and what was
 // chosen from them so far.
@@ -128,7 +103,7 @@ std::vector<Run> Split(std::string_view text, Fl_Font font) {
   std::vector<Run> runs;
   for (size_t at = 0; at < text.size();) {
     const size_t start = at;
-    const char32_t code = NextCodePoint(text, at);
+    const char32_t code = NextUtf8CodePoint(text, at);
     const int chosen = code < 0x80 ? font : FontFor(font, code);
     std::string piece;
     Fl_Font pieceFont = font;
@@ -188,7 +163,7 @@ std::vector<std::string> Lines(std::string_view text, Fl_Font font, Fl_Fontsize 
         bool overflow = false;
         for (size_t at = 0; at < paragraph.size();) {
           const size_t start = at;
-          const char32_t code = NextCodePoint(paragraph, at);
+          const char32_t code = NextUtf8CodePoint(paragraph, at);
           if (code == ' ') {
             lastBreak = start;
             resume = at;

@@ -2,32 +2,17 @@
 
 #include <numeric>
 
+#include "platform/support/Utf8.h"
+
 size_t MaskedText::CursorByteOffset() const {
   return std::accumulate(fLengths.begin(), fLengths.begin() + static_cast<std::ptrdiff_t>(fCursor),
                          size_t{0});
 }
 
-size_t MaskedText::SequenceLength(std::string_view text, size_t at) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  size_t length = 1;
-  if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-  } else if (lead >= 0xE0) {
-    length = lead <= 0xEF ? 3 : 1;
-  } else if (lead >= 0xC2) {
-    length = 2;
-  }
-  if (at + length > text.size()) return 1;
-  for (size_t i = 1; i < length; ++i) {
-    if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 1;
-  }
-  return length;
-}
-
 void MaskedText::InsertAtCursor(std::string_view bytes) {
   std::vector<uint8_t> added;
   for (size_t at = 0; at < bytes.size();) {
-    const size_t length = SequenceLength(bytes, at);
+    const size_t length = Utf8CharacterLength(bytes, at);
     added.push_back(static_cast<uint8_t>(length));
     at += length;
   }

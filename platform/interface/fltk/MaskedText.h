@@ -41,11 +41,6 @@ class MaskedText {
   // The same from the byte length of each character, as the host reads them.
   void Reset(std::vector<uint8_t> lengths);
 
-  // The length of the UTF-8 sequence that starts at text[at]: the lead byte's
-  // length when the continuation bytes are there, else 1, so stray bytes
-  // count as one character each and never swallow what follows.
-  static size_t SequenceLength(std::string_view text, size_t at);
-
   // Calls accept(run) for each run of characters an entry may take from typed
   // or pasted text: everything but control characters (line breaks, tabs,
   // escapes, DEL), which are dropped. Runs point into text; nothing is copied.

@@ -8,19 +8,9 @@
 #include "platform/interface/BTextControl.h"
 #include "platform/interface/BWindow.h"
 #include "platform/support/TerminalText.h"
+#include "platform/support/Utf8.h"
 
 namespace {
-
-// The byte length of the UTF-8 sequence at text[at]; a stray byte counts as one.
-uint8_t SequenceLength(std::string_view text, size_t at) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  const size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF8 ? 4 : 1;
-  if (at + length > text.size()) return 1;
-  for (size_t i = 1; i < length; ++i) {
-    if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 1;
-  }
-  return static_cast<uint8_t>(length);
-}
 
 // A line of the window is one line: a name with a newline or a byte outside
 // UTF-8 in it shows escaped, as the other window systems show it.
@@ -93,7 +83,8 @@ std::vector<uint8_t> ModuleWindowPeer::CharacterLengths(int view) {
   std::vector<uint8_t> lengths;
   if (BTextControl* entry = Find(view).Entry()) {
     entry->VisitTextFromUser([&](std::string_view text) {
-      for (size_t at = 0; at < text.size(); at += lengths.back()) lengths.push_back(SequenceLength(text, at));
+      for (size_t at = 0; at < text.size(); at += lengths.back())
+        lengths.push_back(static_cast<uint8_t>(Utf8CharacterLength(text, at)));
     });
   }
   return lengths;

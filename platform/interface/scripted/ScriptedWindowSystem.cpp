@@ -16,6 +16,7 @@
 #include "platform/interface/FixedMetrics.h"
 #include "platform/interface/ViewSnapshot.h"
 #include "platform/interface/WindowSystemFactories.h"
+#include "platform/support/Utf8.h"
 
 namespace {
 
@@ -309,13 +310,11 @@ bool ScriptedWindowSystem::Backspace(std::string_view viewName) {
   std::lock_guard lock(fMutex);
   BTextControl* target = TextTargetLocked(viewName);
   if (target == nullptr) return false;
-  // Erase the whole last UTF-8 character: back over its continuation bytes.
+  // Erase the whole last character.
   size_t start = 0, end = 0;
   target->VisitTextFromUser([&](std::string_view bytes) {
     end = bytes.size();
-    start = end;
-    while (start > 0 && (static_cast<unsigned char>(bytes[start - 1]) & 0xC0) == 0x80) --start;
-    if (start > 0) --start;
+    start = end - LastUtf8CharacterLength(bytes);
   });
   target->EraseFromUser(start, end - start);
   return true;

@@ -1,5 +1,6 @@
 #include "platform/interface/terminal/TerminalDialog.h"
 #include "platform/support/Translation.h"
+#include "platform/support/Utf8.h"
 
 #include <algorithm>
 #include <string>

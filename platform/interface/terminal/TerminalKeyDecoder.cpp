@@ -1,5 +1,7 @@
 #include "platform/interface/terminal/TerminalKeyDecoder.h"
 
+#include "platform/support/Utf8.h"
+
 namespace {
 
 constexpr unsigned char kEsc = 0x1b;
@@ -103,7 +105,9 @@ std::vector<TerminalKey> TerminalKeyDecoder::Feed(std::string_view bytes) {
         }
         fPending.push_back(static_cast<char>(byte));
         if (--fUtf8Needed == 0) {
-          keys.push_back({TerminalKey::Kind::Character, fPending});
+          // An overlong form or a surrogate is dropped like a stray byte.
+          if (ValidUtf8Length(fPending) == fPending.size())
+            keys.push_back({TerminalKey::Kind::Character, fPending});
           fState = State::Ground;
           fPending.clear();
         }

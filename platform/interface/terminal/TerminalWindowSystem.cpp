@@ -26,6 +26,7 @@
 #include "platform/interface/terminal/TerminalMetrics.h"
 #include "platform/support/SecretBuffer.h"
 #include "platform/support/Translation.h"
+#include "platform/support/Utf8.h"
 
 namespace {
 
