@@ -136,6 +136,12 @@ PasswordWindow::PasswordWindow(const PassphraseRequest& request)
     fNote = messageLine;  // one entry: what is wrong with it goes on the message line
   }
   fLongest = request.longest;
+  fMessageLine = messageLine;
+  for (BTextControl* entry : {fPasswordControl, fRepeatControl}) {
+    if (entry == nullptr) continue;
+    entry->SetModificationMessage(new BMessage(kEditedMessage));
+    entry->SetTarget(this);
+  }
 
   fTrashCheckBox = new BCheckBox(PasswordLayout::RowBelow(content, above, line), "trash", texts.trashLabel,
                                  nullptr, B_FOLLOW_LEFT_RIGHT, B_WILL_DRAW | B_NAVIGABLE);
@@ -188,6 +194,9 @@ void PasswordWindow::MessageReceived(BMessage* message) {
       fDone = 1;
       SignalAnswered();
       break;
+    case kEditedMessage:
+      ClearWarnings();
+      break;
     default:
       break;  // dropped: neither changes the answer nor goes on to BWindow
   }
@@ -206,6 +215,11 @@ bool PasswordWindow::RejectTooLong() {
   if (fLongest == 0 || fNote == nullptr || fPasswordControl->LengthFromUser() <= fLongest) return false;
   AskAgain(Format(_(kPassphraseTooLongText), static_cast<int>(fLongest)));
   return true;
+}
+
+void PasswordWindow::ClearWarnings() {
+  for (BStringView* line : {fNote, fMessageLine})
+    if (line != nullptr && line->Text()[0] != '\0') line->SetText("");
 }
 
 void PasswordWindow::OpenMessageLine() {

@@ -16,6 +16,8 @@ class BTextControl;
 // The commands of the two buttons.
 constexpr uint32 kOkayMessage = 0;
 constexpr uint32 kCancelMessage = 1;
+// An entry's text was edited by the user.
+constexpr uint32 kEditedMessage = 2;
 
 class PasswordWindow : public BWindow {
  public:
@@ -47,6 +49,9 @@ class PasswordWindow : public BWindow {
   // Selects the first entry's text and empties the repeat (or, with one
   // entry, empties it), and shows the warning.
   void AskAgain(const std::string& why);
+  // The user typed again: what a warning said is done with, until Okay
+  // says something anew.
+  void ClearWarnings();
   // Gives the kept message line its row: the window grows by it.
   void OpenMessageLine();
   // Widens the window (never narrows it) so that the line fits on one row.
@@ -58,6 +63,7 @@ class PasswordWindow : public BWindow {
   BCheckBox* fTrashCheckBox = nullptr;
   BTextControl* fRepeatControl = nullptr;  // only when the tool asks twice
   BStringView* fNote = nullptr;            // with fRepeatControl, or the message line
+  BStringView* fMessageLine = nullptr;     // why the window asks again, if it has the line
   size_t fLongest = 0;                     // from the request
   // A closed message line: how far it pushes the window's rows down when it
   // opens (0: open, or none), and where it then lies.

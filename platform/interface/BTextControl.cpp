@@ -1,5 +1,7 @@
 #include "platform/interface/BTextControl.h"
 
+#include "platform/app/BMessage.h"
+
 #include "platform/interface/ViewSnapshot.h"
 #include "platform/interface/WindowSystem.h"
 
@@ -62,22 +64,47 @@ void BTextControl::GetPreferredSize(float* width, float* height) {
   if (height) *height = h;
 }
 
-void BTextControl::InsertFromUser(size_t offset, std::string_view bytes) {
+void BTextControl::SetModificationMessage(BMessage* message) {
   std::lock_guard lock(fTextLock);
-  if (fAllSelected.exchange(false)) {
-    fText.Erase(0, fText.Size());
-    offset = 0;
+  fModificationMessage.reset(message);
+}
+
+void BTextControl::InsertFromUser(size_t offset, std::string_view bytes) {
+  std::unique_ptr<BMessage> notice;
+  {
+    std::lock_guard lock(fTextLock);
+    const size_t before = fText.Size();
+    bool changed = false;
+    if (fAllSelected.exchange(false)) {
+      fText.Erase(0, fText.Size());
+      offset = 0;
+      changed = before > 0;
+    }
+    fText.Insert(offset, bytes);
+    changed = changed || !bytes.empty();
+    if (changed && fModificationMessage) notice = std::make_unique<BMessage>(*fModificationMessage);
   }
-  fText.Insert(offset, bytes);
+  Modified(std::move(notice));
 }
 
 void BTextControl::EraseFromUser(size_t offset, size_t count) {
-  std::lock_guard lock(fTextLock);
-  if (fAllSelected.exchange(false)) {
-    offset = 0;
-    count = fText.Size();
+  std::unique_ptr<BMessage> notice;
+  {
+    std::lock_guard lock(fTextLock);
+    if (fAllSelected.exchange(false)) {
+      offset = 0;
+      count = fText.Size();
+    }
+    const size_t before = fText.Size();
+    fText.Erase(offset, count);
+    if (fText.Size() != before && fModificationMessage)
+      notice = std::make_unique<BMessage>(*fModificationMessage);
   }
-  fText.Erase(offset, count);
+  Modified(std::move(notice));
+}
+
+void BTextControl::Modified(std::unique_ptr<BMessage> notice) {
+  if (notice) Invoke(notice.get());
 }
 
 void BTextControl::DeselectFromUser() { fAllSelected = false; }

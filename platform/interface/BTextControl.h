@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string_view>
 
@@ -42,6 +43,10 @@ class BTextControl : public BControl {
   // Whether the whole text is still selected; any thread.
   bool AllSelected() const { return fAllSelected.load(); }
 
+  // A copy of this message goes to the target after each edit the user
+  // makes (the *FromUser edits below), never after SetText(); null: none.
+  void SetModificationMessage(BMessage* message);  // takes ownership
+
   // The view that holds the editable text, for focus.
   BTextView* TextView() const { return fTextView; }
 
@@ -51,7 +56,8 @@ class BTextControl : public BControl {
   // clamped to the text; edits that would split a UTF-8 sequence are the
   // caller's to avoid. While the whole text is selected, an insertion
   // replaces it and an erase empties it; every edit ends the selection, and
-  // so does DeselectFromUser() (the user moved the cursor).
+  // so does DeselectFromUser() (the user moved the cursor). An edit that
+  // changes the text sends the modification message.
   void InsertFromUser(size_t offset, std::string_view bytes);
   void EraseFromUser(size_t offset, size_t count);
   void DeselectFromUser();
@@ -65,9 +71,13 @@ class BTextControl : public BControl {
   }
 
  private:
+  // Posts a copy of the modification message, if any; without the text lock.
+  void Modified(std::unique_ptr<BMessage> notice);
+
   mutable std::mutex fTextLock;
   SecretBuffer fText;
   mutable SecretBuffer fSnapshot;
+  std::unique_ptr<BMessage> fModificationMessage;  // under fTextLock
   std::atomic<bool> fAllSelected{false};
   float fDivider = 0;
   bool fMasked = false;

@@ -304,4 +304,25 @@ TEST_F(GtkAccessibilityTest, EveryFailedOkayIsAnnouncedAndReadingEveryWindowIsQu
   EXPECT_EQ(result.err.find("CRITICAL"), std::string::npos) << result.err;
 }
 
+// What a warning said is done with once the user types again, in either
+// entry: the line empties, and the next failed Okay says it anew.
+TEST_F(GtkAccessibilityTest, TypingAgainClearsTheWarning) {
+  std::ofstream(work_ / "note.txt") << "tea\n";
+  std::string dump;
+  const ToolResult result = Run({ENCRYPT_TOOL, "note.txt"}, [&] {
+    for (const std::string& prompt : {kRepeatPrompt, kPrompt}) {
+      SCOPED_TRACE(prompt);
+      Drive({"set", kTitle, kPrompt, "one", "--", "set", kTitle, kRepeatPrompt, "two", "--", "press", kTitle,
+             "Okay", "--", "wait-text", kTitle, kMismatch});
+      Drive({"type", kTitle, prompt, "x", "--", "wait-no-text", kTitle, kMismatch});
+      dump += Drive({"dump", kTitle});
+    }
+    Drive({"press", kTitle, "Cancel"});
+  });
+  EXPECT_EQ(result.exitCode, 3) << result.err;
+  EXPECT_EQ(dump.find(kMismatch), std::string::npos) << dump;
+  // The line is still there, only empty: the window keeps its rows.
+  EXPECT_EQ(Count(dump, "password text\t"), 4u) << dump;
+}
+
 }  // namespace

@@ -283,6 +283,20 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"ThousandCharacters", false, {kLong}, false, "okay", kLong.c_str(), false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Why the window asks again is said until the user types again.
+TEST_F(PasswordWindowTest, TheLineSayingWhyGoesOnceTheUserTypes) {
+  const std::string why = "The passphrase seems to be wrong.";
+  Dialog dialog(scripted, false, PassphraseRequest{kPasswordTexts, {}, why, false});
+  ASSERT_TRUE(scripted->WaitForWindow(kTitle));
+  EXPECT_EQ(scripted->ViewText("message"), why);
+  ASSERT_TRUE(scripted->Type("r"));
+  EXPECT_TRUE(WaitFor([&] { return scripted->ViewText("message") == ""; }));
+  ASSERT_TRUE(scripted->Click("okay"));
+  dialog.Join();
+  ASSERT_NE(dialog.Result(), nullptr);
+  EXPECT_STREQ(dialog.Result(), "r");
+}
+
 class Probe : public BHandler {
  public:
   void MessageReceived(BMessage*) override { handled = true; }

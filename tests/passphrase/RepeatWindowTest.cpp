@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -147,6 +148,36 @@ TEST_F(RepeatWindowTest, DifferentTextsAreWipedAndAskedForAgain) {
   dialog.Join();
   ASSERT_NE(dialog.Result(), nullptr);
   EXPECT_STREQ(dialog.Result(), "staple");
+}
+
+// A warning goes with the next edit in either entry, a deletion too, and
+// the next failed Okay says it again.
+TEST_F(RepeatWindowTest, TheWarningGoesWhenTheUserEditsAnEntry) {
+  Dialog dialog(scripted);
+  ASSERT_TRUE(scripted->WaitForWindow(kTitle));
+  ASSERT_TRUE(scripted->Type("one", "fPasswordControl"));
+  const struct {
+    const char* name;
+    std::function<bool()> edit;
+  } edits[] = {
+      {"typed in the first entry", [&] { return scripted->Type("x", "fPasswordControl"); }},
+      {"typed in the repeat entry", [&] { return scripted->Type("x", "fRepeatControl"); }},
+      {"erased in the first entry", [&] { return scripted->Backspace("fPasswordControl"); }},
+  };
+  for (const auto& e : edits) {
+    SCOPED_TRACE(e.name);
+    ASSERT_TRUE(scripted->Type("two", "fRepeatControl"));
+    ASSERT_TRUE(scripted->Click("okay"));
+    ASSERT_TRUE(WaitForText("note", kPassphrasesDifferText));
+    ASSERT_TRUE(e.edit());
+    EXPECT_TRUE(WaitForText("note", ""));
+    // What is left for the next round: the first entry's text, the repeat empty.
+    if (scripted->TextLength("fPasswordControl") == 0) {
+      ASSERT_TRUE(scripted->Type("one", "fPasswordControl"));
+    }
+    while (scripted->TextLength("fRepeatControl") > 0) ASSERT_TRUE(scripted->Backspace("fRepeatControl"));
+  }
+  EXPECT_FALSE(dialog.Returned());
 }
 
 TEST_F(RepeatWindowTest, APassphraseTooLongForTheKeyIsAskedForAgain) {

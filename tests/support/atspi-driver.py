@@ -10,9 +10,11 @@ Commands (TITLE: the start of a window's accessible name; it is waited for):
     set TITLE PROMPT TEXT   the text of the password entry labelled by PROMPT
     type-focused TITLE TEXT TEXT added at the end of the focused object
     wait-focused TITLE      until an object in the window has the focus
+    type TITLE PROMPT TEXT  TEXT inserted at the end of that entry, as typed
     press TITLE NAME        the button named NAME, by its action
     toggle TITLE NAME       the check box named NAME, by its action
     wait-text TITLE TEXT    until an object's name in the window holds TEXT
+    wait-no-text TITLE TEXT until no object's name in the window holds TEXT
     wait-gone TITLE         until no window of that name is left
 Each wait gives up after $ATSPI_TIMEOUT seconds (default 60): a hang guard.
 Exit status 0 when every command did what it says, 1 otherwise.
@@ -101,6 +103,17 @@ def find_in(window, role, name=None, index=0):
     return found[index]
 
 
+def password_entry(window, prompt):
+    entries = [o for o in walk(window) if o.getRoleName() == "password text" and prompt in labels_of(o)]
+    if len(entries) != 1:
+        fail("%d password entries labelled %r in %r" % (len(entries), prompt, window.name))
+    return entries[0]
+
+
+def holds_text(window, text):
+    return any(text in (o.name or "") for o in walk(window))
+
+
 def run(command, args):
     if command == "dump":
         window = find_window(args[0]) or fail("no window " + args[0])
@@ -110,11 +123,7 @@ def run(command, args):
             print("\t".join([obj.getRoleName(), obj.name, state_names(obj), labelled_by(obj), value_of(obj)]))
     elif command == "set":
         window = find_window(args[0]) or fail("no window " + args[0])
-        entries = [o for o in walk(window) if o.getRoleName() == "password text" and args[1] in labels_of(o)]
-        if len(entries) != 1:
-            fail("%d password entries labelled %r in %r" % (len(entries), args[1], window.name))
-        entry = entries[0]
-        if not entry.queryEditableText().setTextContents(args[2]):
+        if not password_entry(window, args[1]).queryEditableText().setTextContents(args[2]):
             fail("the entry refused its text")
     elif command in ("type-focused", "wait-focused"):
         deadline = time.monotonic() + TIMEOUT
@@ -132,23 +141,30 @@ def run(command, args):
             end = entry.queryText().characterCount
             if not entry.queryEditableText().insertText(end, args[1], len(args[1])):
                 fail("the focused %s refused the text" % entry.getRoleName())
+    elif command == "type":
+        window = find_window(args[0]) or fail("no window " + args[0])
+        entry = password_entry(window, args[1])
+        end = entry.queryText().characterCount
+        if not entry.queryEditableText().insertText(end, args[2], len(args[2].encode())):
+            fail("the entry refused the typed text")
     elif command in ("press", "toggle"):
         window = find_window(args[0]) or fail("no window " + args[0])
         role = "push button" if command == "press" else "check box"
         control = find_in(window, role, args[1])
         if not control.queryAction().doAction(0):
             fail("%s %r refused its action" % (role, args[1]))
-    elif command == "wait-text":
+    elif command in ("wait-text", "wait-no-text"):
+        wanted = command == "wait-text"
         deadline = time.monotonic() + TIMEOUT
         while True:
             window = find_window(args[0])
             try:
-                if window and any(args[1] in (o.name or "") for o in walk(window)):
+                if window and holds_text(window, args[1]) == wanted:
                     return
             except Exception:  # the window closed while being read: look again
                 pass
             if time.monotonic() > deadline:
-                fail("no %r in window %r" % (args[1], args[0]))
+                fail("%s %r in window %r" % ("no" if wanted else "still", args[1], args[0]))
             time.sleep(POLL)
     elif command == "wait-gone":
         deadline = time.monotonic() + TIMEOUT
