@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "passphrase/PasswordTexts.h"
+#include "platform/support/SecretBuffer.h"
 
 struct PassphraseRequest {
   // The tool's own words; a repeat prompt makes the window ask twice.
@@ -27,11 +28,11 @@ struct PassphraseRequest {
   size_t longest = 0;
 };
 
-// The answer: the passphrase as a copy in a new char[] (the caller blanks and
-// releases it, see tools/common/Passphrase.h) and the check box, or a null
-// passphrase when the user did not give one (Cancel, the close box, Escape,
-// an empty entry, a quit signal, or nobody to ask).
+// The answer: the passphrase in locked pages of its own, wiped when it goes,
+// and the check box; an empty passphrase when the user did not give one
+// (Cancel, the close box, Escape, an empty entry, a quit signal, or nobody to
+// ask). It moves and is never copied unasked.
 struct PassphraseAnswer {
-  char* passphrase = nullptr;
+  SecretBuffer passphrase;
   bool trash = false;
 };

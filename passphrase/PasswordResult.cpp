@@ -2,14 +2,14 @@
 
 #include <cstring>
 
-char* PasswordResult(bool accepted, const char* text, int32_t trashValue, bool* trash) {
+SecretBuffer PasswordResult(bool accepted, const char* text, int32_t trashValue, bool* trash) {
   if (!accepted || text == nullptr || text[0] == '\0') {
     if (trash != nullptr) *trash = false;
-    return nullptr;
+    return {};
   }
   if (trash != nullptr) *trash = trashValue != 0;
-  size_t length = std::strlen(text);
-  char* copy = new char[length + 1];
-  std::memcpy(copy, text, length + 1);
-  return copy;
+  const size_t length = std::strlen(text);
+  SecretBuffer passphrase(length);
+  passphrase.Assign({text, length});
+  return passphrase;
 }

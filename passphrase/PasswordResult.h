@@ -3,8 +3,10 @@
 
 #include <cstdint>
 
-// Okay with a non-empty entry: a copy of the text in a new char[length + 1]
-// (the caller wipes it and releases it with delete[]), and *trash set from the
-// check box (value not 0). Anything else (Cancel, a close request, an empty
-// entry, no text): null, and *trash false whatever the box shows.
-char* PasswordResult(bool accepted, const char* text, int32_t trashValue, bool* trash);
+#include "platform/support/SecretBuffer.h"
+
+// Okay with a non-empty entry: the text in a buffer of its own (locked pages,
+// wiped when it goes), and *trash set from the check box (value not 0).
+// Anything else (Cancel, a close request, an empty entry, no text): an empty
+// buffer, and *trash false whatever the box shows.
+SecretBuffer PasswordResult(bool accepted, const char* text, int32_t trashValue, bool* trash);

@@ -275,7 +275,7 @@ bool PasswordWindow::QuitRequested() {
   return false;
 }
 
-char* CreatePasswordWindow(const PassphraseRequest& request, bool* trash) {
+SecretBuffer CreatePasswordWindow(const PassphraseRequest& request, bool* trash) {
   PasswordWindow* window = new PasswordWindow(request);
   fPasswordWindow = window;
   window->Show();
@@ -292,8 +292,9 @@ char* CreatePasswordWindow(const PassphraseRequest& request, bool* trash) {
   const bool interrupted = window->fDone == 0;
 
   window->Lock();
-  char* passphrase = PasswordResult(window->fAccepted && !interrupted, window->fPasswordControl->Text(),
-                                    window->fTrashCheckBox->Value(), trash);
+  SecretBuffer passphrase =
+      PasswordResult(window->fAccepted && !interrupted, window->fPasswordControl->Text(),
+                     window->fTrashCheckBox->Value(), trash);
   window->Unlock();
   return passphrase;
 }

@@ -36,7 +36,7 @@ class PasswordWindow : public BWindow {
   bool Answered() const { return fDone != 0; }
 
  private:
-  friend char* CreatePasswordWindow(const PassphraseRequest& request, bool* trash);
+  friend SecretBuffer CreatePasswordWindow(const PassphraseRequest& request, bool* trash);
 
   // Okay with two different texts: the repeat entry emptied, the first one's
   // text selected so that typing replaces it, the focus there, and the note
@@ -74,11 +74,11 @@ class PasswordWindow : public BWindow {
 // Shows a new passphrase window for the request, with the check box preset
 // from *trash (not from request.trash), and blocks until it is answered. When
 // the tool asks twice, Okay counts only once both entries hold the same text.
-// Okay with text: a copy of the passphrase in a new char[] (the caller wipes
-// and delete[]s it) and *trash from the box. Otherwise null and *trash false.
+// Okay with text: the passphrase in locked pages of its own (wiped when the
+// buffer goes) and *trash from the box. Otherwise empty and *trash false.
 // The window stays open: the caller then calls fPasswordWindow->Lock() and
 // Quit(), once.
-char* CreatePasswordWindow(const PassphraseRequest& request, bool* trash);
+SecretBuffer CreatePasswordWindow(const PassphraseRequest& request, bool* trash);
 
 // The whole question: shows a window for the request, waits for the answer
 // and closes the window again.

@@ -134,6 +134,12 @@ void SecretBuffer::Reserve(size_t capacity) {
   fLocked = locked;
 }
 
+SecretBuffer SecretBuffer::Copy() const {
+  SecretBuffer copy(fSize);
+  copy.Assign(View());
+  return copy;
+}
+
 void SecretBuffer::Assign(std::string_view bytes) {
   Clear();
   Insert(0, bytes);

@@ -26,6 +26,9 @@ class SecretBuffer {
   size_t Size() const { return fSize; }
   size_t Capacity() const { return fCapacity; }
   std::string_view View() const { return {fData ? fData : "", fSize}; }
+  bool Empty() const { return fSize == 0; }
+  // A copy in pages of its own, for a second holder; copies are never implicit.
+  SecretBuffer Copy() const;
 
   // Makes room for at least capacity bytes (plus the terminating zero).
   void Reserve(size_t capacity);

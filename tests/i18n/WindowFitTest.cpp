@@ -84,8 +84,8 @@ TEST_P(WindowFitTest, EveryTextFitsTheWindow) {
     ASSERT_STRNE(_(texts.prompt), texts.prompt) << "no translation in " << GetParam().name;
     auto job = std::async(std::launch::async, [&texts] {
       bool trash = false;
-      char* passphrase = CreatePasswordWindow(PassphraseRequest{texts, {"bericht.txt"}, {}, false}, &trash);
-      delete[] passphrase;
+      SecretBuffer passphrase =
+          CreatePasswordWindow(PassphraseRequest{texts, {"bericht.txt"}, {}, false}, &trash);
       fPasswordWindow->Lock();
       fPasswordWindow->Quit();
     });

@@ -50,22 +50,20 @@ class Dialog {
     fAnswer = std::async(std::launch::async, [this, presetTrash] {
       Answer answer;
       answer.trash = presetTrash;
-      char* passphrase =
+      SecretBuffer passphrase =
           CreatePasswordWindow(PassphraseRequest{kPasswordTexts, {kFile}, {}, false}, &answer.trash);
       fReturned = true;
       fMayQuit.get_future().wait();
-      if (passphrase) {
+      if (!passphrase.Empty()) {
         if (fMasked.empty()) {
           answer.gotPassphrase = true;
-          answer.passphrase = passphrase;
+          answer.passphrase = passphrase.Data();
         } else {  // compare without making a plain copy
-          answer.gotPassphrase = std::strlen(passphrase) == fMasked.size();
+          answer.gotPassphrase = passphrase.Size() == fMasked.size();
           for (size_t i = 0; answer.gotPassphrase && i < fMasked.size(); ++i) {
-            answer.gotPassphrase = static_cast<char>(passphrase[i] ^ fMask) == fMasked[i];
+            answer.gotPassphrase = static_cast<char>(passphrase.Data()[i] ^ fMask) == fMasked[i];
           }
         }
-        SecureWipe(passphrase, std::strlen(passphrase));
-        delete[] passphrase;
       }
       fPasswordWindow->Lock();
       fPasswordWindow->Quit();

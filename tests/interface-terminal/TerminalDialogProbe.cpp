@@ -52,15 +52,11 @@ std::string Hex(const char* bytes) {
 }
 
 int RunPassword(bool trash) {
-  char* passphrase = CreatePasswordWindow(gRequest, &trash);
+  SecretBuffer passphrase = CreatePasswordWindow(gRequest, &trash);
   fPasswordWindow->Lock();
   fPasswordWindow->Quit();
-  std::printf("RESULT accepted=%d trash=%d hex=%s\n", passphrase != nullptr, trash ? 1 : 0,
-              passphrase ? Hex(passphrase).c_str() : "");
-  if (passphrase) {
-    std::memset(passphrase, ' ', std::strlen(passphrase));
-    delete[] passphrase;
-  }
+  std::printf("RESULT accepted=%d trash=%d hex=%s\n", !passphrase.Empty(), trash ? 1 : 0,
+              Hex(passphrase.Data() ? passphrase.Data() : "").c_str());
   return 0;
 }
 

@@ -14,13 +14,11 @@ int main(int argc, char** argv) {
   PassphraseRequest request;
   request.texts = kDecryptPasswordTexts;
   if (argc > 2) request.files.push_back(argv[2]);
-  char* passphrase = CreatePasswordWindow(request, &trash);
+  SecretBuffer passphrase = CreatePasswordWindow(request, &trash);
   fPasswordWindow->Lock();
   fPasswordWindow->Quit();
-  if (passphrase != nullptr) {
-    std::printf("passphrase '%s' trash %d\n", passphrase, trash ? 1 : 0);
-    std::memset(passphrase, ' ', std::strlen(passphrase));
-    delete[] passphrase;
+  if (!passphrase.Empty()) {
+    std::printf("passphrase '%s' trash %d\n", passphrase.Data(), trash ? 1 : 0);
   } else {
     std::printf("no passphrase trash %d\n", trash ? 1 : 0);
   }

@@ -109,29 +109,25 @@ TEST(PasswordResultTest, OnlyOkayWithTextGivesAPassphrase) {
   };
   for (const auto& c : cases) {
     bool trash = c.trashBefore;
-    char* result = PasswordResult(c.accepted, c.text, c.boxValue, &trash);
+    SecretBuffer result = PasswordResult(c.accepted, c.text, c.boxValue, &trash);
     if (c.expected == nullptr) {
-      EXPECT_EQ(result, nullptr) << c.name;
+      EXPECT_TRUE(result.Empty()) << c.name;
     } else {
-      ASSERT_NE(result, nullptr) << c.name;
-      EXPECT_STREQ(result, c.expected) << c.name;
-      EXPECT_NE(result, c.text) << c.name << ": a copy, not the entry's own text";
+      EXPECT_EQ(result.View(), c.expected) << c.name;
+      EXPECT_NE(result.Data(), c.text) << c.name << ": a copy, not the entry's own text";
     }
     EXPECT_EQ(trash, c.expectedTrash) << c.name;
-    delete[] result;
   }
-  EXPECT_EQ(PasswordResult(false, "x", 1, nullptr), nullptr) << "no trash flag to set";
+  EXPECT_TRUE(PasswordResult(false, "x", 1, nullptr).Empty()) << "no trash flag to set";
 }
 
 TEST(PasswordResultTest, LongPassphraseIsCopiedWhole) {
   std::string text(1000, 'k');
   text[999] = 'z';
   bool trash = false;
-  char* result = PasswordResult(true, text.c_str(), 0, &trash);
-  ASSERT_NE(result, nullptr);
-  EXPECT_EQ(std::strlen(result), 1000u);
-  EXPECT_EQ(std::string(result), text);
-  delete[] result;
+  SecretBuffer result = PasswordResult(true, text.c_str(), 0, &trash);
+  EXPECT_EQ(std::strlen(result.Data()), 1000u);
+  EXPECT_EQ(result.View(), text);
 }
 
 }  // namespace

@@ -45,11 +45,10 @@ class Dialog {
     // A failed test may leave the dialog unanswered: end it rather than hang.
     while (fJob.joinable() && !fReturned && !fScripted->RequestClose()) std::this_thread::yield();
     if (fJob.joinable()) fJob.join();
-    delete[] fResult;
   }
   void KeepWindowOpenAfterwards() { fKeepOpen = true; }  // call before the answer
   void Join() { fJob.join(); }
-  const char* Result() const { return fResult; }
+  const char* Result() const { return fResult.Empty() ? nullptr : fResult.Data(); }
   bool Trash() const { return fTrash; }
   bool Returned() const { return fReturned; }
 
@@ -57,7 +56,7 @@ class Dialog {
   ScriptedWindowSystem* fScripted;
   bool fTrash;
   PassphraseRequest fRequest;
-  char* fResult = nullptr;
+  SecretBuffer fResult;
   std::atomic<bool> fReturned{false};
   std::atomic<bool> fKeepOpen{false};
   std::thread fJob;
@@ -349,8 +348,8 @@ TEST(PasswordWindowHeadlessTest, NoOneToAskEndsTheDialogAsACloseRequest) {
   SetWindowSystem(CreateHeadlessWindowSystem());
   ::testing::internal::CaptureStderr();
   bool trash = true;
-  char* result = CreatePasswordWindow(kRequest, &trash);
-  EXPECT_EQ(result, nullptr);
+  SecretBuffer result = CreatePasswordWindow(kRequest, &trash);
+  EXPECT_TRUE(result.Empty());
   EXPECT_FALSE(trash);
   fPasswordWindow->Lock();
   fPasswordWindow->Quit();

@@ -53,17 +53,16 @@ class Dialog {
   ~Dialog() {
     while (fJob.joinable() && !fReturned && !fScripted->RequestClose()) std::this_thread::yield();
     Join();
-    delete[] fResult;
   }
   void Join() {
     if (fJob.joinable()) fJob.join();
   }
-  const char* Result() const { return fResult; }
+  const char* Result() const { return fResult.Empty() ? nullptr : fResult.Data(); }
   bool Returned() const { return fReturned; }
 
  private:
   ScriptedWindowSystem* fScripted;
-  char* fResult = nullptr;
+  SecretBuffer fResult;
   std::atomic<bool> fReturned{false};
   std::thread fJob;
 };
@@ -243,12 +242,10 @@ TEST(ScriptedRepeatTest, ScriptsAnswerBothEntriesAndSeeTheProgressWindow) {
                               log);
   gFile = "report.txt";
   bool trash = false;
-  char* passphrase = CreatePasswordWindow(Request(), &trash);
+  SecretBuffer passphrase = CreatePasswordWindow(Request(), &trash);
   fPasswordWindow->Lock();
   fPasswordWindow->Quit();
-  ASSERT_NE(passphrase, nullptr);
-  EXPECT_STREQ(passphrase, "same");
-  delete[] passphrase;
+  EXPECT_EQ(passphrase.View(), "same");
 
   JobProgress progress;
   progress.SetTotal(100);

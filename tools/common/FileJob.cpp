@@ -30,7 +30,6 @@
 #include "tools/common/JobAlerts.h"
 #include "tools/common/KeyChoice.h"
 #include "tools/common/OutputNames.h"
-#include "tools/common/Passphrase.h"
 #include "tools/common/PausePoint.h"
 #include "tools/common/RandomLooking.h"
 #include "tools/common/SelectionShare.h"
@@ -252,10 +251,10 @@ bool FileJob::LooksLikeContainer() const {
                               static_cast<off_t>(size) < st.st_size, has_recognised_content_type);
 }
 
-std::optional<Failure> FileJob::Transform(char* passphrase, DoubtfulStart doubtful) {
+std::optional<Failure> FileJob::Transform(SecretBuffer passphrase, DoubtfulStart doubtful) {
   std::optional<Failure> failure = Open();
-  if (!failure) failure = MakeKey(passphrase);
-  ReleasePassphrase(passphrase);  // whatever happened, the copy goes now
+  if (!failure) failure = MakeKey(passphrase.Data());
+  passphrase = SecretBuffer();  // whatever happened, the copy goes now
   if (!failure) failure = Judge(doubtful);
   if (!failure) failure = NameOutput();
   if (!failure) failure = CreateOutput();

@@ -66,9 +66,9 @@ class FileJob {
   std::string PlannedOutputName() const;
 
   // Every step up to a complete output under its name. Takes over the
-  // passphrase copy and releases it, blanked, once the key is made; whatever
-  // the ending, the key material is wiped when it returns.
-  [[nodiscard]] std::optional<Failure> Transform(char* passphrase,
+  // passphrase and releases it, wiped, once the key is made; whatever the
+  // ending, the key material is wiped when it returns.
+  [[nodiscard]] std::optional<Failure> Transform(SecretBuffer passphrase,
                                                  DoubtfulStart doubtful = DoubtfulStart::kHoldBack);
 
   // The last step, once the output is in place: moves the input to the Trash

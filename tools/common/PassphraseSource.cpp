@@ -202,10 +202,3 @@ PassphraseReading ReadPassphrase(const PassphraseSource& source, SecretBuffer* p
   }
   return {_("nobody can be asked for the passphrase here"), {}};
 }
-
-char* PassphraseCopy(const SecretBuffer& passphrase) {
-  char* copy = new char[passphrase.Size() + 1];
-  std::memcpy(copy, passphrase.Data() ? passphrase.Data() : "", passphrase.Size());
-  copy[passphrase.Size()] = '\0';
-  return copy;
-}

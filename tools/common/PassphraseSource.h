@@ -46,7 +46,3 @@ struct PassphraseReading {
 // by byte up to the newline, so a descriptor shared with other data is left
 // just after it.
 [[nodiscard]] PassphraseReading ReadPassphrase(const PassphraseSource& source, SecretBuffer* passphrase);
-
-// The passphrase as the job takes it: a copy in a new char[], which the job
-// blanks and releases (tools/common/Passphrase.h).
-char* PassphraseCopy(const SecretBuffer& passphrase);

@@ -35,7 +35,6 @@
 #include "tools/common/FileJob.h"
 #include "tools/common/FolderArchive.h"
 #include "tools/common/JobAlerts.h"
-#include "tools/common/Passphrase.h"
 #include "tools/common/PassphraseSource.h"
 #include "tools/common/PausePoint.h"
 #include "tools/common/SelectionShare.h"
@@ -117,7 +116,7 @@ class GivenPassphrase {
     return reading.problem.empty();
   }
   // The answer the window would give, the box as preset.
-  PassphraseAnswer Answer(bool trash) const { return {PassphraseCopy(fPassphrase), trash}; }
+  PassphraseAnswer Answer(bool trash) const { return {fPassphrase.Copy(), trash}; }
 
  private:
   SecretBuffer fPassphrase;
@@ -173,14 +172,13 @@ std::optional<JobResult> ConfirmInsisting(const std::string& name, size_t count)
 // The passphrases a run has already heard and judged wrong for this file.
 class RejectedPassphrases {
  public:
-  bool Holds(const char* passphrase) const {
+  bool Holds(const SecretBuffer& passphrase) const {
     for (const SecretBuffer& rejected : fRejected)
-      if (rejected.View() == passphrase) return true;
+      if (rejected.View() == passphrase.View()) return true;
     return false;
   }
-  void Add(const char* passphrase) {
-    SecretBuffer copy;
-    copy.Assign(passphrase);
+  void Add(const SecretBuffer& passphrase) {
+    SecretBuffer copy = passphrase.Copy();
     fRejected.push_back(std::move(copy));
   }
 
@@ -201,15 +199,13 @@ JobResult AskAndTransform(const JobKind& kind, const JobItem& item, const JobOpt
   RejectedPassphrases rejected;
   for (;;) {
     PassphraseAnswer answer = given != nullptr ? given->Answer(request.trash) : AskPassphrase(request);
-    if (answer.passphrase == nullptr || quit_signal_received() != 0) {
-      ReleasePassphrase(answer.passphrase);
+    if (answer.passphrase.Empty() || quit_signal_received() != 0) {
       return NoPassphrase();
     }
     PauseAt("asked");
     const bool repeated = !options.force && rejected.Holds(answer.passphrase);
     if (repeated) {
       if (std::optional<JobResult> ended = ConfirmInsisting(item.file.name, 1)) {
-        ReleasePassphrase(answer.passphrase);
         return *ended;
       }
     }
@@ -217,8 +213,8 @@ JobResult AskAndTransform(const JobKind& kind, const JobItem& item, const JobOpt
     const bool canAskAgain = given == nullptr && !options.batch;
     if (!insists && canAskAgain) rejected.Add(answer.passphrase);
     FileJob job(kind, item, options);
-    std::optional<Failure> failure =
-        job.Transform(answer.passphrase, insists ? DoubtfulStart::kWriteAnyway : DoubtfulStart::kHoldBack);
+    std::optional<Failure> failure = job.Transform(
+        std::move(answer.passphrase), insists ? DoubtfulStart::kWriteAnyway : DoubtfulStart::kHoldBack);
     if (failure && failure->IsWrongPassphrase() && canAskAgain) {
       request.message = AskingAgainText(_(kWrongPassphraseText));
       request.trash = answer.trash;
@@ -356,7 +352,8 @@ uint64_t SizeOf(const entry_ref& file) {
 class SelectionRun {
  public:
   SelectionRun(const JobKind& kind, const JobOptions& options, std::vector<const JobItem*> items,
-               std::vector<FileOutcome*> outcomes, const char* passphrase, bool trash, DoubtfulStart doubtful)
+               std::vector<FileOutcome*> outcomes, const SecretBuffer& passphrase, bool trash,
+               DoubtfulStart doubtful)
       : fKind(kind),
         fOptions(options),
         fItems(std::move(items)),
@@ -416,7 +413,7 @@ class SelectionRun {
     outcome.reason.clear();
     try {
       FileJob job(fKind, item, fOptions, &fShare);
-      if (std::optional<Failure> failure = job.Transform(CopyPassphrase(fPassphrase), fDoubtful)) {
+      if (std::optional<Failure> failure = job.Transform(fPassphrase.Copy(), fDoubtful)) {
         outcome.end = failure->IsStop()              ? FileOutcome::End::kStopped
                       : failure->IsWrongPassphrase() ? FileOutcome::End::kJudgedWrong
                                                      : FileOutcome::End::kFailed;
@@ -440,7 +437,7 @@ class SelectionRun {
   const JobOptions& fOptions;
   const std::vector<const JobItem*> fItems;
   const std::vector<FileOutcome*> fOutcomes;  // one per item, each written by the thread that runs it
-  const char* const fPassphrase;
+  const SecretBuffer& fPassphrase;            // each job takes a locked copy
   const bool fTrash;
   const DoubtfulStart fDoubtful;
   JobProgress fProgress;
@@ -554,8 +551,7 @@ JobResult RunSelection(const JobKind& kind, const std::vector<const JobItem*>& i
   std::vector<FileOutcome*> roundOutcomes = readyOutcomes;
   while (!round.empty()) {
     PassphraseAnswer answer = given != nullptr ? given->Answer(request.trash) : AskPassphrase(request);
-    if (answer.passphrase == nullptr || quit_signal_received() != 0) {
-      ReleasePassphrase(answer.passphrase);
+    if (answer.passphrase.Empty() || quit_signal_received() != 0) {
       stopped = NoPassphrase();
       break;
     }
@@ -565,7 +561,6 @@ JobResult RunSelection(const JobKind& kind, const std::vector<const JobItem*>& i
     const bool repeated = !options.force && rejected.Holds(answer.passphrase);
     if (repeated) {
       if (std::optional<JobResult> ended = ConfirmInsisting(round.front()->file.name, round.size())) {
-        ReleasePassphrase(answer.passphrase);
         stopped = *ended;
         break;
       }
@@ -576,7 +571,7 @@ JobResult RunSelection(const JobKind& kind, const std::vector<const JobItem*>& i
     SelectionRun run(kind, options, round, roundOutcomes, answer.passphrase, trash.Wanted(answer.trash),
                      insists ? DoubtfulStart::kWriteAnyway : DoubtfulStart::kHoldBack);
     run.Run();
-    ReleasePassphrase(answer.passphrase);
+    answer.passphrase = SecretBuffer();  // wiped before the next question
     for (const FileOutcome* outcome : roundOutcomes) anyDone |= outcome->end == FileOutcome::End::kDone;
     if (quit_signal_received() != 0 || run.Cancelled()) {
       stopped = quit_signal_received() != 0 ? JobResult::kInterrupted : JobResult::kCancelled;
