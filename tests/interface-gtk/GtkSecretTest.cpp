@@ -25,6 +25,7 @@
 
 #include "tests/reliability/ToolCheck.h"
 #include "tests/support/AccessibilityBus.h"
+#include "tests/support/ProcessMemory.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/XvfbServer.h"
 #include "tests/tools/RunTool.h"
@@ -32,64 +33,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Hit {
-  bool secret;          // in our secret pages
-  std::string mapping;  // the header line of /proc/PID/smaps
-};
-
-// Every place in process pid's readable memory that holds needle, with
-// whether its mapping is one of our secret pages: those are kept out of core
-// dumps (VmFlags "dd"), which also holds under ASan, whose mlock does nothing.
-// The sanitizers' shadow reservations are vast and hold no data; they are
-// skipped.
-std::vector<Hit> ScanProcess(pid_t pid, const std::string& needle) {
-  constexpr uintptr_t kLargestMapping = uintptr_t(1) << 32;
-  struct Mapping {
-    std::string line;
-    uintptr_t start = 0, end = 0;
-    bool readable = false, secret = false;
-  };
-  std::vector<Mapping> mappings;
-  std::ifstream smaps("/proc/" + std::to_string(pid) + "/smaps");
-  for (std::string line; std::getline(smaps, line);) {
-    const size_t dash = line.find('-');
-    const size_t space = line.find(' ');
-    if (dash != std::string::npos && space != std::string::npos && dash < space &&
-        line.find_first_not_of("0123456789abcdef") == dash) {
-      Mapping m;
-      m.line = line;
-      m.start = std::stoull(line.substr(0, dash), nullptr, 16);
-      m.end = std::stoull(line.substr(dash + 1, space - dash - 1), nullptr, 16);
-      m.readable = line[space + 1] == 'r';
-      mappings.push_back(m);
-    } else if (line.rfind("VmFlags:", 0) == 0 && !mappings.empty()) {
-      mappings.back().secret = (line + " ").find(" dd ") != std::string::npos;
-    }
-  }
-  const int mem = ::open(("/proc/" + std::to_string(pid) + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
-  EXPECT_GE(mem, 0) << std::strerror(errno);
-  std::vector<Hit> hits;
-  if (mem < 0) return hits;
-  std::vector<char> chunk(1 << 20);
-  for (const Mapping& m : mappings) {
-    if (!m.readable || m.end - m.start > kLargestMapping) continue;
-    if (m.line.find("[vvar") != std::string::npos || m.line.find("[vsyscall]") != std::string::npos) continue;
-    // Overlapping chunks, so that a needle across a chunk border is found.
-    for (uintptr_t at = m.start; at < m.end;) {
-      const size_t want = std::min<uintptr_t>(chunk.size(), m.end - at);
-      const ssize_t got = ::pread(mem, chunk.data(), want, static_cast<off_t>(at));
-      if (got <= 0) break;  // unreadable from here on
-      const std::string_view read(chunk.data(), static_cast<size_t>(got));
-      for (size_t i = read.find(needle); i != std::string_view::npos; i = read.find(needle, i + 1))
-        hits.push_back({m.secret, m.line});
-      if (static_cast<size_t>(got) < want || at + static_cast<uintptr_t>(got) >= m.end) break;
-      at += static_cast<uintptr_t>(got) - (needle.size() - 1);
-    }
-  }
-  ::close(mem);
-  return hits;
-}
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -125,7 +68,7 @@ TEST(GtkSecretTest, TheTypedPassphraseIsOnlyInSecretPagesOnceTheJobIsDone) {
   run.env["LSAN_OPTIONS"] = std::string("suppressions=") + LSAN_SUPPRESSIONS;
   run.workingDirectory = work.string();
   run.timeout = std::chrono::seconds(120);
-  std::vector<Hit> hits;
+  std::vector<MemoryHit> hits;
   run.started = [&](pid_t pid) {
     const std::string window = x.FindWindow("Passphrase Entry - note.txt");
     ASSERT_FALSE(window.empty());
@@ -138,7 +81,7 @@ TEST(GtkSecretTest, TheTypedPassphraseIsOnlyInSecretPagesOnceTheJobIsDone) {
     // Opening the pipe waits until the job is held there.
     const int writer = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
     ASSERT_GE(writer, 0) << std::strerror(errno);
-    hits = ScanProcess(pid, passphrase);
+    hits = ScanProcessMemory(pid, passphrase);
     ::close(writer);  // and the job goes on
   };
   const ToolResult result = RunTool(run);
@@ -146,8 +89,10 @@ TEST(GtkSecretTest, TheTypedPassphraseIsOnlyInSecretPagesOnceTheJobIsDone) {
   EXPECT_EQ(tool_check::Decipher(ReadFile(work / "note.txt.cs1"), passphrase.c_str()), plaintext);
 
   size_t secret = 0;
-  for (const Hit& hit : hits) {
-    if (hit.secret)
+  // Kept out of core dumps (VmFlags "dd"), which also holds under ASan, whose
+  // mlock does nothing.
+  for (const MemoryHit& hit : hits) {
+    if (hit.undumped)
       ++secret;
     else
       ADD_FAILURE() << "the passphrase is outside our secret pages, in " << hit.mapping;

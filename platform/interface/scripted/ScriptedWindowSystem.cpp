@@ -280,6 +280,24 @@ bool ScriptedWindowSystem::TypeAnswer(std::string_view text) {
   return !targets.empty();
 }
 
+bool ScriptedWindowSystem::TypeHexAnswer(std::string_view hex) {
+  if (hex.empty() || hex.size() % 2 != 0 ||
+      hex.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos)
+    return false;
+  std::unique_lock lock(fMutex);
+  const std::vector<BTextControl*> targets = AnswerTargetsLocked();
+  Peer* peer = CurrentLocked();
+  for (BTextControl* target : targets) {
+    if (!FocusLocked(lock, target) || CurrentLocked() != peer) return false;
+    // A byte at a time: the text is whole only in the entry.
+    for (size_t i = 0; i < hex.size(); i += 2) {
+      char byte = static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
+      target->InsertFromUser(target->LengthFromUser(), std::string_view(&byte, 1));
+    }
+  }
+  return !targets.empty();
+}
+
 bool ScriptedWindowSystem::FocusLocked(std::unique_lock<std::mutex>& lock, const BView* view) {
   Peer* peer = CurrentLocked();
   if (peer == nullptr) return false;
@@ -527,6 +545,7 @@ bool ScriptedWindowSystem::RunCommand(const std::string& line) {
   std::string command = line.substr(0, space);
   std::string argument = space == std::string::npos ? "" : line.substr(space + 1);
   if (command == "type") return TypeAnswer(argument);
+  if (command == "type-hex") return TypeHexAnswer(argument);
   if (command == "type-in") {
     size_t split = argument.find(' ');
     if (split == std::string::npos) return false;

@@ -19,6 +19,9 @@
 //                               window with more (one that asks twice), into
 //                               the later masked entries too, as a user
 //                               answering the window would
+//   type-hex <hex digits>       as type, the bytes given in hex and typed one
+//                               at a time, so that the whole text is only
+//                               ever in the entry
 //   type-in <view name> <text>  types <text> into the named text control only
 //   backspace                   erases the last character of the focused control
 //   toggle <view name>          toggles the named check box
@@ -162,6 +165,7 @@ class ScriptedWindowSystem : public WindowSystem {
   // first of a window's masked entries, the later ones that repeat it.
   std::vector<BTextControl*> AnswerTargetsLocked();
   bool TypeAnswer(std::string_view text);
+  bool TypeHexAnswer(std::string_view hex);
   // Moves the kit's focus to the view, as a click there would, and waits
   // until the window has taken it.
   bool FocusLocked(std::unique_lock<std::mutex>& lock, const BView* view);
