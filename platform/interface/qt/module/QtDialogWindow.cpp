@@ -114,6 +114,9 @@ struct Widgets {
 class QtDialogWindow::Dialog : public QDialog {
  public:
   explicit Dialog(frontend::WindowHost& host) : fHost(host) {}
+  // Hiding a window moves the focus, and QWidget's destructor hides it after
+  // this class is gone: the focus watch goes first.
+  ~Dialog() override { QObject::disconnect(fFocusWatch); }
 
   void Build(const WindowSnapshot& snapshot);
   void Refresh(const WindowSnapshot& snapshot, bool initial);
@@ -193,6 +196,7 @@ class QtDialogWindow::Dialog : public QDialog {
   int fFocus = -1;                // the kit's focus as last shown
   bool fPresented = false;
   QTimer fSettle;
+  QMetaObject::Connection fFocusWatch;
 };
 
 void QtDialogWindow::Dialog::Build(const WindowSnapshot& snapshot) {
@@ -315,7 +319,7 @@ void QtDialogWindow::Dialog::Build(const WindowSnapshot& snapshot) {
   }
   grid->setColumnStretch(1, 1);
 
-  QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+  fFocusWatch = QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
     const int view = IndexOf(now);
     if (view < 0 || view == fFocus) return;
     fFocus = view;
