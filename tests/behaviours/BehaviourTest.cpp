@@ -138,18 +138,6 @@ const std::vector<FrontEnd>& FrontEnds() {
   return frontEnds;
 }
 
-// Faults found by the table in a front end another change is fixing: the
-// cell is skipped, saying so, until then.
-struct KnownFault {
-  const char* frontEnd;
-  const char* behaviour;
-  const char* what;
-};
-const KnownFault kKnownFaults[] = {
-    {"QtX11", "AMismatchAsksAgainWithItsWarning",
-     "known fault of the Qt window: after a mismatch it never takes the passphrase twice again"},
-};
-
 std::vector<std::string> Entries(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
@@ -196,9 +184,6 @@ class BehaviourTest : public ::testing::TestWithParam<std::tuple<size_t, size_t>
 TEST_P(BehaviourTest, Holds) {
   const FrontEnd& frontEnd = FrontEnds()[std::get<0>(GetParam())];
   const Behaviour& row = Behaviours()[std::get<1>(GetParam())];
-  for (const KnownFault& fault : kKnownFaults)
-    if (std::string(fault.frontEnd) == frontEnd.name && std::string(fault.behaviour) == row.name)
-      GTEST_SKIP() << fault.what;
   std::unique_ptr<FrontEndDriver> driver = frontEnd.make();
   if (const std::string why = driver->Unavailable(); !why.empty()) GTEST_SKIP() << why;
   for (const Step& step : row.steps)

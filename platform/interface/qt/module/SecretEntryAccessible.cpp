@@ -111,7 +111,10 @@ void SecretEntryAccessible::deleteText(int startOffset, int endOffset) {
 }
 
 void SecretEntryAccessible::insertText(int offset, const QString& text) {
-  Entry()->SetCursor(offset);
+  // While the kit's whole text is selected (a refused passphrase), the next
+  // edit replaces it wherever it lands, as a typed key does: moving the
+  // cursor first would end the selection and keep the refused text.
+  if (!Entry()->AllSelected()) Entry()->SetCursor(offset);
   InsertFromTool(Entry(), text);
 }
 
