@@ -37,11 +37,14 @@ int32 ShowLinesAlert(const std::vector<std::string>& lines, alert_type type, con
   return (new BAlert("", text.c_str(), button0, button1, nullptr, B_WIDTH_AS_USUAL, type))->Go();
 }
 
-std::string FailureText(const JobKind& kind, const std::string& inputName, const Failure& failure) {
-  std::string what = failure.what;
+std::string ReasonOf(const Failure& failure) {
+  if (failure.status == B_OK) return failure.what;
   // TRANSLATORS: what failed, then the system's reason, e.g. "reading it failed (No space left on device)".
-  if (failure.status != B_OK) what = Format(_("%s (%s)"), what.c_str(), StatusText(failure.status).c_str());
-  const std::string text = Format(_(kind.failedFormat), Quoted(inputName).c_str(), what.c_str());
+  return Format(_("%s (%s)"), failure.what.c_str(), StatusText(failure.status).c_str());
+}
+
+std::string FailureText(const JobKind& kind, const std::string& inputName, const Failure& failure) {
+  const std::string text = Format(_(kind.failedFormat), Quoted(inputName).c_str(), ReasonOf(failure).c_str());
   // TRANSLATORS: ends every failure alert; the sentence before it says what failed.
   return Format(_("%s. Nothing was changed."), text.c_str());
 }

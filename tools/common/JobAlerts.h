@@ -22,5 +22,8 @@ void ShowAlert(const std::string& text, alert_type type);
 int32 ShowLinesAlert(const std::vector<std::string>& lines, alert_type type, const char* button0 = "Okay",
                      const char* button1 = nullptr);
 
+// A failure as the lists say it: "it does not exist (No such file or directory)".
+std::string ReasonOf(const Failure& failure);
+
 // "Could not encrypt "report.txt": <what> (<reason>). Nothing was changed."
 std::string FailureText(const JobKind& kind, const std::string& inputName, const Failure& failure);

@@ -1,6 +1,5 @@
-// The run of a tool over what it was handed: for each file, the checks that
-// need no passphrase, the question, the file's job (FileJob.h) and what must
-// be said about it.
+// The run of a tool over what it was handed: each file once, one file as a
+// run of its own (RunFile.h), several as one selection (SelectionJob.h).
 #pragma once
 
 #include "platform/storage/entry_ref.h"
