@@ -98,24 +98,59 @@ using FastGather = Sse2Gather;
 using FastGather = PortableGather;
 #endif
 
+#if defined(__x86_64__) && defined(__GNUC__)
+constexpr bool kHaveByteAddStep = true;
+#else
+constexpr bool kHaveByteAddStep = false;
+#endif
+
+// One step's swap: j += si, swap S[j] with the block's entry m (held in si),
+// and leave si + sj (mod 256) in si, the index of the keystream byte.
+// Indices live in 64-bit registers whose upper bits stay zero.
+
+template <int m, bool byteAdds>
+inline void SwapStep(uint32_t* const S, uint32_t* const B, uint64_t& j, uint64_t& si, uint64_t& sj) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if constexpr (byteAdds) {
+    // Byte adds wrap at 256 and leave the upper bits zero, so neither index
+    // needs the zero extension g++ puts after every uint8_t sum: two
+    // instructions fewer per byte (see docs/rc4-kernel.md).
+    asm("addb %b[si], %b[j]\n\t"
+        "movl (%[S],%[j],4), %k[sj]\n\t"
+        "movl %k[si], (%[S],%[j],4)\n\t"
+        "movl %k[sj], %c[offset](%[B])\n\t"
+        "addb %b[sj], %b[si]"
+        : [j] "+r"(j), [sj] "=&r"(sj), [si] "+r"(si)
+        : [S] "r"(S), [B] "r"(B), [offset] "i"(4 * m)
+        : "memory", "cc");
+    return;
+  }
+#endif
+  j = (j + si) & 0xff;
+  sj = S[j];
+  S[j] = static_cast<uint32_t>(si);
+  B[m] = static_cast<uint32_t>(sj);
+  si = (si + sj) & 0xff;
+}
+
 // The kernel works in blocks of eight steps whose i values are 8-aligned, so
 // S[i] .. S[i+7] sit at fixed offsets from one base and never wrap. All eight
 // are loaded before the block stores anything: the chain from one j to the
 // next is then a single add, with no load waiting behind the previous swap's
 // stores. A swap that lands inside the rest of the block (j hits a position
 // still ahead, about 1 step in 70) reloads the values still to come.
-template <class Gather>
+template <class Gather, bool byteAdds>
 void CryptStream(uint32_t* const S, uint8_t& iRef, uint8_t& jRef, uint8_t* data, size_t length) {
   uint8_t i = iRef;
-  uint8_t j = jRef;
+  uint8_t j8 = jRef;
 
   auto singleStep = [&](uint8_t* byte) {
     ++i;
     const uint32_t si = S[i];
-    j = static_cast<uint8_t>(j + si);
-    const uint32_t sj = S[j];
+    j8 = static_cast<uint8_t>(j8 + si);
+    const uint32_t sj = S[j8];
     S[i] = sj;
-    S[j] = si;
+    S[j8] = si;
     *byte ^= static_cast<uint8_t>(S[static_cast<uint8_t>(si + sj)]);
   };
 
@@ -124,13 +159,14 @@ void CryptStream(uint32_t* const S, uint8_t& iRef, uint8_t& jRef, uint8_t* data,
     --length;
   }
 
+  uint64_t j = j8;
   while (length >= 8) {
     const uint8_t base = static_cast<uint8_t>(i + 1);
     uint32_t* const B = S + base;
-    uint32_t c0 = B[0], c1 = B[1], c2 = B[2], c3 = B[3];
-    uint32_t c4 = B[4], c5 = B[5], c6 = B[6], c7 = B[7];
+    uint64_t c0 = B[0], c1 = B[1], c2 = B[2], c3 = B[3];
+    uint64_t c4 = B[4], c5 = B[5], c6 = B[6], c7 = B[7];
     Gather keystream;
-    uint32_t sj;
+    uint64_t sj;
 
 // Step m swaps S[base + m] (held in si) with S[j]; if that j is one of the
 // positions m+1..7 still ahead in this block, their held values are reloaded.
@@ -144,12 +180,9 @@ void CryptStream(uint32_t* const S, uint8_t& iRef, uint8_t& jRef, uint8_t* data,
     if ((m) < 6) c6 = B[6]; \
     c7 = B[7];              \
   } while (0)
-#define RC4_STEP(m, si)                                           \
-  j = static_cast<uint8_t>(j + (si));                             \
-  sj = S[j];                                                      \
-  S[j] = (si);                                                    \
-  B[m] = sj;                                                      \
-  keystream.template Add<m>(&S[static_cast<uint8_t>((si) + sj)]); \
+#define RC4_STEP(m, si)                   \
+  SwapStep<m, byteAdds>(S, B, j, si, sj); \
+  keystream.template Add<m>(&S[si]);      \
   if ((m) < 7 && RC4_UNLIKELY(static_cast<uint8_t>(j - base - ((m) + 1)) < 7 - (m))) RC4_RELOAD_AFTER(m);
 
     RC4_STEP(0, c0)
@@ -168,6 +201,7 @@ void CryptStream(uint32_t* const S, uint8_t& iRef, uint8_t& jRef, uint8_t* data,
     data += 8;
     length -= 8;
   }
+  j8 = static_cast<uint8_t>(j);
 
   while (length > 0) {
     singleStep(data++);
@@ -175,15 +209,17 @@ void CryptStream(uint32_t* const S, uint8_t& iRef, uint8_t& jRef, uint8_t* data,
   }
 
   iRef = i;
-  jRef = j;
+  jRef = j8;
 }
 
 }  // namespace
 
-void Rc4State::CryptBytes(uint8_t* data, size_t length) { CryptStream<FastGather>(fS, fI, fJ, data, length); }
+void Rc4State::CryptBytes(uint8_t* data, size_t length) {
+  CryptStream<FastGather, kHaveByteAddStep>(fS, fI, fJ, data, length);
+}
 
 void Rc4State::CryptBytesPortable(uint8_t* data, size_t length) {
-  CryptStream<PortableGather>(fS, fI, fJ, data, length);
+  CryptStream<PortableGather, false>(fS, fI, fJ, data, length);
 }
 
 void Rc4State::Wipe() {

@@ -28,8 +28,9 @@ class Rc4State {
   // Crypt for buffers whose size does not fit a 32-bit count.
   void CryptBytes(uint8_t* data, size_t length);
 
-  // CryptBytes without SIMD instructions: the same stream, the code that CPUs
-  // without SSE2 run. Kept callable so tests can hold both to one answer.
+  // CryptBytes in plain C++ (no SIMD gather, no x86 step): the same stream,
+  // the code that other CPUs run. Kept callable so tests can hold both to one
+  // answer.
   void CryptBytesPortable(uint8_t* data, size_t length);
 
   // Overwrites the permutation and the indices with zeros, in writes the
