@@ -70,10 +70,13 @@ class KillCampaignTest : public ToolFixture {
   }
 
   std::string Plaintext(const std::string& name) const { return "the letter " + name + "\n" + filler_; }
-  std::string Container(const std::string& name) const {
-    return tool_check::Encipher(Plaintext(name), kPassphrase, "0123456789");
+  // Made once: the checks compare with it after every kill.
+  const std::string& Container(const std::string& name) {
+    auto [at, added] = containers_.try_emplace(name);
+    if (added) at->second = tool_check::Encipher(Plaintext(name), kPassphrase, "0123456789");
+    return at->second;
   }
-  std::string InputOf(const ToolCase& tool, const std::string& name) const {
+  std::string InputOf(const ToolCase& tool, const std::string& name) {
     return tool.binary == kEncrypt.binary ? Plaintext(name) : Container(name);
   }
   bool WholeOutput(const ToolCase& tool, const std::string& content) const {
@@ -174,6 +177,7 @@ class KillCampaignTest : public ToolFixture {
 
   // Over one chunk of the stream, so that reads and writes come more than once.
   std::string filler_ = std::string((1 << 20) + 100, 'x');
+  std::map<std::string, std::string> containers_;
 };
 
 TEST_F(KillCampaignTest, OnThisFileSystem) { Campaign("ext4", work_, data_ / "Trash"); }

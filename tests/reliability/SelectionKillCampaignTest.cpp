@@ -103,9 +103,12 @@ class SelectionKillCampaignTest : public ToolFixture {
       ASSERT_EQ(::setxattr((config_ / "VaultPair").c_str(), key, value, sizeof value, 0), 0);
   }
 
-  static std::string Plaintext(const std::string& name) {
-    const size_t size = name == "c" ? (1 << 20) + 100 : 300;
-    return "the letter " + name + "\n" + std::string(size, 'x');
+  // Made once per name: the checks compare with them after every kill.
+  const std::string& Plaintext(const std::string& name) {
+    auto [at, added] = plaintexts_.try_emplace(name);
+    if (added)
+      at->second = "the letter " + name + "\n" + std::string(name == "c" ? (1 << 20) + 100 : 300, 'x');
+    return at->second;
   }
   static std::string InputName(const Tool& tool, const std::string& name) {
     return tool.encrypts ? name : name + ".cs1";
@@ -113,11 +116,14 @@ class SelectionKillCampaignTest : public ToolFixture {
   static std::string OutputName(const Tool& tool, const std::string& name) {
     return tool.encrypts ? name + ".cs1" : name;
   }
-  static std::string InputOf(const Tool& tool, const std::string& name) {
-    return tool.encrypts ? Plaintext(name) : tool_check::Encipher(Plaintext(name), kPassphrase, "0123456789");
+  const std::string& InputOf(const Tool& tool, const std::string& name) {
+    if (tool.encrypts) return Plaintext(name);
+    auto [at, added] = containers_.try_emplace(name);
+    if (added) at->second = tool_check::Encipher(Plaintext(name), kPassphrase, "0123456789");
+    return at->second;
   }
   static std::string OlderOf(const std::string& name) { return "older output of " + name; }
-  static bool WholeOutput(const Tool& tool, const std::string& name, const std::string& content) {
+  bool WholeOutput(const Tool& tool, const std::string& name, const std::string& content) {
     if (tool.encrypts) return tool_check::Decipher(content, kPassphrase) == Plaintext(name);
     return content == Plaintext(name);
   }
@@ -306,7 +312,9 @@ class SelectionKillCampaignTest : public ToolFixture {
     trash_ = data_ / "Trash";
   }
 
-  std::unique_ptr<OneCpu> oneCpu_;  // none: the files run side by side
+  std::map<std::string, std::string> plaintexts_;
+  std::map<std::string, std::string> containers_;  // decrypt's inputs
+  std::unique_ptr<OneCpu> oneCpu_;                 // none: the files run side by side
   fs::path folder_;
   fs::path trash_;
   std::optional<ScopedMount> fuse_;  // unmounted before the home goes
