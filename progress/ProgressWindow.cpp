@@ -11,6 +11,7 @@
 #include "platform/interface/BWindow.h"
 #include "platform/interface/WindowSystem.h"
 #include "platform/support/Translation.h"
+#include "progress/ProgressClock.h"
 #include "progress/ProgressText.h"
 
 namespace {
@@ -93,6 +94,23 @@ class ProgressPanel : public BWindow {
   BStringView* fFile = nullptr;  // with a caption only
 };
 
+// Like wake.wait_for(lock, timeout, done), on a test's clock where one is installed.
+bool WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& wake,
+             std::chrono::milliseconds timeout, const std::function<bool()>& done) {
+#if VAULTPAIR_TEST_SEAMS
+  if (ProgressClock* clock = ProgressClock::Installed()) return clock->WaitFor(lock, wake, timeout, done);
+#endif
+  return wake.wait_for(lock, timeout, done);
+}
+
+// Now, on the same clock.
+std::chrono::steady_clock::duration Now() {
+#if VAULTPAIR_TEST_SEAMS
+  if (ProgressClock* clock = ProgressClock::Installed()) return clock->Now();
+#endif
+  return std::chrono::steady_clock::now().time_since_epoch();
+}
+
 std::string TitleFor(const char* verb, const char* leaf) {
   return FormatProgressTitle(verb ? verb : "", {leaf ? leaf : ""});
 }
@@ -119,18 +137,19 @@ ProgressWindow::~ProgressWindow() {
 }
 
 void ProgressWindow::Watch() {
-  const auto started = std::chrono::steady_clock::now();
+  const auto started = Now();
+  const std::function<bool()> over = [this] { return fStop || fProgress.Finished(); };
   std::unique_lock lock(fLock);
   // A short job ends before the delay: no window at all.
-  if (fWake.wait_for(lock, kDelay, [this] { return fStop || fProgress.Finished(); })) return;
+  if (WaitFor(lock, fWake, kDelay, over)) return;
   if (CurrentWindowSystem().Name() == "none") return;  // nobody to show it to
 
   lock.unlock();
   auto* panel = new ProgressPanel(fTitle, fProgress, fCaption);
   panel->Show();
   lock.lock();
-  while (!fWake.wait_for(lock, kRefresh, [this] { return fStop || fProgress.Finished(); })) {
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  while (!WaitFor(lock, fWake, kRefresh, over)) {
+    const double seconds = std::chrono::duration<double>(Now() - started).count();
     lock.unlock();
     panel->Lock();
     panel->Refresh(seconds);

@@ -10,7 +10,8 @@
 // job's counts on a thread of its own: the job publishes, it never waits for
 // the window. Destroying the object takes the window down (or keeps it from
 // ever appearing); it waits only for that thread, never for the job. With no
-// window system to show it on ("none"), nothing is shown at all.
+// window system to show it on ("none"), nothing is shown at all. Tests move
+// the delay and the redraws on by hand (ProgressClock.h).
 //
 // Over a selection, one window serves every file: its title counts them
 // ("Encrypting 12 files"), the counts are those of the whole selection, and a
