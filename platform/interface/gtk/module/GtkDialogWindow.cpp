@@ -274,6 +274,143 @@ std::vector<std::vector<int>> Rows(const WindowSnapshot& snapshot) {
   return rows;
 }
 
+void BuildLabel(Widgets& w, const ViewSnapshot& view) {
+  w.label = NewLabel(view.text);
+  w.shownText = view.text;
+  w.textSerial = view.textSerial;
+  // A file's name can be long: the window stays readable, the whole
+  // name stays in the label's text (and so for a screen reader).
+  gtk_label_set_ellipsize(GTK_LABEL(w.label), PANGO_ELLIPSIZE_MIDDLE);
+  gtk_label_set_width_chars(GTK_LABEL(w.label), kEntryWidthChars);
+  gtk_label_set_selectable(GTK_LABEL(w.label), FALSE);
+  gtk_widget_set_hexpand(w.label, TRUE);
+  // The icon only repeats what the line says: a screen reader passes it over.
+  w.icon = gtk_image_new_from_icon_name("dialog-warning-symbolic", GTK_ICON_SIZE_BUTTON);
+  gtk_widget_set_no_show_all(w.icon, TRUE);
+  atk_object_set_role(gtk_widget_get_accessible(w.icon), ATK_ROLE_REDUNDANT_OBJECT);
+  w.top = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, kButtonSpacing);
+  gtk_box_pack_start(GTK_BOX(w.top), w.icon, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(w.top), w.label, TRUE, TRUE, 0);
+}
+
+void BuildTextEntry(State& state, Widgets& w, const ViewSnapshot& view, int index) {
+  w.label = gtk_label_new_with_mnemonic(nullptr);
+  gtk_label_set_text(GTK_LABEL(w.label), view.label.c_str());
+  gtk_label_set_xalign(GTK_LABEL(w.label), 0);
+  GtkWidget* entry = nullptr;
+  if (view.masked) {
+    w.secret = SecretEntryBufferNew(state.host, index);
+    entry = gtk_entry_new_with_buffer(w.secret);
+    gtk_entry_set_visibility(GTK_ENTRY(entry), FALSE);
+    // No input method sees a passphrase; the on-screen keyboards know it is one.
+    gtk_entry_set_input_purpose(GTK_ENTRY(entry), GTK_INPUT_PURPOSE_PASSWORD);
+    gtk_entry_set_input_hints(GTK_ENTRY(entry),
+                              GtkInputHints(GTK_INPUT_HINT_NO_SPELLCHECK | GTK_INPUT_HINT_NO_EMOJI));
+  } else {
+    entry = gtk_entry_new();
+    gtk_entry_set_text(GTK_ENTRY(entry), view.text.c_str());
+    w.handler = Connect(entry, "changed", OnPlainChanged, &state, index);
+  }
+  gtk_entry_set_width_chars(GTK_ENTRY(entry), kEntryWidthChars);
+  gtk_widget_set_hexpand(entry, TRUE);
+  // The prompt names the entry: a screen reader says it with the role.
+  gtk_label_set_mnemonic_widget(GTK_LABEL(w.label), entry);
+  atk_object_set_name(gtk_widget_get_accessible(entry), view.label.c_str());
+  w.focus = entry;
+}
+
+void BuildStatusBar(Widgets& w) {
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, kButtonSpacing);
+  GtkWidget* line = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, kColumnSpacing);
+  w.label = NewLabel("");
+  w.trailing = NewLabel("");
+  gtk_label_set_xalign(GTK_LABEL(w.trailing), 1);
+  gtk_box_pack_start(GTK_BOX(line), w.label, TRUE, TRUE, 0);
+  gtk_box_pack_end(GTK_BOX(line), w.trailing, FALSE, FALSE, 0);
+  w.focus = nullptr;
+  GtkWidget* bar = gtk_progress_bar_new();
+  gtk_widget_set_hexpand(bar, TRUE);
+  gtk_box_pack_start(GTK_BOX(box), line, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box), bar, FALSE, FALSE, 0);
+  gtk_widget_set_size_request(bar, 300, -1);
+  // The caption names the bar: a screen reader says what it measures.
+  AtkObject* barAccessible = gtk_widget_get_accessible(bar);
+  AtkObject* captionAccessible = gtk_widget_get_accessible(w.label);
+  atk_object_add_relationship(barAccessible, ATK_RELATION_LABELLED_BY, captionAccessible);
+  atk_object_add_relationship(captionAccessible, ATK_RELATION_LABEL_FOR, barAccessible);
+  w.bar = bar;
+  w.top = box;
+}
+
+// The widgets of one view, not yet packed.
+void BuildView(State& state, const ViewSnapshot& view, int index) {
+  Widgets& w = state.views[static_cast<size_t>(index)];
+  w.view = view.view;
+  w.kind = view.kind;
+  w.masked = view.masked;
+  w.takesFocus = TakesFocus(view);
+  state.indexOf[view.view] = index;
+  switch (view.kind) {
+    case Kind::kLabel:
+      BuildLabel(w, view);
+      break;
+    case Kind::kTextEntry:
+      BuildTextEntry(state, w, view, index);
+      break;
+    case Kind::kCheckBox:
+      w.top = w.focus = gtk_check_button_new_with_mnemonic(WithMnemonic(view.label, view.accessKey).c_str());
+      gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w.top), view.value != 0);
+      w.handler = Connect(w.top, "toggled", OnToggled, &state, index);
+      break;
+    case Kind::kButton:
+      w.top = w.focus = gtk_button_new_with_mnemonic(WithMnemonic(view.label, view.accessKey).c_str());
+      w.handler = Connect(w.top, "clicked", OnClicked, &state, index);
+      if (view.isDefault) {
+        gtk_widget_set_can_default(w.top, TRUE);
+        gtk_style_context_add_class(gtk_widget_get_style_context(w.top), GTK_STYLE_CLASS_SUGGESTED_ACTION);
+      }
+      break;
+    case Kind::kStatusBar:
+      BuildStatusBar(w);
+      break;
+    case Kind::kBox:
+    case Kind::kOther:
+      break;
+  }
+  if (w.focus) Connect(w.focus, "focus-in-event", OnFocusIn, &state, index);
+}
+
+// One row of the window into the column of rows: a row of buttons is a
+// button box at the end; an entry is its prompt beside it.
+void PackRow(State& state, const WindowSnapshot& snapshot, const std::vector<int>& row, GtkWidget* rows,
+             GtkSizeGroup* prompts) {
+  const bool buttons = std::all_of(row.begin(), row.end(), [&](int index) {
+    return snapshot.views[static_cast<size_t>(index)].kind == Kind::kButton;
+  });
+  if (buttons) {
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, kButtonSpacing);
+    gtk_widget_set_halign(box, GTK_ALIGN_END);
+    gtk_box_set_homogeneous(GTK_BOX(box), TRUE);
+    for (int index : row)
+      gtk_box_pack_start(GTK_BOX(box), state.views[static_cast<size_t>(index)].top, TRUE, TRUE, 0);
+    gtk_widget_set_margin_top(box, kRowSpacing / 2);
+    gtk_box_pack_start(GTK_BOX(rows), box, FALSE, FALSE, 0);
+    return;
+  }
+  for (int index : row) {
+    Widgets& w = state.views[static_cast<size_t>(index)];
+    if (w.kind == Kind::kTextEntry) {
+      GtkWidget* line = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, kColumnSpacing);
+      gtk_size_group_add_widget(prompts, w.label);
+      gtk_box_pack_start(GTK_BOX(line), w.label, FALSE, FALSE, 0);
+      gtk_box_pack_start(GTK_BOX(line), w.focus, TRUE, TRUE, 0);
+      gtk_box_pack_start(GTK_BOX(rows), line, FALSE, FALSE, 0);
+    } else if (w.top) {
+      gtk_box_pack_start(GTK_BOX(rows), w.top, FALSE, FALSE, 0);
+    }
+  }
+}
+
 void Build(State& state, const WindowSnapshot& snapshot) {
   // Rows top to bottom, packed in that order, so that a screen reader's
   // reading order is the window's; the prompts share one width.
@@ -283,134 +420,11 @@ void Build(State& state, const WindowSnapshot& snapshot) {
   GtkSizeGroup* prompts = gtk_size_group_new(GTK_SIZE_GROUP_HORIZONTAL);
 
   state.views.resize(snapshot.views.size());
-  for (size_t i = 0; i < snapshot.views.size(); ++i) {
-    const ViewSnapshot& view = snapshot.views[i];
-    Widgets& w = state.views[i];
-    w.view = view.view;
-    w.kind = view.kind;
-    w.masked = view.masked;
-    w.takesFocus = TakesFocus(view);
-    state.indexOf[view.view] = static_cast<int>(i);
-    const int index = static_cast<int>(i);
-    switch (view.kind) {
-      case Kind::kLabel: {
-        w.label = NewLabel(view.text);
-        w.shownText = view.text;
-        w.textSerial = view.textSerial;
-        // A file's name can be long: the window stays readable, the whole
-        // name stays in the label's text (and so for a screen reader).
-        gtk_label_set_ellipsize(GTK_LABEL(w.label), PANGO_ELLIPSIZE_MIDDLE);
-        gtk_label_set_width_chars(GTK_LABEL(w.label), kEntryWidthChars);
-        gtk_label_set_selectable(GTK_LABEL(w.label), FALSE);
-        gtk_widget_set_hexpand(w.label, TRUE);
-        // The icon only repeats what the line says: a screen reader passes it over.
-        w.icon = gtk_image_new_from_icon_name("dialog-warning-symbolic", GTK_ICON_SIZE_BUTTON);
-        gtk_widget_set_no_show_all(w.icon, TRUE);
-        atk_object_set_role(gtk_widget_get_accessible(w.icon), ATK_ROLE_REDUNDANT_OBJECT);
-        w.top = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, kButtonSpacing);
-        gtk_box_pack_start(GTK_BOX(w.top), w.icon, FALSE, FALSE, 0);
-        gtk_box_pack_start(GTK_BOX(w.top), w.label, TRUE, TRUE, 0);
-        break;
-      }
-      case Kind::kTextEntry: {
-        w.label = gtk_label_new_with_mnemonic(nullptr);
-        gtk_label_set_text(GTK_LABEL(w.label), view.label.c_str());
-        gtk_label_set_xalign(GTK_LABEL(w.label), 0);
-        GtkWidget* entry = nullptr;
-        if (view.masked) {
-          w.secret = SecretEntryBufferNew(state.host, index);
-          entry = gtk_entry_new_with_buffer(w.secret);
-          gtk_entry_set_visibility(GTK_ENTRY(entry), FALSE);
-          // No input method sees a passphrase; the on-screen keyboards know it is one.
-          gtk_entry_set_input_purpose(GTK_ENTRY(entry), GTK_INPUT_PURPOSE_PASSWORD);
-          gtk_entry_set_input_hints(GTK_ENTRY(entry),
-                                    GtkInputHints(GTK_INPUT_HINT_NO_SPELLCHECK | GTK_INPUT_HINT_NO_EMOJI));
-        } else {
-          entry = gtk_entry_new();
-          gtk_entry_set_text(GTK_ENTRY(entry), view.text.c_str());
-          w.handler = Connect(entry, "changed", OnPlainChanged, &state, index);
-        }
-        gtk_entry_set_width_chars(GTK_ENTRY(entry), kEntryWidthChars);
-        gtk_widget_set_hexpand(entry, TRUE);
-        // The prompt names the entry: a screen reader says it with the role.
-        gtk_label_set_mnemonic_widget(GTK_LABEL(w.label), entry);
-        atk_object_set_name(gtk_widget_get_accessible(entry), view.label.c_str());
-        w.focus = entry;
-        break;
-      }
-      case Kind::kCheckBox:
-        w.top = w.focus =
-            gtk_check_button_new_with_mnemonic(WithMnemonic(view.label, view.accessKey).c_str());
-        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w.top), view.value != 0);
-        w.handler = Connect(w.top, "toggled", OnToggled, &state, index);
-        break;
-      case Kind::kButton:
-        w.top = w.focus = gtk_button_new_with_mnemonic(WithMnemonic(view.label, view.accessKey).c_str());
-        w.handler = Connect(w.top, "clicked", OnClicked, &state, index);
-        if (view.isDefault) {
-          gtk_widget_set_can_default(w.top, TRUE);
-          gtk_style_context_add_class(gtk_widget_get_style_context(w.top), GTK_STYLE_CLASS_SUGGESTED_ACTION);
-        }
-        break;
-      case Kind::kStatusBar: {
-        GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, kButtonSpacing);
-        GtkWidget* line = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, kColumnSpacing);
-        w.label = NewLabel("");
-        w.trailing = NewLabel("");
-        gtk_label_set_xalign(GTK_LABEL(w.trailing), 1);
-        gtk_box_pack_start(GTK_BOX(line), w.label, TRUE, TRUE, 0);
-        gtk_box_pack_end(GTK_BOX(line), w.trailing, FALSE, FALSE, 0);
-        w.focus = nullptr;
-        GtkWidget* bar = gtk_progress_bar_new();
-        gtk_widget_set_hexpand(bar, TRUE);
-        gtk_box_pack_start(GTK_BOX(box), line, FALSE, FALSE, 0);
-        gtk_box_pack_start(GTK_BOX(box), bar, FALSE, FALSE, 0);
-        gtk_widget_set_size_request(bar, 300, -1);
-        // The caption names the bar: a screen reader says what it measures.
-        AtkObject* barAccessible = gtk_widget_get_accessible(bar);
-        AtkObject* captionAccessible = gtk_widget_get_accessible(w.label);
-        atk_object_add_relationship(barAccessible, ATK_RELATION_LABELLED_BY, captionAccessible);
-        atk_object_add_relationship(captionAccessible, ATK_RELATION_LABEL_FOR, barAccessible);
-        w.bar = bar;
-        w.top = box;
-        break;
-      }
-      case Kind::kBox:
-      case Kind::kOther:
-        break;
-    }
-    if (w.focus) Connect(w.focus, "focus-in-event", OnFocusIn, &state, index);
-  }
+  for (size_t i = 0; i < snapshot.views.size(); ++i) BuildView(state, snapshot.views[i], static_cast<int>(i));
 
   for (const std::vector<int>& row : Rows(snapshot))
     state.keyboardOrder.insert(state.keyboardOrder.end(), row.begin(), row.end());
-  for (const std::vector<int>& row : Rows(snapshot)) {
-    const bool buttons = std::all_of(row.begin(), row.end(), [&](int index) {
-      return snapshot.views[static_cast<size_t>(index)].kind == Kind::kButton;
-    });
-    if (buttons) {
-      GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, kButtonSpacing);
-      gtk_widget_set_halign(box, GTK_ALIGN_END);
-      gtk_box_set_homogeneous(GTK_BOX(box), TRUE);
-      for (int index : row)
-        gtk_box_pack_start(GTK_BOX(box), state.views[static_cast<size_t>(index)].top, TRUE, TRUE, 0);
-      gtk_widget_set_margin_top(box, kRowSpacing / 2);
-      gtk_box_pack_start(GTK_BOX(rows), box, FALSE, FALSE, 0);
-      continue;
-    }
-    for (int index : row) {
-      Widgets& w = state.views[static_cast<size_t>(index)];
-      if (w.kind == Kind::kTextEntry) {
-        GtkWidget* line = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, kColumnSpacing);
-        gtk_size_group_add_widget(prompts, w.label);
-        gtk_box_pack_start(GTK_BOX(line), w.label, FALSE, FALSE, 0);
-        gtk_box_pack_start(GTK_BOX(line), w.focus, TRUE, TRUE, 0);
-        gtk_box_pack_start(GTK_BOX(rows), line, FALSE, FALSE, 0);
-      } else if (w.top) {
-        gtk_box_pack_start(GTK_BOX(rows), w.top, FALSE, FALSE, 0);
-      }
-    }
-  }
+  for (const std::vector<int>& row : Rows(snapshot)) PackRow(state, snapshot, row, rows, prompts);
   g_object_unref(prompts);  // the widgets keep it
 }
 
@@ -466,84 +480,95 @@ void PresentWindow(State& state) {
   }
 }
 
+void RefreshLabel(const State& state, Widgets& w, const ViewSnapshot& view, bool initial) {
+  Emphasize(w, view.emphasis);
+  const bool saidAgain = view.textSerial != w.textSerial;
+  w.textSerial = view.textSerial;
+  if (view.text != w.shownText || initial) {
+    w.shownText = view.text;
+    gtk_label_set_text(GTK_LABEL(w.label), view.text.c_str());
+    if (state.pointer) gtk_widget_set_tooltip_text(w.label, view.text.empty() ? nullptr : view.text.c_str());
+  }
+  // Each warning the window says, the same words again included (a
+  // second mismatch), appears anew: that is what a screen reader
+  // announces. Hidden here, it is shown again by RefreshView.
+  if (view.emphasis == TextEmphasis::kWarning && !initial && saidAgain && !view.text.empty())
+    gtk_widget_set_visible(w.label, FALSE);
+}
+
+void RefreshTextEntry(Widgets& w, const ViewSnapshot& view) {
+  if (view.label != gtk_label_get_text(GTK_LABEL(w.label))) {
+    gtk_label_set_text(GTK_LABEL(w.label), view.label.c_str());
+    atk_object_set_name(gtk_widget_get_accessible(w.focus), view.label.c_str());
+  }
+  if (w.secret) {
+    SecretEntryBufferResync(w.secret);
+  } else if (view.text != gtk_entry_get_text(GTK_ENTRY(w.focus))) {
+    g_signal_handler_block(w.focus, w.handler);
+    gtk_entry_set_text(GTK_ENTRY(w.focus), view.text.c_str());
+    g_signal_handler_unblock(w.focus, w.handler);
+  }
+  // A masked entry's text is never selected in GTK: GTK would offer the
+  // mask characters as the X PRIMARY selection, which replaces the
+  // user's and tells the passphrase's length. The kit's selection
+  // still holds: what is typed next replaces the text.
+  if (view.allSelected && !w.masked) gtk_editable_select_region(GTK_EDITABLE(w.focus), 0, -1);
+}
+
+void RefreshStatusBar(Widgets& w, const ViewSnapshot& view) {
+  const std::string caption = StatusText(view.label, view.text);
+  gtk_label_set_text(GTK_LABEL(w.label), caption.c_str());
+  gtk_label_set_text(GTK_LABEL(w.trailing), StatusText(view.trailingText, view.trailingLabel).c_str());
+  auto* bar = GTK_PROGRESS_BAR(w.bar);
+  AtkObject* barAccessible = gtk_widget_get_accessible(w.bar);
+  const char* named = atk_object_get_name(barAccessible);
+  if (named == nullptr || caption != named) atk_object_set_name(barAccessible, caption.c_str());
+  const double fraction = view.maxValue > 0 ? std::clamp(view.barValue / view.maxValue, 0.0f, 1.0f) : 0.0;
+  gtk_progress_bar_set_fraction(bar, fraction);
+}
+
+void RefreshView(State& state, Widgets& w, const ViewSnapshot& view, bool initial) {
+  w.takesFocus = TakesFocus(view);
+  if (w.top) gtk_widget_set_sensitive(w.top, view.enabled);
+  if (w.focus) gtk_widget_set_sensitive(w.focus, view.enabled);
+  switch (view.kind) {
+    case Kind::kLabel:
+      RefreshLabel(state, w, view, initial);
+      break;
+    case Kind::kTextEntry:
+      RefreshTextEntry(w, view);
+      break;
+    case Kind::kCheckBox:
+      SetButtonLabel(w.top, WithMnemonic(view.label, view.accessKey));
+      g_signal_handler_block(w.top, w.handler);
+      gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w.top), view.value != 0);
+      g_signal_handler_unblock(w.top, w.handler);
+      break;
+    case Kind::kButton:
+      SetButtonLabel(w.top, WithMnemonic(view.label, view.accessKey));
+      if (view.isDefault) gtk_window_set_default(GTK_WINDOW(state.window), w.top);
+      break;
+    case Kind::kStatusBar:
+      RefreshStatusBar(w, view);
+      break;
+    case Kind::kBox:
+    case Kind::kOther:
+      break;
+  }
+  const bool hidden = view.hidden || (view.kind == Kind::kLabel && view.text.empty());
+  if (initial || hidden != w.hidden || (view.kind == Kind::kLabel && !hidden)) {
+    w.hidden = hidden;
+    if (state.presented || initial) SetVisible(w, !hidden);
+  }
+}
+
 void Refresh(State& state, const WindowSnapshot& snapshot, bool initial) {
   if (snapshot.title != gtk_window_get_title(GTK_WINDOW(state.window)))
     gtk_window_set_title(GTK_WINDOW(state.window), snapshot.title.c_str());
   for (const ViewSnapshot& view : snapshot.views) {
     auto found = state.indexOf.find(view.view);
     if (found == state.indexOf.end()) continue;  // a view added after Show(): not shown
-    Widgets& w = state.views[static_cast<size_t>(found->second)];
-    w.takesFocus = TakesFocus(view);
-    if (w.top) gtk_widget_set_sensitive(w.top, view.enabled);
-    if (w.focus) gtk_widget_set_sensitive(w.focus, view.enabled);
-    switch (view.kind) {
-      case Kind::kLabel: {
-        Emphasize(w, view.emphasis);
-        const bool saidAgain = view.textSerial != w.textSerial;
-        w.textSerial = view.textSerial;
-        if (view.text != w.shownText || initial) {
-          w.shownText = view.text;
-          gtk_label_set_text(GTK_LABEL(w.label), view.text.c_str());
-          if (state.pointer)
-            gtk_widget_set_tooltip_text(w.label, view.text.empty() ? nullptr : view.text.c_str());
-        }
-        // Each warning the window says, the same words again included (a
-        // second mismatch), appears anew: that is what a screen reader
-        // announces. Hidden here, it is shown again below.
-        if (view.emphasis == TextEmphasis::kWarning && !initial && saidAgain && !view.text.empty())
-          gtk_widget_set_visible(w.label, FALSE);
-        break;
-      }
-      case Kind::kTextEntry:
-        if (view.label != gtk_label_get_text(GTK_LABEL(w.label))) {
-          gtk_label_set_text(GTK_LABEL(w.label), view.label.c_str());
-          atk_object_set_name(gtk_widget_get_accessible(w.focus), view.label.c_str());
-        }
-        if (w.secret) {
-          SecretEntryBufferResync(w.secret);
-        } else if (view.text != gtk_entry_get_text(GTK_ENTRY(w.focus))) {
-          g_signal_handler_block(w.focus, w.handler);
-          gtk_entry_set_text(GTK_ENTRY(w.focus), view.text.c_str());
-          g_signal_handler_unblock(w.focus, w.handler);
-        }
-        // A masked entry's text is never selected in GTK: GTK would offer the
-        // mask characters as the X PRIMARY selection, which replaces the
-        // user's and tells the passphrase's length. The kit's selection
-        // still holds: what is typed next replaces the text.
-        if (view.allSelected && !w.masked) gtk_editable_select_region(GTK_EDITABLE(w.focus), 0, -1);
-        break;
-      case Kind::kCheckBox:
-        SetButtonLabel(w.top, WithMnemonic(view.label, view.accessKey));
-        g_signal_handler_block(w.top, w.handler);
-        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w.top), view.value != 0);
-        g_signal_handler_unblock(w.top, w.handler);
-        break;
-      case Kind::kButton:
-        SetButtonLabel(w.top, WithMnemonic(view.label, view.accessKey));
-        if (view.isDefault) gtk_window_set_default(GTK_WINDOW(state.window), w.top);
-        break;
-      case Kind::kStatusBar: {
-        const std::string caption = StatusText(view.label, view.text);
-        gtk_label_set_text(GTK_LABEL(w.label), caption.c_str());
-        gtk_label_set_text(GTK_LABEL(w.trailing), StatusText(view.trailingText, view.trailingLabel).c_str());
-        auto* bar = GTK_PROGRESS_BAR(w.bar);
-        AtkObject* barAccessible = gtk_widget_get_accessible(w.bar);
-        const char* named = atk_object_get_name(barAccessible);
-        if (named == nullptr || caption != named) atk_object_set_name(barAccessible, caption.c_str());
-        const double fraction =
-            view.maxValue > 0 ? std::clamp(view.barValue / view.maxValue, 0.0f, 1.0f) : 0.0;
-        gtk_progress_bar_set_fraction(bar, fraction);
-        break;
-      }
-      case Kind::kBox:
-      case Kind::kOther:
-        break;
-    }
-    const bool hidden = view.hidden || (view.kind == Kind::kLabel && view.text.empty());
-    if (initial || hidden != w.hidden || (view.kind == Kind::kLabel && !hidden)) {
-      w.hidden = hidden;
-      if (state.presented || initial) SetVisible(w, !hidden);
-    }
+    RefreshView(state, state.views[static_cast<size_t>(found->second)], view, initial);
   }
   const int focus = snapshot.focus >= 0 && snapshot.focus < static_cast<int>(snapshot.views.size())
                         ? state.indexOf[snapshot.views[static_cast<size_t>(snapshot.focus)].view]
