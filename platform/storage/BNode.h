@@ -82,6 +82,7 @@ class BNode : public BStatable {
   friend class BFile;
   friend class BNodeInfo;
   friend class TemporaryFile;
+  friend class TemporaryFolder;
   // Takes ownership of fd (closing any earlier one); fd < 0 records error.
   void Adopt(int fd, status_t error);
   int Descriptor() const { return fFd; }

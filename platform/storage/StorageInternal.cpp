@@ -364,8 +364,8 @@ Leftover ClassifyLeftover(int directoryFd, const char* name, int* lockedFd) {
   *lockedFd = -1;
   if (std::strncmp(name, kTemporaryPrefix, sizeof kTemporaryPrefix - 1) != 0) return Leftover::kNotOurs;
   struct stat st;
-  if (sys::FstatAt(directoryFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
-      st.st_uid != ::getuid()) {
+  if (sys::FstatAt(directoryFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) || st.st_uid != ::getuid()) {
     return Leftover::kNotOurs;
   }
   // A live run holds its file locked. One that cannot be opened to tell (no
@@ -386,13 +386,78 @@ Leftover ClassifyLeftover(int directoryFd, const char* name, int* lockedFd) {
   ino_t tagged = 0;
   if (InodeInName(name, &tagged)) {
     if (tagged == st.st_ino) return Leftover::kOwn;
-  } else if (st.st_size == 0) {
+  } else if (S_ISDIR(st.st_mode) ? *lockedFd >= 0 && IsEmptyFolder(*lockedFd) : st.st_size == 0) {
     return Leftover::kOwn;  // nothing in it to lose
   }
-  return st.st_nlink > 1 ? Leftover::kLinked : Leftover::kUnknown;
+  // A folder's link count says nothing of a second name.
+  return st.st_nlink > 1 && !S_ISDIR(st.st_mode) ? Leftover::kLinked : Leftover::kUnknown;
 }
 
-void RemoveLeftover(int directoryFd, const char* name) { sys::UnlinkAt(directoryFd, name, 0); }
+void RemoveLeftover(int directoryFd, const char* name) {
+  struct stat st;
+  if (sys::FstatAt(directoryFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
+    (void)RemoveTreeAt(directoryFd, name);
+  else
+    sys::UnlinkAt(directoryFd, name, 0);
+}
+
+namespace {
+
+// Empties the open folder fd, depth first, following no link.
+status_t EmptyFolder(int fd) {
+  struct stat own;
+  // Its own: a read-only folder restored from an archive must still be emptied.
+  if (sys::Fstat(fd, &own) == 0 && (own.st_mode & 0700) != 0700)
+    sys::Fchmod(fd, (own.st_mode | 0700) & 07777);
+  const int listFd = sys::OpenAt(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listFd < 0) return LastError();
+  DIR* directory = ::fdopendir(listFd);
+  if (!directory) {
+    sys::Close(listFd);
+    return B_NO_MEMORY;
+  }
+  std::vector<std::string> names;
+  while (const struct dirent* entry = ::readdir(directory))
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+      names.emplace_back(entry->d_name);
+  ::closedir(directory);
+  status_t result = B_OK;
+  for (const std::string& name : names)
+    if (status_t status = RemoveTreeAt(fd, name.c_str()); status != B_OK) result = status;
+  return result;
+}
+
+}  // namespace
+
+bool IsEmptyFolder(int fd) {
+  const int listFd = sys::OpenAt(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listFd < 0) return false;
+  DIR* directory = ::fdopendir(listFd);
+  if (!directory) {
+    sys::Close(listFd);
+    return false;
+  }
+  bool empty = true;
+  while (const struct dirent* entry = ::readdir(directory))
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) empty = false;
+  ::closedir(directory);
+  return empty;
+}
+
+status_t RemoveTreeAt(int directoryFd, const char* name) {
+  struct stat st;
+  if (sys::FstatAt(directoryFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return errno == ENOENT ? B_OK : LastError();
+  if (!S_ISDIR(st.st_mode))
+    return sys::UnlinkAt(directoryFd, name, 0) == 0 || errno == ENOENT ? B_OK : LastError();
+  const int fd = sys::OpenAt(directoryFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return LastError();
+  status_t status = EmptyFolder(fd);
+  sys::Close(fd);
+  if (sys::UnlinkAt(directoryFd, name, AT_REMOVEDIR) != 0 && errno != ENOENT && status == B_OK)
+    status = LastError();
+  return status;
+}
 
 void CloseLeftover(int lockedFd) {
   if (lockedFd >= 0) sys::Close(lockedFd);

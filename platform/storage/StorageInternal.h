@@ -72,8 +72,8 @@ status_t LinkUnnamed(int fd, int directoryFd, const char* name);
 
 // What a kill can leave under a kTemporaryPrefix name, as a sweep sees it.
 enum class Leftover {
-  kNotOurs,  // not such a name, not a regular file of this user, or a live run holds it
-  kOwn,      // a file the storage kit made, by the inode in its name (or empty): safe to remove
+  kNotOurs,  // not such a name, not a regular file or folder of this user, or a live run holds it
+  kOwn,      // a file or folder the storage kit made, by the inode in its name (or empty): safe to remove
   kLinked,   // another file with another name besides (a displaced file already in the Trash)
   kUnknown,  // another file and its only name: never removed, only moved to the Trash
 };
@@ -88,8 +88,15 @@ template <typename Unknown>
 void SweepLeftovers(int directoryFd, Unknown unknown);
 // The names in the folder that start with kTemporaryPrefix.
 std::vector<std::string> TemporaryNames(int directoryFd);
-// Unlinks the leftover name (after ClassifyLeftover said kOwn or kLinked).
+// Unlinks the leftover name (after ClassifyLeftover said kOwn or kLinked); a
+// folder goes with everything in it.
 void RemoveLeftover(int directoryFd, const char* name);
+// Removes the entry name of the folder directoryFd, a folder with everything
+// in it, never following a link; folders inside that the user may not change
+// are made changeable first (they are the caller's own). B_OK when it is gone.
+status_t RemoveTreeAt(int directoryFd, const char* name);
+// Whether the open folder fd holds no entry.
+bool IsEmptyFolder(int fd);
 // Closes what ClassifyLeftover left locked (nothing for -1).
 void CloseLeftover(int lockedFd);
 
