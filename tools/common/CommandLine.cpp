@@ -68,11 +68,16 @@ std::vector<LaunchOption> CommandLineOptions(bool decrypt) {
       {.name = "trash", .letter = 0, .value = "", .help = N_("move the input to the Trash once done")},
       {.name = "rounds", .letter = 0, .value = "N", .help = N_("run the key schedule N times (1 to 1000)")},
   };
-  if (decrypt)
+  if (decrypt) {
     options.push_back({.name = "force",
                        .letter = 0,
                        .value = "",
                        .help = N_("write even when the passphrase looks wrong")});
+    options.push_back({.name = "no-unpack",
+                       .letter = 0,
+                       .value = "",
+                       .help = N_("write a folder's archive NAME.tar instead of restoring the folder")});
+  }
   return options;
 }
 
@@ -97,6 +102,7 @@ std::optional<std::string> ReadCommandLine(const LaunchRequest& launch, JobOptio
   }
   options->force = Given(launch, "force");
   options->replace = Given(launch, "replace");
+  options->unpack = !Given(launch, "no-unpack");
 
   const size_t inputs = launch.refs.size() + (launch.standardInput ? 1 : 0);
   if (launch.standardInput && inputs > 1)

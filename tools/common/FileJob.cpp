@@ -23,6 +23,7 @@
 #include "platform/support/Translation.h"
 #include "progress/JobProgress.h"
 #include "progress/ProgressWindow.h"
+#include "tools/common/ArchivePath.h"
 #include "tools/common/BufferedInput.h"
 #include "tools/common/CipherStream.h"
 #include "tools/common/ContentJudgement.h"
@@ -32,6 +33,7 @@
 #include "tools/common/OutputNames.h"
 #include "tools/common/PausePoint.h"
 #include "tools/common/RandomLooking.h"
+#include "tools/common/RestoredFolder.h"
 #include "tools/common/SelectionShare.h"
 
 // The key material of one job. It lives on pages of its own, locked out of
@@ -78,6 +80,16 @@ bool IsFolderToArchive(const JobKind& kind, const JobItem& item) {
          StatOf(item.file.Path(), true, &st) == B_OK && S_ISDIR(st.st_mode);
 }
 
+// A folder's container decrypted next to itself: NAME.tar.cs1 may give the
+// folder NAME rather than the tar.
+bool UnpacksFolder(const JobKind& kind, const JobItem& item, const JobOptions& options) {
+  constexpr std::string_view kTar = ".tar";
+  const std::string plain = DecryptedName(item.file.name);
+  return options.unpack && kind.ivSource == IvSource::kTakenFromContainer && !item.standardInput &&
+         !item.standardOutput && item.outputName.empty() && plain.size() > kTar.size() &&
+         plain.ends_with(kTar);
+}
+
 // The files inside a folder that cannot be read, named before anyone types a
 // passphrase: the archive would stop at the first.
 std::optional<Failure> UnreadableInside(const std::vector<std::string>& unreadable) {
@@ -111,8 +123,10 @@ std::optional<Failure> OutputIsFolder(const entry_ref& dir, const std::string& o
 // The output's name for the input's entry (a link's output is named after the
 // link), unless the item names its output.
 std::optional<Failure> OutputNameFor(const JobKind& kind, const JobItem& item, int32_t rounds,
-                                     std::string* outputName) {
-  if (!item.outputName.empty()) {
+                                     std::string* outputName, bool folder = false) {
+  if (folder) {
+    *outputName = DecryptedName(DecryptedName(item.file.name));  // NAME.tar.cs1 gives NAME
+  } else if (!item.outputName.empty()) {
     *outputName = item.outputName;
   } else {
     BEntry entry(&item.file, false);
@@ -152,6 +166,7 @@ FileJob::FileJob(const JobKind& kind, const JobItem& item, const JobOptions& opt
       fRounds(RoundsFor(kind, item, options)),
       fReplace(options.replace),
       fSelection(selection),
+      fUnpack(UnpacksFolder(kind, item, options)),
       fKeyPages(sizeof(CipherKey)),
       fKey(new (fKeyPages.Data()) CipherKey()) {}
 
@@ -187,8 +202,11 @@ std::optional<Failure> FileJob::CheckBeforeAsking() const {
   if (std::optional<Failure> failure = CheckOutputFolder()) return failure;
   if (fItem.standardOutput) return std::nullopt;
   std::string outputName;
-  if (std::optional<Failure> failure = OutputNameFor(fKind, fItem, fRounds, &outputName)) return failure;
-  if (std::optional<Failure> failure = OutputIsFolder(fItem.dir, outputName)) return failure;
+  if (std::optional<Failure> failure = OutputNameFor(fKind, fItem, fRounds, &outputName, fUnpack))
+    return failure;
+  // An older folder of a restored folder's name goes to the Trash.
+  if (std::optional<Failure> failure = fUnpack ? std::nullopt : OutputIsFolder(fItem.dir, outputName))
+    return failure;
   return OutputIsInput(fItem.dir, outputName, node_identity::Of(st));
 }
 
@@ -223,7 +241,7 @@ std::optional<Failure> FileJob::CheckOutputFolder() const {
 
 std::string FileJob::PlannedOutputName() const {
   std::string name;
-  if (fItem.standardOutput || OutputNameFor(fKind, fItem, fRounds, &name)) return "";
+  if (fItem.standardOutput || OutputNameFor(fKind, fItem, fRounds, &name, fUnpack)) return "";
   return name;
 }
 
@@ -345,6 +363,7 @@ std::optional<Failure> FileJob::ChooseContainerKey(const char* passphrase) {
   const KeyChoice choice = ChooseKey({passphrase, fKey->iv, fRounds, cipher, read, cutShort}, fKey->trial,
                                      plain, has_recognised_content_type);
   fStartPlausible = choice.plausible;
+  fStartIsTar = StartsLikeTar(plain, read);
   // Not plausible: perhaps the passphrase is right and the rounds are not,
   // under the other count in use (a misnamed file, a pipe with no name). Only
   // strong evidence names them: a chance match would send the user to write
@@ -428,7 +447,9 @@ std::optional<Failure> FileJob::NameOutput() {
       fOutputName = _("standard output");
     return std::nullopt;
   }
-  return OutputNameFor(fKind, fItem, fRounds, &fOutputName);
+  // A folder's container that holds no tar after all gives its NAME.tar.
+  if (fUnpack && fStartIsTar) fRestored = std::make_unique<RestoredFolder>();
+  return OutputNameFor(fKind, fItem, fRounds, &fOutputName, fRestored != nullptr);
 }
 
 // The pipe variant of CreateOutput: the bytes go out as they are enciphered;
@@ -495,7 +516,10 @@ std::optional<Failure> FileJob::OpenOutputDevice(int* fd) {
   return std::nullopt;
 }
 
-BFile& FileJob::OutputFile() { return fItem.standardOutput ? fStandardOutput : fOutput.File(); }
+BFile& FileJob::OutputFile() {
+  if (fRestored) return fRestored->Stream();
+  return fItem.standardOutput ? fStandardOutput : fOutput.File();
+}
 
 std::optional<Failure> FileJob::CreateOutput() {
   if (fItem.standardOutput) return OpenStandardOutput();
@@ -511,6 +535,16 @@ std::optional<Failure> FileJob::CreateOutput() {
   mode_t inputPermissions = fArchive ? fFolderPermissions : 0600;
   if (!fArchive && fInput.GetPermissions(&inputPermissions) != B_OK) inputPermissions = 0600;
   const mode_t mode = kReadWriteBits & inputPermissions & ~CurrentUmask();
+  if (fRestored) {
+    // The folder no easier to enter than its container is to read.
+    const mode_t top = 0700 | (inputPermissions & 040 ? 070 : 0) | (inputPermissions & 004 ? 007 : 0);
+    status = fRestored->Create(&fFolder, CurrentUmask(), top,
+                               fSelection != nullptr ? &fSelection->sweeps : nullptr);
+    if (status != B_OK)
+      return Failure::Of(
+          Format(_("no new folder can be made in the folder %s"), Quoted(fItem.dir.Path()).c_str()), status);
+    return std::nullopt;
+  }
 
   // A new file under a name no one else uses, so that an existing output is
   // only ever replaced by a complete one, and nothing of a failed run stays.
@@ -545,6 +579,17 @@ std::optional<Failure> FileJob::Encipher() {
     if (stream.end == StreamEnd::kComplete)
       stream = RunCipherStream(fInput, OutputFile(), fKey->rc4, progress);
     progress.Finish();
+  }
+  if (fRestored) {
+    const FolderRestore::Result restored = fRestored->Complete();
+    if (stream.end == StreamEnd::kComplete && !restored.problem.empty()) return Failure::Of(restored.problem);
+    if (stream.end == StreamEnd::kComplete && restored.status != B_OK)
+      return Failure::Of(writing, restored.status);
+    // The restore stopped at a hostile entry, and the stream found no reader.
+    if (stream.end == StreamEnd::kWriteFailed && !restored.problem.empty())
+      return Failure::Of(restored.problem);
+    if (stream.end == StreamEnd::kWriteFailed && restored.status != B_OK)
+      return Failure::Of(writing, restored.status);
   }
   if (fArchive) {
     // Closed first, so that an archive still being written stops.
@@ -583,7 +628,7 @@ StreamResult FileJob::WriteBufferedStart(JobProgress& progress) {
 }
 
 std::optional<Failure> FileJob::Seal() {
-  if (fItem.standardOutput) return std::nullopt;
+  if (fItem.standardOutput || fRestored) return std::nullopt;  // a restored folder is flushed as it is made
   status_t status = fOutput.File().Sync();
   if (status != B_OK)
     return Failure::Of(Format(_("saving %s to disk failed"), Quoted(fOutputName).c_str()), status);
@@ -611,9 +656,12 @@ std::optional<Failure> FileJob::Publish() {
   // A file already of that name goes to the Trash, restorable, as the new
   // one takes its name; asked to replace it, the new one takes its place.
   BPath displaced;
-  status_t status =
-      fReplace ? fOutput.Replace(fOutputName.c_str()) : fOutput.Publish(fOutputName.c_str(), &displaced);
-  if (!fOutput.IsPublished()) {
+  // An older entry of a folder's name goes to the Trash even with --replace:
+  // a folder is never deleted.
+  status_t status = fRestored  ? fRestored->Publish(fOutputName.c_str(), &displaced)
+                    : fReplace ? fOutput.Replace(fOutputName.c_str())
+                               : fOutput.Publish(fOutputName.c_str(), &displaced);
+  if (fRestored ? !fRestored->IsPublished() : !fOutput.IsPublished()) {
     if (status == B_IS_A_DIRECTORY)
       return Failure::Of(
           Format(_("%s cannot be put in place: a folder has that name"), Quoted(fOutputName).c_str()));

@@ -31,6 +31,7 @@
 struct CipherKey;
 class BufferedInput;
 class FolderArchive;
+class RestoredFolder;
 class JobProgress;
 struct SelectionShare;
 
@@ -117,6 +118,12 @@ class FileJob {
   BufferedInput* fStart = nullptr;
   // A folder's tar, made as the stream reads it; null for a file.
   std::unique_ptr<FolderArchive> fArchive;
+  // Decrypt: the container is a folder's (NAME.tar.cs1, its output next to
+  // it) and, once its start is deciphered, holds a tar: the folder is
+  // restored instead of the tar written.
+  const bool fUnpack;
+  bool fStartIsTar = false;
+  std::unique_ptr<RestoredFolder> fRestored;
   off_t fArchiveSize = 0;
   mode_t fFolderPermissions = 0;
   node_identity fInputIdentity;  // the input as it was read

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <set>
+#include <utility>
 
 #include "platform/support/Errors.h"
 
@@ -22,6 +24,7 @@ constexpr off_t kRecord = 10240;  // tar's default: the archive is padded to a r
 // nftw(3) takes no user data: the walk in progress, one per thread.
 thread_local FolderArchive::Survey* tSurvey = nullptr;
 thread_local size_t tParentLength = 0;
+thread_local std::set<std::pair<dev_t, ino_t>>* tLinked = nullptr;
 
 const char kZeros[64 * 1024] = {};
 
@@ -42,7 +45,10 @@ int Visit(const char* path, const struct stat* st, int flag, struct FTW* /*ftw*/
       tSurvey->unreadable.push_back(relative);
     else
       ::close(fd);
-    size += Blocks(st->st_size);
+    // A hard link's bytes go into the archive once.
+    if (st->st_nlink < 2 || tLinked->insert({st->st_dev, st->st_ino}).second) size += Blocks(st->st_size);
+  } else if (flag == FTW_F && !S_ISLNK(st->st_mode)) {
+    return 0;  // left out of the archive
   }
   tSurvey->archiveSize += size;
   return 0;
@@ -71,12 +77,15 @@ la_ssize_t SendBlock(struct archive* a, void* client, const void* buffer, size_t
 FolderArchive::Survey FolderArchive::Walk(const std::string& folder) {
   Survey survey;
   const size_t slash = folder.rfind('/');
+  std::set<std::pair<dev_t, ino_t>> linked;
+  tLinked = &linked;
   tSurvey = &survey;
   tParentLength = slash == std::string::npos ? 0 : slash + 1;
   // FTW_PHYS: links are stored, not followed; the folder itself is followed
   // by naming it with a slash.
   ::nftw((folder + "/.").c_str(), Visit, 16, FTW_PHYS);
   tSurvey = nullptr;
+  tLinked = nullptr;
   // nftw names the top "folder/.": its own entry.
   for (std::string& name : survey.unreadable)
     if (name.size() >= 2 && name.compare(name.size() - 2, 2, "/.") == 0) name.resize(name.size() - 2);
@@ -114,7 +123,11 @@ void FolderArchive::Write(const std::string& folder) {
   struct archive* disk = archive_read_disk_new();
   struct archive* tar = archive_write_new();
   struct archive_entry* entry = archive_entry_new();
-  status_t status = disk != nullptr && tar != nullptr && entry != nullptr ? B_OK : B_NO_MEMORY;
+  // Hard links: the first name carries the bytes, the others name it.
+  struct archive_entry_linkresolver* links = archive_entry_linkresolver_new();
+  status_t status =
+      disk != nullptr && tar != nullptr && entry != nullptr && links != nullptr ? B_OK : B_NO_MEMORY;
+  if (links != nullptr) archive_entry_linkresolver_set_strategy(links, ARCHIVE_FORMAT_TAR_PAX_RESTRICTED);
   const size_t slash = folder.rfind('/');
   const std::string leaf = slash == std::string::npos ? folder : folder.substr(slash + 1);
   auto failed = [&](struct archive* a) {
@@ -144,13 +157,19 @@ void FolderArchive::Write(const std::string& folder) {
     const char* path = archive_entry_pathname(entry);
     const std::string full = path != nullptr ? path : "";
     archive_entry_copy_pathname(entry, (leaf + full.substr(std::min(full.size(), folder.size()))).c_str());
-    // No sockets in a tar: they are skipped, as tar skips them.
-    if (archive_entry_filetype(entry) == AE_IFSOCK) continue;
-    if (archive_write_header(tar, entry) < ARCHIVE_WARN) {
+    // No sockets, FIFOs or devices: they hold no bytes, and restoring them
+    // would not be safe.
+    const mode_t type = archive_entry_filetype(entry);
+    if (type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK) continue;
+    struct archive_entry* spare = nullptr;
+    struct archive_entry* written = entry;
+    archive_entry_linkify(links, &written, &spare);  // the tar strategy gives the entry back, never a spare
+    if (archive_write_header(tar, written) < ARCHIVE_WARN) {
       failed(tar);
       break;
     }
-    if (archive_entry_filetype(entry) != AE_IFREG) continue;
+    // A second name of a file has no bytes of its own.
+    if (type != AE_IFREG || archive_entry_size(written) == 0) continue;
     // Holes are written as zeros, which the writer drops again: it knows
     // the file's map of holes from the reader.
     la_int64_t done = 0;
@@ -175,6 +194,7 @@ void FolderArchive::Write(const std::string& folder) {
     }
   }
   if (status == B_OK && archive_write_close(tar) != ARCHIVE_OK) failed(tar);
+  if (links != nullptr) archive_entry_linkresolver_free(links);
   if (entry != nullptr) archive_entry_free(entry);
   if (tar != nullptr) archive_write_free(tar);
   if (disk != nullptr) archive_read_free(disk);

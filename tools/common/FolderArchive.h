@@ -1,8 +1,9 @@
 // A folder as a tar stream (POSIX pax, which GNU tar and every libarchive
 // read), made on a thread of its own while the caller reads it from a socket:
 // no archive is ever kept whole, on disk or in memory. Links inside the
-// folder are stored as links, sparse files with their holes; the folder
-// itself may be named through a link.
+// folder are stored as links, hard links as hard links, sparse files with
+// their holes; sockets, FIFOs and devices are left out; the folder itself
+// may be named through a link.
 #pragma once
 
 #include <sys/types.h>

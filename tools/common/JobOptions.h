@@ -30,6 +30,9 @@ struct JobOptions {
   bool force = false;
   // An existing output is replaced by the complete new one, not kept in the Trash.
   bool replace = false;
+  // Decrypt: a folder's container (NAME.tar.cs1) gives the folder NAME, not
+  // the tar it holds.
+  bool unpack = true;
   // Standard input or output was closed when the tool started.
   bool standardInputClosed = false;
   bool standardOutputClosed = false;
