@@ -109,38 +109,33 @@ status_t TemporaryFolder::Publish(const char* name, BPath* displacedTo) {
   const char* hidden = fHiddenName.c_str();
   const std::string finalPath = JoinPath(fParentPath, name);
   std::string trashed;
-  status_t status = B_OK;
-  struct stat existing;
-  if (sys::FstatAt(fParentFd, name, &existing, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno != ENOENT) return LastError();
-    // A namesake made meanwhile is refused, never replaced.
-    if (sys::RenameAt(fParentFd, hidden, fParentFd, name, RENAME_NOREPLACE) != 0) {
-      // Without RENAME_NOREPLACE a folder still cannot be renamed over a file
-      // or a folder with anything in it.
-      if (errno != EINVAL || sys::RenameAt(fParentFd, hidden, fParentFd, name, 0) != 0) return LastError();
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    struct stat existing;
+    if (sys::FstatAt(fParentFd, name, &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+      // The older entry goes to the Trash first, whole, with the path it had:
+      // a kill before the rename leaves it there, restorable, and this folder
+      // a leftover. A folder has no second name to exchange names with.
+      status_t status = storage_internal::TrashEntry(finalPath, finalPath, "", &trashed);
+      if (status == B_ENTRY_NOT_FOUND) continue;  // gone meanwhile
+      if (status != B_OK) return status;
+    } else if (errno != ENOENT) {
+      return LastError();
     }
-  } else if (sys::RenameAt(fParentFd, hidden, fParentFd, name, RENAME_EXCHANGE) == 0) {
-    // The new folder is in place; the older entry, under the hidden name, goes
-    // to the Trash (a kill now leaves it there for the next run to trash).
-    status = storage_internal::TrashEntry(JoinPath(fParentPath, fHiddenName), finalPath, "", &trashed);
-    if (status != B_OK) {
-      if (sys::RenameAt(fParentFd, hidden, fParentFd, name, RENAME_EXCHANGE) == 0) return status;
-      // Cannot be undone: the older entry stays under the hidden name, which
-      // the next run moves to the Trash.
-      fHiddenName.clear();
+    // A namesake made meanwhile is refused, never replaced. Without
+    // RENAME_NOREPLACE a folder still cannot go over a file or a folder with
+    // anything in it.
+    if (sys::RenameAt(fParentFd, hidden, fParentFd, name, RENAME_NOREPLACE) == 0 ||
+        (errno == EINVAL && sys::RenameAt(fParentFd, hidden, fParentFd, name, 0) == 0)) {
+      break;
     }
-  } else if (errno == EINVAL || errno == ENOSYS) {
-    // No exchange here: the older entry goes to the Trash first.
-    status = storage_internal::TrashEntry(finalPath, finalPath, "", &trashed);
-    if (status != B_OK) return status;
-    if (sys::RenameAt(fParentFd, hidden, fParentFd, name, 0) != 0) {
-      status = LastError();
-      if (sys::RenameAt(AT_FDCWD, trashed.c_str(), fParentFd, name, RENAME_NOREPLACE) == 0)
+    const status_t status = LastError();
+    if (errno != EEXIST && errno != ENOTEMPTY && errno != ENOTDIR) {
+      // Nothing of this run in place: the older entry goes back.
+      if (!trashed.empty() && sys::RenameAt(AT_FDCWD, trashed.c_str(), fParentFd, name, RENAME_NOREPLACE) == 0)
         storage_internal::RemoveTrashInfo(trashed);
       return status;
     }
-  } else {
-    return LastError();
+    if (attempt == 9) return status;
   }
   fPublished = true;
   fHiddenName.clear();

@@ -37,15 +37,14 @@ class TemporaryFolder {
   // The folder itself, open for as long as this object lives.
   int Descriptor() const { return fFd; }
 
-  // Gives the folder `name` in its parent. An entry already there (a file
-  // or a folder) is displaced, not destroyed: the two names are exchanged in
-  // one step (RENAME_EXCHANGE), so the name never holds neither, then the
-  // older entry goes to the Trash, restorable to `name`; *displacedTo
-  // (optional) is then its path there. Where the Trash cannot take it, the
-  // names are exchanged back, nothing changed, and the error is returned.
-  // Where there is no exchange (FUSE), the older entry goes to the Trash
-  // first. The parent is flushed after; a failing flush is returned with the
-  // folder published (IsPublished()).
+  // Gives the folder `name` in its parent, in one rename that never replaces
+  // a namesake. An entry already there (a file or a folder) is displaced,
+  // not destroyed: it first goes to the Trash, whole and restorable to
+  // `name`, and *displacedTo (optional) is then its path there; a kill in
+  // between leaves it in the Trash and this folder for the next run to
+  // remove. Where the Trash cannot take it, nothing changes and the error is
+  // returned. The parent is flushed after; a failing flush is returned with
+  // the folder published (IsPublished()).
   [[nodiscard]] status_t Publish(const char* name, BPath* displacedTo);
   bool IsPublished() const { return fPublished; }
 

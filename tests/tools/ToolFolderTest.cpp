@@ -55,7 +55,7 @@ class ToolFolderTest : public ToolFixture {
         what += " -> " + fs::read_symlink(entry.path()).string();
       else if (S_ISREG(st.st_mode))
         what += st.st_size > (1 << 20) ? " size " + std::to_string(st.st_size) : " " + ReadFile(entry.path());
-      found[fs::relative(entry.path(), top).string()] = what;
+      found[entry.path().lexically_relative(top).string()] = what;
     }
     return found;
   }

@@ -1,0 +1,147 @@
+// Decrypt killed (SIGKILL) at every storage call of the kinds that restore a
+// folder from its container, publish it, displace an older folder of its
+// name and move the container to the Trash (VAULTPAIR_FAULT=kind:KILL:skip),
+// the box ticked. After each kill the name holds the older folder or the
+// whole new one, never a part, the older one is otherwise in the Trash, and
+// the container at its name or in the Trash; the next run in the folder
+// leaves no hidden folder or file behind.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <iostream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/reliability/Leftovers.h"
+#include "tests/reliability/ToolCheck.h"
+#include "tests/tools/ToolFixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kKinds[] = {"open", "write", "fsync", "rename", "link", "unlink", "stat", "mkdir", "flock"};
+constexpr int kMostCalls = 120;  // a hang guard; a restore makes far fewer of each kind
+
+class RestoreKillTest : public ToolFixture {
+ protected:
+  void SetUp() override {
+    ToolFixture::SetUp();
+    WriteFile(root_ / "pass", "pw\n");
+    fs::permissions(root_ / "pass", fs::perms::owner_read | fs::perms::owner_write);
+    // Over two chunks of the stream, so that the kill comes inside the restore too.
+    const fs::path top = work_ / "F";
+    fs::create_directories(top / "sub" / "empty");
+    WriteFile(top / "big", std::string((2 << 20) + 300, 'b'));
+    WriteFile(top / "sub" / "small", "s");
+    fs::create_symlink("../big", top / "sub" / "link");
+    tree_ = Describe(top);
+    ASSERT_EQ(Run({"--batch", "--passphrase-file", (root_ / "pass").string(), top.string()}, ENCRYPT_TOOL), 0);
+    container_ = ReadFile(work_ / "F.tar.cs1");
+    fs::remove_all(top);
+  }
+
+  int Run(std::vector<std::string> arguments, const char* tool = DECRYPT_TOOL) {
+    ToolOutcome outcome = RunProgram(tool, arguments, {});
+    last_ = outcome.Describe();
+    return outcome.run.exitCode;
+  }
+
+  static std::map<std::string, std::string> Describe(const fs::path& top) {
+    std::map<std::string, std::string> found;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(top, error)) {
+      const std::string name = entry.path().lexically_relative(top).string();
+      if (entry.is_symlink())
+        found[name] = "-> " + fs::read_symlink(entry.path()).string();
+      else if (entry.is_regular_file())
+        found[name] = ReadFile(entry.path());
+      else
+        found[name] = "folder";
+    }
+    return found;
+  }
+
+  std::map<std::string, std::string> Trashed() {
+    std::map<std::string, std::string> paths;
+    for (const std::string& name : Entries(TrashFiles())) {
+      const std::string info = ReadFile(TrashInfo() / (name + ".trashinfo"));
+      const size_t at = info.find("\nPath=");
+      paths[name] = at == std::string::npos ? "" : info.substr(at + 6, info.find('\n', at + 1) - at - 6);
+    }
+    return paths;
+  }
+
+  // Where something of this content is: at path, or in the Trash restorable to it.
+  bool Kept(const fs::path& path, const std::function<bool(const fs::path&)>& is) {
+    if (fs::exists(fs::symlink_status(path)) && is(path)) return true;
+    for (const auto& [name, original] : Trashed())
+      if (original == path.string() && is(TrashFiles() / name)) return true;
+    return false;
+  }
+
+  std::map<std::string, std::string> tree_;
+  std::string container_;
+  std::string last_;
+};
+
+TEST_F(RestoreKillTest, AKillAtAnyStepLeavesNoPartAndTheNextRunNoLeftover) {
+  const std::map<std::string, std::string> older{{"old", "o"}};
+  const std::vector<std::string> trash{"--batch", "--trash", "--passphrase-file", (root_ / "pass").string()};
+  int kills = 0;
+  int partFolders = 0;  // kills that left a part folder for the next run
+  for (const char* kind : kKinds) {
+    int skip = 0;
+    for (; skip < kMostCalls; ++skip) {
+      const std::string fault = std::string(kind) + ":KILL:" + std::to_string(skip);
+      SCOPED_TRACE(fault);
+      RemoveTree(work_);
+      RemoveTree(data_ / "Trash");
+      fs::create_directories(work_ / "F");
+      WriteFile(work_ / "F" / "old", "o");
+      WriteFile(work_ / "F.tar.cs1", container_);
+      extraEnv_["VAULTPAIR_FAULT"] = fault;
+      std::vector<std::string> arguments = trash;
+      arguments.push_back((work_ / "F.tar.cs1").string());
+      const int status = Run(arguments);
+      extraEnv_.erase("VAULTPAIR_FAULT");
+      if (status != 128 + SIGKILL) {
+        ASSERT_EQ(status, 0) << last_;
+        ASSERT_EQ(Describe(work_ / "F"), tree_);
+        break;
+      }
+      ++kills;
+      for (const std::string& name : Entries(work_))
+        if (tool_check::IsTemporaryName(name) && fs::is_directory(fs::symlink_status(work_ / name))) ++partFolders;
+      // At its name the older folder or the whole new one; each of the
+      // older folder and the container at its name or in the Trash.
+      const std::map<std::string, std::string> atName = Describe(work_ / "F");
+      EXPECT_TRUE(atName.empty() || atName == older || atName == tree_) << atName.size() << " entries";
+      EXPECT_TRUE(Kept(work_ / "F", [&](const fs::path& p) { return Describe(p) == older; }));
+      EXPECT_TRUE(Kept(work_ / "F.tar.cs1", [&](const fs::path& p) {
+        return fs::is_regular_file(p) && ReadFile(p) == container_;
+      }));
+
+      // The next run in the folder: another container, nothing injected;
+      // its move into the Trash also clears what a killed move left there.
+      WriteFile(work_ / "G.tar.cs1", container_);
+      arguments = trash;
+      arguments.push_back((work_ / "G.tar.cs1").string());
+      ASSERT_EQ(Run(arguments), 0) << last_;
+      EXPECT_EQ(Describe(work_ / "G"), tree_);
+      const Leftovers left = FindLeftovers(work_, data_ / "Trash", Trashed());
+      EXPECT_EQ(left.hiddenFiles + left.orphanInfos + left.entriesWithoutInfo + left.stillAtName, 0);
+      if (HasFailure()) return;  // the first broken case says enough
+    }
+    EXPECT_LT(skip, kMostCalls) << kind;
+  }
+  std::cout << kills << " kills, " << partFolders << " of them during the restore\n";
+  EXPECT_GT(partFolders, 5);
+}
+
+}  // namespace
