@@ -131,7 +131,8 @@ status_t TemporaryFolder::Publish(const char* name, BPath* displacedTo) {
     const status_t status = LastError();
     if (errno != EEXIST && errno != ENOTEMPTY && errno != ENOTDIR) {
       // Nothing of this run in place: the older entry goes back.
-      if (!trashed.empty() && sys::RenameAt(AT_FDCWD, trashed.c_str(), fParentFd, name, RENAME_NOREPLACE) == 0)
+      if (!trashed.empty() &&
+          sys::RenameAt(AT_FDCWD, trashed.c_str(), fParentFd, name, RENAME_NOREPLACE) == 0)
         storage_internal::RemoveTrashInfo(trashed);
       return status;
     }

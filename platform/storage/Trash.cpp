@@ -465,14 +465,20 @@ void SweepOrphans(const TrashFolders& trash) {
 }
 
 // Renames without replacing anything; where the file system lacks
-// RENAME_NOREPLACE, a link refuses a namesake just as atomically (files only).
+// RENAME_NOREPLACE, a link refuses a namesake just as atomically; a folder,
+// which has no second name, goes over an empty folder made for it first,
+// which a namesake would have kept from being made.
 int RenameNoReplace(const char* from, int toDirectoryFd, const char* to) {
   if (sys::RenameAt(AT_FDCWD, from, toDirectoryFd, to, RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL) return -1;
   struct stat st;
   if (sys::Lstat(from, &st) != 0) return -1;
   if (S_ISDIR(st.st_mode)) {
-    errno = EINVAL;
+    if (sys::MkdirAt(toDirectoryFd, to, 0700) != 0) return -1;
+    if (sys::RenameAt(AT_FDCWD, from, toDirectoryFd, to, 0) == 0) return 0;
+    const int error = errno;
+    sys::UnlinkAt(toDirectoryFd, to, AT_REMOVEDIR);
+    errno = error;
     return -1;
   }
   if (sys::LinkAt(AT_FDCWD, from, toDirectoryFd, to, 0) != 0) return -1;

@@ -219,9 +219,25 @@ TEST_F(TemporaryFileTest, LeftoversOfKilledRunsAreRemovedOnlyWhenProvablyTheirs)
   WriteAll(In(".vaultpair-untagged"), "an older version's hidden file");
   WriteAll(In(".vaultpair-empty"), "");
   WriteAll(In(".other"), "not ours");
-  fs::create_directory(In(".vaultpair-folder"));
   fs::create_symlink(In(own), In(".vaultpair-link"));
-  std::set<std::string> kept = {live, ".other", ".vaultpair-folder", ".vaultpair-link"};
+  // Folders, as a restore leaves them: its own (tagged with its inode, with
+  // a read-only folder and a link out inside), a live one, an empty one
+  // before its tag, and one that is not provably ours.
+  auto makeFolder = [&](const std::string& random, bool ownInode) {
+    fs::create_directories(In("made/ro"));
+    WriteAll(In("made/ro/file"), "restored");
+    fs::create_symlink(home.Path() + "/elsewhere", In("made/out"));
+    fs::permissions(In("made/ro"), static_cast<fs::perms>(0555));
+    const unsigned long long inode = inodeOf(In("made"));
+    const std::string name = Tagged(random, ownInode ? inode : inode + 1);
+    fs::rename(In("made"), In(name));
+    return name;
+  };
+  const std::string ownFolder = makeFolder("FFFFFFFFFF", true);
+  const std::string liveFolder = makeFolder("GGGGGGGGGG", true);
+  const std::string unknownFolder = makeFolder("HHHHHHHHHH", false);
+  fs::create_directory(In(".vaultpair-folder"));
+  std::set<std::string> kept = {live, ".other", ".vaultpair-link", liveFolder};
   if (::geteuid() == 0) {
     const std::string theirs = writeTagged("EEEEEEEEEE", "another user's", true);
     ASSERT_EQ(::chown(In(theirs).c_str(), 4321, 4321), 0);
@@ -231,6 +247,9 @@ TEST_F(TemporaryFileTest, LeftoversOfKilledRunsAreRemovedOnlyWhenProvablyTheirs)
   int liveFd = ::open(In(live).c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(liveFd, 0);
   ASSERT_EQ(::flock(liveFd, LOCK_EX), 0);
+  int liveFolderFd = ::open(In(liveFolder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(liveFolderFd, 0);
+  ASSERT_EQ(::flock(liveFolderFd, LOCK_EX), 0);
 
   // Both ways of making the file clean up first: unnamed, and hidden.
   for (bool unnamed : {true, false}) {
@@ -240,7 +259,8 @@ TEST_F(TemporaryFileTest, LeftoversOfKilledRunsAreRemovedOnlyWhenProvablyTheirs)
     Write(&output, "result", 0640);
     std::set<std::string> names = Names(Folder());
     for (const std::string& name :
-         {own, displaced, onlyCopy, std::string(".vaultpair-untagged"), std::string(".vaultpair-empty")})
+         {own, displaced, onlyCopy, std::string(".vaultpair-untagged"), std::string(".vaultpair-empty"),
+          ownFolder, unknownFolder, std::string(".vaultpair-folder")})
       EXPECT_FALSE(names.count(name)) << name << " is still in the folder";
     for (const std::string& name : kept) EXPECT_TRUE(names.count(name)) << name << " was taken away";
     ASSERT_EQ(output.Publish(unnamed ? "one" : "two", nullptr), B_OK);
@@ -248,8 +268,14 @@ TEST_F(TemporaryFileTest, LeftoversOfKilledRunsAreRemovedOnlyWhenProvablyTheirs)
     kept.insert(unnamed ? "one" : "two");
   }
   ::close(liveFd);
-  // What may be a user's file went to the Trash, intact and listed.
-  EXPECT_EQ(Names(TrashFiles()), (std::set<std::string>{onlyCopy, ".vaultpair-untagged"}));
+  ::close(liveFolderFd);
+  // What may be a user's file or folder went to the Trash, intact and listed;
+  // the removed folder's link out took nothing with it.
+  EXPECT_EQ(Names(TrashFiles()), (std::set<std::string>{onlyCopy, ".vaultpair-untagged", unknownFolder}));
+  EXPECT_EQ(ReadAll(TrashFiles() + "/" + unknownFolder + "/ro/file"), "restored");
+  fs::permissions(TrashFiles() + "/" + unknownFolder + "/ro", fs::perms::owner_all);
+  fs::permissions(In(liveFolder + "/ro"), fs::perms::owner_all);
+  EXPECT_TRUE(fs::exists(home.Path() + "/elsewhere/second-name"));
   EXPECT_EQ(ReadAll(TrashFiles() + "/" + onlyCopy), "a user's only copy");
   EXPECT_EQ(ParseInfo(TrashInfo() + "/" + onlyCopy + ".trashinfo")["Path"], In(onlyCopy));
   EXPECT_EQ(ReadAll(home.Path() + "/elsewhere/second-name"), "displaced, also in the Trash");
