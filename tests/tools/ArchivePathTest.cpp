@@ -38,10 +38,10 @@ TEST(ArchivePathTest, LinksStayInsideOnlyByClimbingFirstAndNoHigherThanTheTop) {
     bool inside;
   };
   const Case cases[] = {
-      {"a.txt", 0, true},        {"sub/deep/x", 0, true}, {".", 0, true},          {"./x", 0, true},
-      {"../a.txt", 1, true},     {"../../a", 2, true},    {"../a.txt", 0, false},  {"../../a", 1, false},
-      {"/", 3, false},           {"/etc/passwd", 0, false}, {"", 0, false},        {"x/..", 1, false},
-      {"here/../x", 5, false},   {"../x/../y", 3, false},
+      {"a.txt", 0, true},      {"sub/deep/x", 0, true},   {".", 0, true},         {"./x", 0, true},
+      {"../a.txt", 1, true},   {"../../a", 2, true},      {"../a.txt", 0, false}, {"../../a", 1, false},
+      {"/", 3, false},         {"/etc/passwd", 0, false}, {"", 0, false},         {"x/..", 1, false},
+      {"here/../x", 5, false}, {"../x/../y", 3, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.target) + " at depth " + std::to_string(c.depth));

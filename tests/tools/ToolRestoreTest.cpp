@@ -4,8 +4,8 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <sys/stat.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -134,7 +134,8 @@ TEST_F(ToolRestoreTest, AFolderComesBackAsTheSameTree) {
   ASSERT_EQ(Entries(work_), (std::vector<std::string>{"Ordner F.tar.cs1"}));
 
   // The box ticked: the container goes to the Trash once the folder is in place.
-  ToolOutcome decrypted = RunProgram(DECRYPT_TOOL, {(work_ / "Ordner F.tar.cs1").string()}, Answer(kPassphrase, true));
+  ToolOutcome decrypted =
+      RunProgram(DECRYPT_TOOL, {(work_ / "Ordner F.tar.cs1").string()}, Answer(kPassphrase, true));
   ASSERT_EQ(decrypted.run.exitCode, 0) << decrypted.Describe();
   EXPECT_TRUE(decrypted.Alerts().empty()) << decrypted.Describe();
   EXPECT_EQ(Entries(work_), (std::vector<std::string>{"Ordner F"}));
@@ -162,28 +163,40 @@ TEST_F(ToolRestoreTest, HostileArchivesAreRefusedAndWriteNothing) {
       {"an absolute path", {top, {.path = aim, .content = "bad"}}, "an absolute path"},
       {"/etc/x", {{.path = "/etc/vaultpair-restore-test", .content = "bad"}}, "an absolute path"},
       {"a link to / and an entry through it",
-       {top, {.path = "F/root", .type = AE_IFLNK, .mode = 0777, .symlink = "/"},
+       {top,
+        {.path = "F/root", .type = AE_IFLNK, .mode = 0777, .symlink = "/"},
         {.path = "F/root" + aim, .content = "bad"}},
        "leads out of the folder"},
       {"a link out with .. and an entry through it",
-       {top, {.path = "F/up", .type = AE_IFLNK, .mode = 0777, .symlink = "../../outside"},
+       {top,
+        {.path = "F/up", .type = AE_IFLNK, .mode = 0777, .symlink = "../../outside"},
         {.path = "F/up/x", .content = "bad"}},
        "leads out of the folder"},
       {"a link inside, then an entry through it",
-       {top, {.path = "F/sub/", .type = AE_IFDIR, .mode = 0755},
-        {.path = "F/in", .type = AE_IFLNK, .mode = 0777, .symlink = "sub"}, {.path = "F/in/x", .content = "bad"}},
+       {top,
+        {.path = "F/sub/", .type = AE_IFDIR, .mode = 0755},
+        {.path = "F/in", .type = AE_IFLNK, .mode = 0777, .symlink = "sub"},
+        {.path = "F/in/x", .content = "bad"}},
        "passes through a link"},
       {"a link that climbs back through another",
-       {top, {.path = "F/here", .type = AE_IFLNK, .mode = 0777, .symlink = "."},
+       {top,
+        {.path = "F/here", .type = AE_IFLNK, .mode = 0777, .symlink = "."},
         {.path = "F/out", .type = AE_IFLNK, .mode = 0777, .symlink = "here/.."}},
        "leads out of the folder"},
       {"a second name of a link, out from its new place",
-       {top, {.path = "F/d/", .type = AE_IFDIR, .mode = 0755},
-        {.path = "F/d/l", .type = AE_IFLNK, .mode = 0777, .symlink = "../x"}, {.path = "F/l2", .hardlink = "F/d/l"}},
+       {top,
+        {.path = "F/d/", .type = AE_IFDIR, .mode = 0755},
+        {.path = "F/d/l", .type = AE_IFLNK, .mode = 0777, .symlink = "../x"},
+        {.path = "F/l2", .hardlink = "F/d/l"}},
        "leads out of the folder"},
-      {"a hard link to /etc/passwd", {top, {.path = "F/pw", .hardlink = "/etc/passwd"}}, "is not in the folder"},
-      {"a hard link out with ..", {top, {.path = "F/pw", .hardlink = "F/../../outside/x"}}, "is not in the folder"},
-      {"a device node", {top, {.path = "F/null", .type = AE_IFCHR, .mode = 0666, .device = makedev(1, 3)}},
+      {"a hard link to /etc/passwd",
+       {top, {.path = "F/pw", .hardlink = "/etc/passwd"}},
+       "is not in the folder"},
+      {"a hard link out with ..",
+       {top, {.path = "F/pw", .hardlink = "F/../../outside/x"}},
+       "is not in the folder"},
+      {"a device node",
+       {top, {.path = "F/null", .type = AE_IFCHR, .mode = 0666, .device = makedev(1, 3)}},
        "a device, FIFO or socket"},
       {"a FIFO", {top, {.path = "F/fifo", .type = AE_IFIFO, .mode = 0644}}, "a device, FIFO or socket"},
       {"an entry beside the folder", {top, {.path = "G/x", .content = "bad"}}, "not inside its folder"},
@@ -218,13 +231,14 @@ TEST_F(ToolRestoreTest, WhatCanBeMadeSafeIsRestoredSafely) {
   ToolOutcome outcome = Decrypt({});
   ASSERT_EQ(outcome.run.exitCode, 0) << outcome.Describe();
   const std::string me = std::to_string(::getuid());
-  EXPECT_EQ(Describe(work_ / "F"), (std::map<std::string, std::string>{
-                                       {"setuid", std::to_string(S_IFREG | 0755) + " uid " + me + " s"},
-                                       {"setgid-dir", std::to_string(S_IFDIR | 0755) + " uid " + me},
-                                       {"setgid-dir/l", std::to_string(S_IFLNK | 0777) + " uid " + me + " -> ../setuid"},
-                                       {"setgid-dir/l2", std::to_string(S_IFLNK | 0777) + " uid " + me + " -> ../setuid"},
-                                       {"twice", std::to_string(S_IFREG | 0644) + " uid " + me + " second"},
-                                   }));
+  EXPECT_EQ(Describe(work_ / "F"),
+            (std::map<std::string, std::string>{
+                {"setuid", std::to_string(S_IFREG | 0755) + " uid " + me + " s"},
+                {"setgid-dir", std::to_string(S_IFDIR | 0755) + " uid " + me},
+                {"setgid-dir/l", std::to_string(S_IFLNK | 0777) + " uid " + me + " -> ../setuid"},
+                {"setgid-dir/l2", std::to_string(S_IFLNK | 0777) + " uid " + me + " -> ../setuid"},
+                {"twice", std::to_string(S_IFREG | 0644) + " uid " + me + " second"},
+            }));
   fs::remove_all(work_ / "F");
   WriteContainer(Tar({{.path = "a", .content = "A"}, {.path = "d/b", .content = "B"}}), "Loose.tar.cs1");
   outcome = Decrypt({}, "Loose.tar.cs1");
@@ -234,7 +248,8 @@ TEST_F(ToolRestoreTest, WhatCanBeMadeSafeIsRestoredSafely) {
 }
 
 TEST_F(ToolRestoreTest, AnOlderFolderOrFileOfTheNameGoesToTheTrash) {
-  const std::string plain = Tar({{.path = "F/", .type = AE_IFDIR, .mode = 0755}, {.path = "F/new", .content = "n"}});
+  const std::string plain =
+      Tar({{.path = "F/", .type = AE_IFDIR, .mode = 0755}, {.path = "F/new", .content = "n"}});
   for (bool folder : {true, false}) {
     SCOPED_TRACE(folder ? "a folder" : "a file");
     fs::remove_all(data_ / "Trash");
@@ -262,7 +277,8 @@ TEST_F(ToolRestoreTest, AnOlderFolderOrFileOfTheNameGoesToTheTrash) {
 }
 
 TEST_F(ToolRestoreTest, NoUnpackOrAnOutputNameWritesTheArchiveItself) {
-  const std::string plain = Tar({{.path = "F/", .type = AE_IFDIR, .mode = 0755}, {.path = "F/x", .content = "x"}});
+  const std::string plain =
+      Tar({{.path = "F/", .type = AE_IFDIR, .mode = 0755}, {.path = "F/x", .content = "x"}});
   WriteContainer(plain);
   ToolOutcome outcome = Decrypt({"--no-unpack"});
   ASSERT_EQ(outcome.run.exitCode, 0) << outcome.Describe();
@@ -284,8 +300,8 @@ TEST_F(ToolRestoreTest, NoUnpackOrAnOutputNameWritesTheArchiveItself) {
 TEST_F(ToolRestoreTest, AFolderContainerInASelectionIsOneItem) {
   WriteContainer(Tar({{.path = "F/", .type = AE_IFDIR, .mode = 0755}, {.path = "F/x", .content = "x"}}));
   WriteFile(work_ / "note.cs1", tool_check::Encipher("a note\n", kPassphrase, "0123456789"));
-  ToolOutcome outcome =
-      RunProgram(DECRYPT_TOOL, {(work_ / "F.tar.cs1").string(), (work_ / "note.cs1").string()}, Answer(kPassphrase));
+  ToolOutcome outcome = RunProgram(
+      DECRYPT_TOOL, {(work_ / "F.tar.cs1").string(), (work_ / "note.cs1").string()}, Answer(kPassphrase));
   ASSERT_EQ(outcome.run.exitCode, 0) << outcome.Describe();
   EXPECT_TRUE(outcome.Logged("window Passphrase Entry - 2 files")) << outcome.Describe();
   EXPECT_EQ(Entries(work_), (std::vector<std::string>{"F", "F.tar.cs1", "note", "note.cs1"}));
