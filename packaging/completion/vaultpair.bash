@@ -28,7 +28,7 @@ _vaultpair() {
 
     if [[ $cur == -* ]]; then
         local options="--passphrase-fd --passphrase-file --batch --output --replace --keep --trash --rounds --help --version"
-        [[ $tool == decrypt ]] && options+=" --force"
+        [[ $tool == decrypt ]] && options+=" --force --no-unpack"
         mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
         return

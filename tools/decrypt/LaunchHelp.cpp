@@ -25,6 +25,9 @@ LaunchHelp DecryptLaunchHelp() {
                     "Warning: CipherSaber-1 is RC4, a broken cipher, without an integrity check.\n")) +
       _("Several FILEs are one selection: one question for all, each output next to its\n"
         "file, and one summary when something needs saying.\n") +
+      _("A folder's container NAME.tar.cs1 gives back the folder NAME next to it, put in\n"
+        "place only once whole; an entry that would lead out of it fails the run.\n"
+        "--no-unpack (or -o) writes the archive NAME.tar itself.\n") +
       "\n" + WindowHelp();
   std::string statuses = _(kExitStatusHelp);
   size_t at = statuses.find("  128+N");
