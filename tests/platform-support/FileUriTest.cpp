@@ -21,6 +21,8 @@ TEST(FileUriTest, PathsPassAndLocalUrisDecode) {
       {"file:///home/me/my%20report%2Bv2.txt", "/home/me/my report+v2.txt"},
       {"file://localhost/home/me/a%25b", "/home/me/a%b"},
       {"FILE://LocalHost/home/me/new%0Aline", "/home/me/new\nline"},
+      {"file:///home/me/caf%C3%A9%2e", "/home/me/caf\xC3\xA9."},
+      {"file:////server/share", "//server/share"},
   };
   for (const auto& c : cases) {
     std::string why = "untouched";
@@ -46,6 +48,10 @@ TEST(FileUriTest, EverythingElseIsRefusedWithItsReason) {
       {"file:///a%2Fb", "file:///a%2Fb"},
       {"file:///a#b", "file:///a#b"},
       {"file://host%zz/x", "file://host%zz/x"},
+      {"file://loc%61lhost/x", "file://loc%61lhost/x"},  // no escapes in a host name
+      {"file://localhost", "file://localhost"},          // no path
+      {"file://-bad-/x", "file://-bad-/x"},
+      {"file:///x%4", "file:///x%4"},
   };
   for (const auto& c : cases) {
     std::string why;
