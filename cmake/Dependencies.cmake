@@ -17,7 +17,7 @@ vaultpair_require(Threads_FOUND "A POSIX threads library" "libc6-dev")
 find_package(PkgConfig)
 vaultpair_require(PKG_CONFIG_FOUND "pkg-config" "pkg-config")
 
-# GLib and GIO: the storage kit's MIME types, the actions' file:// names.
+# GLib and GIO: vaultpair-gio.so (the kits' file types), the file-manager actions and extensions.
 pkg_check_modules(GLIB QUIET IMPORTED_TARGET GLOBAL glib-2.0)
 vaultpair_require(GLIB_FOUND "GLib (glib-2.0)" "libglib2.0-dev")
 pkg_check_modules(GIO QUIET IMPORTED_TARGET GLOBAL gio-2.0)

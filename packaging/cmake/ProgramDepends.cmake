@@ -1,12 +1,14 @@
 # vaultpair_program_depends(TREE MODULE...): sets the Depends of the tools'
 # package from the shared libraries the programs built in TREE need, and of
-# each module's package from the module's, by dpkg-shlibdeps.
+# each module's package from the module's, by dpkg-shlibdeps. The tools'
+# package holds the module of GIO's services (vaultpair-gio.so).
 function(vaultpair_program_depends tree)
   vaultpair_shlibdeps(depends "${tree}/program-depends"
     "${tree}/tools/encrypt/encrypt"
     "${tree}/tools/decrypt/decrypt"
     "${tree}/platform/addon-host/vaultpair-addon-host"
-    "${tree}/packaging/vaultpair-action")
+    "${tree}/packaging/vaultpair-action"
+    "${tree}/modules/vaultpair-gio.so")
   set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "${depends}" PARENT_SCOPE)
   foreach(module ${ARGN})
     string(REGEX REPLACE "^vaultpair-" "" component ${module})

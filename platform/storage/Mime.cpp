@@ -1,12 +1,12 @@
 #include "platform/storage/Mime.h"
 
-#include <gio/gio.h>
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <memory>
+#include <optional>
 #include <string>
 
+#include "platform/gio/GioServices.h"
 #include "platform/storage/BFile.h"
 #include "platform/storage/BNodeInfo.h"
 #include "platform/storage/StorageDefs.h"
@@ -17,19 +17,9 @@ namespace {
 
 constexpr size_t kSniffSize = 4096;
 
-struct GFreeDeleter {
-  void operator()(gchar* text) const { g_free(text); }
-};
-using GString_ptr = std::unique_ptr<gchar, GFreeDeleter>;
-
 std::string GuessType(const std::string& path, const char* data, size_t size) {
-  std::string leaf = storage_internal::LeafPart(path);
-  gboolean uncertain = FALSE;
-  GString_ptr contentType(
-      g_content_type_guess(leaf.c_str(), reinterpret_cast<const guchar*>(data), size, &uncertain));
-  if (!contentType) return "application/octet-stream";
-  GString_ptr mimeType(g_content_type_get_mime_type(contentType.get()));
-  return mimeType ? mimeType.get() : "application/octet-stream";
+  const std::string leaf = storage_internal::LeafPart(path);
+  return GuessMimeType(leaf.c_str(), data, size, nullptr).value_or("application/octet-stream");
 }
 
 status_t TypeNode(BNode* node, const char* type, int force) {
@@ -80,16 +70,13 @@ status_t update_mime_info(BFile* file, const char* leafName) {
 
 bool has_recognised_content_type(const void* bytes, size_t size) {
   if (bytes == nullptr || size == 0) return false;
-  gboolean uncertain = TRUE;
-  GString_ptr contentType(g_content_type_guess(nullptr, static_cast<const guchar*>(bytes), size, &uncertain));
-  if (!contentType || uncertain) return false;
-  GString_ptr mimeType(g_content_type_get_mime_type(contentType.get()));
-  if (!mimeType) return false;
+  bool uncertain = true;
+  const std::optional<std::string> type = GuessMimeType(nullptr, bytes, size, &uncertain);
+  if (!type || uncertain) return false;
   // Text types are found by a sniff for text, or by a rule of a byte or two
   // (a leading '%' reads as MATLAB) that bytes of no real text also meet.
-  std::string type = mimeType.get();
-  return type.rfind("text/", 0) != 0 && type != "application/octet-stream" &&
-         type != "application/x-zerosize";
+  return type->rfind("text/", 0) != 0 && *type != "application/octet-stream" &&
+         *type != "application/x-zerosize";
 }
 
 status_t update_mime_info(const char* path, int recursive, int /*synchronous*/, int force) {

@@ -40,6 +40,8 @@ if [ "$HAVE_TOOLS" = ON ]; then
         esac
         if echo "$depends" | grep -qi "$library"; then fail "$library in the tools' Depends: $depends"; fi
     done
+    # GIO's services come with the tools, as a module of theirs.
+    dpkg-deb -c "$deb" | grep -q "\./usr/$PKGLIBDIR/vaultpair-gio.so$" || fail "the tools' package lacks vaultpair-gio.so"
     # PNG writing is for the build machine only.
     ! echo "$depends" | grep -q libpng || fail "the package depends on libpng: $depends"
 fi

@@ -42,6 +42,7 @@ expected_files() {  # expected_files PREFIX: the files an install must hold
     if [ "$HAVE_TOOLS" = ON ]; then
         echo "$p/bin/encrypt"
         echo "$p/bin/decrypt"
+        echo "$p/$PKGLIBDIR/vaultpair-gio.so"
     fi
     if [ "$HAVE_HOST" = ON ]; then echo "$p/libexec/vaultpair/vaultpair-addon-host"; fi
     for module in $MODULES; do

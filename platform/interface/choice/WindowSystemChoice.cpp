@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/interface/choice/ScreenReader.h"
+#include "platform/gio/GioServices.h"
 #include "platform/interface/choice/WindowSystemTable.h"
 #include "platform/interface/frontend/ModuleLoader.h"
 #include "platform/interface/frontend/ModuleWindowSystem.h"
@@ -133,7 +133,7 @@ std::unique_ptr<WindowSystem> ChooseWindowSystem() {
     // for its user: the terminal dialog is, where there is a terminal.
     if (!row->readable && row->needs != Needs::kNothing && !readerAsked) {
       readerAsked = true;
-      if (ScreenReaderRunning()) {
+      if (ScreenReaderEnabled()) {
         for (const WindowSystemEntry* terminal : order) {
           if (terminal->needs != Needs::kTerminal || !terminal->readable || !NeedMet(*terminal)) continue;
           std::string why;

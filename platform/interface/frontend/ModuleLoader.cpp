@@ -2,7 +2,6 @@
 
 #include <dlfcn.h>
 #include <errno.h>  // program_invocation_short_name
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,6 +16,7 @@
 #include "platform/resources/BResources.h"
 #include "platform/resources/IconImage.h"
 #include "platform/support/OwnFile.h"
+#include "platform/support/PackageModule.h"
 #include "platform/support/Translation.h"
 
 namespace {
@@ -55,20 +55,6 @@ std::vector<frontend::Icon> ProgramIcons() {
     icons.push_back({side, image.Rgba()});
   }
   return icons;
-}
-
-// Whether the file or folder at path could have been written by someone
-// other than root or the user; the reason, or empty.
-std::string Unsafe(const std::string& module, const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return {};  // dlopen says what is wrong
-  if (info.st_uid != 0 && info.st_uid != ::geteuid())
-    return Format(_("refusing the window module %1$s: %2$s belongs to neither root nor you"), module.c_str(),
-                  path.c_str());
-  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-    return Format(_("refusing the window module %1$s: %2$s is writable by others than its owner"),
-                  module.c_str(), path.c_str());
-  return {};
 }
 
 frontend::Toolkit* Load(const std::string& path, std::string_view displayName, std::string* why) {
@@ -113,29 +99,22 @@ std::string ModuleFolder() {
   // Tests point this at a folder without modules, as on a machine without toolkits.
   if (const char* forced = std::getenv("VAULTPAIR_MODULE_DIR"); forced && *forced) return forced;
 #endif
-  const std::string tool = OwnFolder();
-  if (tool.empty()) return {};
-  std::string folder = tool + "/" VAULTPAIR_MODULES_FROM_TOOL;
-  if (char* resolved = ::realpath(folder.c_str(), nullptr)) {
-    folder = resolved;
-    ::free(resolved);
-  }
-#if VAULTPAIR_TEST_SEAMS
-  // A development build runs its tools where they were built.
-  if (::access(folder.c_str(), F_OK) != 0) folder = VAULTPAIR_MODULES_BUILD_DIR;
-#endif
-  return folder;
+  return PackageLibraryFolder();
 }
 
 std::string ModuleRefusal(const std::string& path) {
-  std::string file = path;
-  if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-    file = resolved;
-    ::free(resolved);
+  const LoadHazard hazard = LoadHazardOf(path);
+  switch (hazard.kind) {
+    case LoadHazard::kNone:
+      return {};
+    case LoadHazard::kForeignOwner:
+      return Format(_("refusing the window module %1$s: %2$s belongs to neither root nor you"), path.c_str(),
+                    hazard.file.c_str());
+    case LoadHazard::kWritableByOthers:
+      return Format(_("refusing the window module %1$s: %2$s is writable by others than its owner"),
+                    path.c_str(), hazard.file.c_str());
   }
-  if (std::string why = Unsafe(path, file); !why.empty()) return why;
-  const size_t slash = file.rfind('/');
-  return slash == std::string::npos ? std::string() : Unsafe(path, file.substr(0, slash == 0 ? 1 : slash));
+  return {};
 }
 
 frontend::Toolkit* StartModule(std::string_view file, std::string_view displayName, std::string* why) {

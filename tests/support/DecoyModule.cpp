@@ -1,4 +1,4 @@
-// A library planted where a careless tool would look for its window module:
+// A library planted where a careless tool would look for one of its modules:
 // loading it at all leaves a mark, before any of its functions is called.
 #include <cstdlib>
 #include <fstream>

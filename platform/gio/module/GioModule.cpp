@@ -1,14 +1,29 @@
-#include "platform/interface/choice/ScreenReader.h"
-
+// vaultpair-gio.so: the tools' every call of GIO (GioProtocol.h).
 #include <gio/gio.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
+
+#include "platform/gio/GioProtocol.h"
 
 namespace {
 
 constexpr int kAnswerWithinMs = 1000;
+
+bool GuessMimeType(const char* name, const unsigned char* data, size_t size, char* type, bool* uncertain) {
+  gboolean unsure = TRUE;
+  gchar* contentType = g_content_type_guess(name, data, size, &unsure);
+  *uncertain = unsure;
+  if (contentType == nullptr) return false;
+  gchar* mimeType = g_content_type_get_mime_type(contentType);
+  g_free(contentType);
+  const bool fits = mimeType != nullptr && std::strlen(mimeType) < gio_module::kTypeLength;
+  if (fits) std::strcpy(type, mimeType);
+  g_free(mimeType);
+  return fits;
+}
 
 // The session bus's address, as GIO would find it, but never by starting a
 // bus (GIO's X11 autolaunch would spawn dbus-launch).
@@ -24,9 +39,7 @@ std::string SessionBusAddress() {
   return address;
 }
 
-}  // namespace
-
-bool ScreenReaderRunning() {
+bool ScreenReaderEnabled() {
   const std::string address = SessionBusAddress();
   if (address.empty()) return false;
   GError* error = nullptr;
@@ -55,4 +68,13 @@ bool ScreenReaderRunning() {
   g_dbus_connection_close_sync(bus, nullptr, nullptr);
   g_object_unref(bus);
   return running;
+}
+
+constexpr gio_module::Services kServices{gio_module::kAbiVersion, &GuessMimeType, &ScreenReaderEnabled};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const gio_module::Services* vaultpair_gio_services(
+    uint32_t abiVersion) {
+  return abiVersion == gio_module::kAbiVersion ? &kServices : nullptr;
 }
