@@ -3,7 +3,8 @@
 # installed Caja module, and its context menu, read through AT-SPI as a
 # screen reader reads it, offers Encrypt… for a mixed selection and
 # Decrypt… too when every selected item is a container. (Nautilus reads
-# extensions from its own folder only; the probe test covers its module.)
+# extensions from its own folder only: nautilus-menu.sh binds a folder over
+# it in a mount namespace of its own.)
 . "$(dirname "$0")/lib.sh"
 for program in caja Xvfb xdotool dbus-run-session /usr/libexec/at-spi-bus-launcher; do
     command -v "$program" >/dev/null || skip "$program is not installed"
