@@ -9,7 +9,15 @@ function(vaultpair_program_depends tree)
     "${tree}/platform/addon-host/vaultpair-addon-host"
     "${tree}/packaging/vaultpair-action"
     "${tree}/modules/vaultpair-gio.so")
-  set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "${depends}" PARENT_SCOPE)
+  # libarchive is loaded by its soname when a folder is archived, unseen by
+  # dpkg-shlibdeps: its own shlibs entry gives the dependency.
+  execute_process(COMMAND dpkg-query --control-show libarchive13 shlibs
+                  OUTPUT_VARIABLE shlibs RESULT_VARIABLE failed)
+  if(failed OR NOT shlibs MATCHES "libarchive 13 ([^\n]+)")
+    message(FATAL_ERROR "dpkg-query found no shlibs entry of libarchive13 (libarchive13 installed?)")
+  endif()
+  string(STRIP "${CMAKE_MATCH_1}" archive)
+  set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "${depends}, ${archive}" PARENT_SCOPE)
   foreach(module ${ARGN})
     string(REGEX REPLACE "^vaultpair-" "" component ${module})
     string(TOUPPER ${component} upper)

@@ -30,6 +30,8 @@ dpkg-deb -f "$scratch"/cpack/vaultpair-gtk_*.deb Depends | grep -q libgtk-3-0 ||
 [ "$(dpkg-deb -f "$deb" Package)" = vaultpair ] || fail "package name"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "$depends" | grep -q 'libc6' || fail "no libc6 in Depends: $depends"
+# Loaded by its soname when a folder is archived, so named by hand.
+echo "$depends" | grep -q 'libarchive13' || fail "no libarchive13 in Depends: $depends"
 if [ "$HAVE_TOOLS" = ON ]; then
     # No toolkit, X or font library: a server installs the tools alone. FLTK
     # is built into the tools until it is a module of its own.
