@@ -9,6 +9,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -315,7 +316,7 @@ TEST_F(ToolRestoreTest, AQuitSignalBeforeThePublishLeavesNoPartFolder) {
   WriteContainer(Tar({{.path = "F/", .type = AE_IFDIR, .mode = 0755}, {.path = "F/x", .content = "x"}}));
   const fs::path fifo = root_ / "pause";
   extraEnv_["VAULTPAIR_PAUSE"] = "enciphered:" + fifo.string();
-  pid_t pid = 0;
+  std::atomic<pid_t> pid{0};  // set on the run's thread
   onStart_ = [&pid](pid_t started) { pid = started; };
   PausedRun<ToolOutcome> run(fifo);
   run.Start([&] { return Decrypt({"--trash"}); });
