@@ -11,7 +11,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -20,7 +23,7 @@ constexpr int kReadyTimeoutMs = 30000;  // a hang guard: weston is ready in well
 
 }  // namespace
 
-WestonServer::WestonServer(int scale) {
+WestonServer::WestonServer(int scale, bool xwayland) {
   char folder[] = "/tmp/vaultpair-wayland-XXXXXX";
   if (!::mkdtemp(folder)) return;  // mode 0700
   fRuntimeDir = folder;
@@ -53,6 +56,7 @@ WestonServer::WestonServer(int scale) {
                                    "--modules=systemd-notify.so",
                                    "--log=" + fRuntimeDir + "/weston.log"};
   if (scale != 1) args.push_back("--scale=" + std::to_string(scale));
+  if (xwayland) args.push_back("--xwayland");
   std::vector<char*> argp, envp;
   for (auto& a : args) argp.push_back(a.data());
   argp.push_back(nullptr);
@@ -81,6 +85,22 @@ WestonServer::WestonServer(int scale) {
     fReady = std::string(message, static_cast<size_t>(n)).find("READY=1") != std::string::npos;
   }
   ::close(notify);
+  if (!fReady || !xwayland) return;
+  // Xwayland starts at its first client; weston logs the display it listens on.
+  fReady = false;
+  const std::string mark = "xserver listening on display ";
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::ifstream log(fRuntimeDir + "/weston.log");
+    const std::string text{std::istreambuf_iterator<char>(log), {}};
+    const size_t at = text.find(mark);
+    const size_t end = at == std::string::npos ? at : text.find('\n', at);
+    if (end != std::string::npos) {
+      fDisplay = text.substr(at + mark.size(), end - at - mark.size());
+      fReady = true;
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
 }
 
 WestonServer::~WestonServer() {
@@ -97,6 +117,8 @@ WestonServer::~WestonServer() {
 }
 
 std::map<std::string, std::string> WestonServer::Environment() const {
-  return {
-      {"WAYLAND_DISPLAY", fSocket}, {"XDG_RUNTIME_DIR", fRuntimeDir}, {"DISPLAY", ""}, {"GDK_BACKEND", ""}};
+  return {{"WAYLAND_DISPLAY", fSocket},
+          {"XDG_RUNTIME_DIR", fRuntimeDir},
+          {"DISPLAY", fDisplay},
+          {"GDK_BACKEND", ""}};
 }
