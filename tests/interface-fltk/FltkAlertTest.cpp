@@ -8,6 +8,8 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 #include "XTestSupport.h"
 #include "platform/app/BApplication.h"
@@ -131,6 +133,54 @@ TEST_F(FltkAlertTest, EnterPressesTheFocusedButton) {
   const std::string window = Show(Content({"Stop", "Go on"}));
   ASSERT_FALSE(window.empty());
   ASSERT_EQ(TestDisplay().Xdotool({"key", "Tab", "Return"}), 0);  // the focus on "Stop"
+  EXPECT_EQ(Answer(), 0);
+}
+
+// The desktop's order: the one that goes ahead on the right, the default
+// (the last, "Cancel") on its left, where the focus starts; Enter still
+// picks the default. Clicked where a person would: near the right edge of
+// the window's bottom row, and just left of the rightmost button, which a
+// short label leaves at its least width (76 pixels, 12 from the edge).
+TEST_F(FltkAlertTest, TheButtonThatGoesAheadIsOnTheRight) {
+  const auto size = [](const std::string& window) {
+    std::string out;
+    TestDisplay().Xdotool({"getwindowgeometry", "--shell", window}, &out);
+    return std::pair{std::stoi(out.substr(out.find("WIDTH=") + 6)),
+                     std::stoi(out.substr(out.find("HEIGHT=") + 7))};
+  };
+  const std::vector<std::string> buttons = {"Go on", "Cancel"};
+  // At a point of the window, from where the X server has it: with no
+  // window manager, xdotool's own idea of a window's place is off.
+  const auto click = [](const std::string& window, int x, int y) {
+    std::string info;
+    if (TestDisplay().Run({"xwininfo", "-id", window}, &info) != 0) return -1;
+    const auto field = [&](const std::string& name) {
+      const size_t at = info.find(name);
+      return at == std::string::npos ? 0 : std::stoi(info.substr(at + name.size()));
+    };
+    const int left = field("Absolute upper-left X:"), top = field("Absolute upper-left Y:");
+    return TestDisplay().Xdotool(
+        {"mousemove", std::to_string(left + x), std::to_string(top + y), "click", "1"});
+  };
+  std::string window = Show(Content(buttons));
+  ASSERT_FALSE(window.empty());
+  auto [width, height] = size(window);
+  ASSERT_EQ(click(window, width - 20, height - 20), 0);
+  EXPECT_EQ(Answer(), 0) << "the rightmost button is not the one that goes ahead";
+
+  window = Show(Content(buttons));
+  ASSERT_FALSE(window.empty());
+  std::tie(width, height) = size(window);
+  ASSERT_EQ(click(window, width - 12 - 76 - 10 - 20, height - 20), 0);
+  EXPECT_EQ(Answer(), 1) << "the default is not left of the one that goes ahead";
+
+  window = Show(Content(buttons));
+  ASSERT_FALSE(window.empty());
+  ASSERT_EQ(TestDisplay().Xdotool({"key", "Return"}), 0);
+  EXPECT_EQ(Answer(), 1);
+  window = Show(Content(buttons));
+  ASSERT_FALSE(window.empty());
+  ASSERT_EQ(TestDisplay().Xdotool({"key", "Tab", "Return"}), 0);  // Tab goes right, to "Go on"
   EXPECT_EQ(Answer(), 0);
 }
 

@@ -152,7 +152,7 @@ class AlertWindow : public Fl_Window {
         static_cast<size_t>(fl_height()));
     textW = std::max(textW, 1);
     const int textBoxH = std::max(textH, iconSide);
-    // Buttons: label width plus padding, right-aligned, the last rightmost.
+    // Buttons: label width plus padding, right-aligned.
     std::vector<int> widths;
     int buttonsW = 0;
     for (const std::string& label : content.buttons) {
@@ -178,9 +178,14 @@ class AlertWindow : public Fl_Window {
     textBox->labeltype(FL_NORMAL_LABEL);
     textBox->align(FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
     add(textBox);
-    int x = W - margin;
-    for (size_t i = content.buttons.size(); i-- > 0;) {
-      x -= widths[i];
+    // The desktop's order, as GNOME has it: the last button, the default
+    // that closing the alert means ("Cancel" beside "Decrypt Anyway"), on
+    // the left, the one that goes ahead on the right. Added left to right,
+    // so that Tab goes as the eye reads.
+    std::vector<size_t> order = {content.buttons.size() - 1};
+    for (size_t i = 0; i + 1 < content.buttons.size(); ++i) order.push_back(i);
+    int x = W - margin - (buttonsW - scaled(kButtonGap));
+    for (const size_t i : order) {
       const bool last = static_cast<int32>(i) == fLastButton;
       auto* button = new KeyHintButton(x, H - margin - buttonH, widths[i], buttonH, last);
       button->copy_label(content.buttons[i].c_str());
@@ -194,7 +199,7 @@ class AlertWindow : public Fl_Window {
           reinterpret_cast<void*>(static_cast<intptr_t>(i)));
       add(button);
       if (last) fDefault = button;
-      x -= scaled(kButtonGap);
+      x += widths[i] + scaled(kButtonGap);
     }
     size_range(W, H, W, H);
     set_modal();
