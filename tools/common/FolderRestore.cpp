@@ -3,9 +3,11 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -64,6 +66,11 @@ status_t FolderRestore::Start(int folderFd, mode_t umask, mode_t topMask, int* w
   ::shutdown(ends[0], SHUT_WR);
   ::shutdown(ends[1], SHUT_RD);
   fFolderFd = folderFd;
+  // One syncfs(2) at the end flushes every file at once (a fsync of each of
+  // 3000 small files took 6 s, the syncfs half a second); a FUSE daemon sees
+  // no syncfs, so there each file is flushed as it is closed.
+  struct statfs volume;
+  fFlushEach = ::fstatfs(folderFd, &volume) != 0 || volume.f_type == FUSE_SUPER_MAGIC;
   fUmask = umask & 0777;
   fTopMask = topMask & 0777;
   try {
@@ -228,7 +235,7 @@ FolderRestore::Result FolderRestore::PlaceFile(struct archive* archive, struct a
   if (result.Ok() && ::fchmod(fd, archive_entry_perm(entry) & 0777 & ~fUmask) != 0) result = SystemFailure();
   const struct timespec times[2] = {{0, UTIME_OMIT}, ModifiedOf(entry)};
   if (result.Ok()) ::futimens(fd, times);
-  if (result.Ok() && ::fsync(fd) != 0) result = SystemFailure();
+  if (result.Ok() && fFlushEach && ::fsync(fd) != 0) result = SystemFailure();
   ::close(fd);
   return result;
 }
@@ -325,10 +332,12 @@ void FolderRestore::Remember(const std::vector<std::string>& parts, size_t count
   folder.modified = modified;
 }
 
-// Once every entry is in: the folders' modes and times, deepest first (a
-// folder the archive makes read-only still takes its entries until then),
-// each flushed to disk with its names, the top last.
+// Once every entry is in: every file flushed to disk, then the folders'
+// modes and times, deepest first (a folder the archive makes read-only
+// still takes its entries until then), each flushed with its names, the top
+// last.
 FolderRestore::Result FolderRestore::Settle() {
+  if (!fFlushEach && ::syncfs(fFolderFd) != 0) return SystemFailure();
   std::vector<const Folder*> folders;
   for (const auto& [path, folder] : fFolders) folders.push_back(&folder);
   std::stable_sort(folders.begin(), folders.end(),

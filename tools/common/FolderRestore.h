@@ -72,6 +72,7 @@ class FolderRestore {
   int fFolderFd = -1;
   mode_t fUmask = 077;
   mode_t fTopMask = 0700;
+  bool fFlushEach = true;  // each file flushed as it is closed, not all at the end
   bool fFirst = true;
   bool fStrip = false;  // the archive's entries are inside fTop
   std::string fTop;
