@@ -217,7 +217,7 @@ status_t TemporaryFile::Displace(const char* name, std::string* trashed) {
   return B_OK;
 }
 
-status_t TemporaryFile::Replace(const char* name) {
+status_t TemporaryFile::Replace(const char* name, FolderFlush flush) {
   if (fStatus != B_OK) return fStatus;
   if (fPublished) return B_BAD_VALUE;
   if (!IsPlainName(name)) return B_BAD_VALUE;
@@ -235,10 +235,11 @@ status_t TemporaryFile::Replace(const char* name) {
   }
   fPublished = true;
   fHiddenName.clear();
+  if (flush == FolderFlush::kByCaller) return B_OK;
   return sys::Fsync(fFolderFd) == 0 ? B_OK : storage_internal::LastError();
 }
 
-status_t TemporaryFile::Publish(const char* name, BPath* displacedTo) {
+status_t TemporaryFile::Publish(const char* name, BPath* displacedTo, FolderFlush flush) {
   if (displacedTo) displacedTo->Unset();
   if (fStatus != B_OK) return fStatus;
   if (fPublished) return B_BAD_VALUE;
@@ -269,5 +270,6 @@ status_t TemporaryFile::Publish(const char* name, BPath* displacedTo) {
   fHiddenName.clear();
   if (displacedTo && !trashed.empty()) displacedTo->SetTo(trashed.c_str());
   // The new name on the disk, whether or not anything went to the Trash.
+  if (flush == FolderFlush::kByCaller) return B_OK;
   return sys::Fsync(fFolderFd) == 0 ? B_OK : LastError();
 }

@@ -62,13 +62,16 @@ class TemporaryFile {
   // or in the Trash. When the Trash cannot take it, the new file is removed:
   // nothing changed, and the error is returned. A folder of that name is refused
   // (B_IS_A_DIRECTORY). The folder is flushed after the name is given; a
-  // failing flush is returned with the file published (IsPublished()).
-  [[nodiscard]] status_t Publish(const char* name, BPath* displacedTo);
+  // failing flush is returned with the file published (IsPublished()). With
+  // FolderFlush::kByCaller it is not: the caller flushes the folder (once for
+  // all the files it names there) before it counts on the name.
+  enum class FolderFlush { kNow, kByCaller };
+  [[nodiscard]] status_t Publish(const char* name, BPath* displacedTo, FolderFlush flush = FolderFlush::kNow);
   // Gives the file `name`, replacing a file already there in one step (a
   // rename over it): the name always holds the older file or the whole new
   // one, and the older file is gone, not in the Trash. A folder of that name
   // is refused (B_IS_A_DIRECTORY). The folder is flushed as with Publish.
-  [[nodiscard]] status_t Replace(const char* name);
+  [[nodiscard]] status_t Replace(const char* name, FolderFlush flush = FolderFlush::kNow);
   bool IsPublished() const { return fPublished; }
 
  private:
