@@ -90,7 +90,7 @@ std::string ReadFile(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// Holds each file of a selection at the job's "published" pause point (see
+// Holds each file of a selection at the job's "enciphered" pause point (see
 // tools/common/PausePoint.h), so that the progress window stays up to be
 // read while that file is the one it names. Step() lets the file held (or
 // about to be) go on; ReleaseAll() lets every file go from then on, until
@@ -108,7 +108,7 @@ class SelectionHold {
     releaser_.join();
     if (wake >= 0) ::close(wake);
   }
-  std::string Setting() const { return "published:" + fifo_.string(); }
+  std::string Setting() const { return "enciphered:" + fifo_.string(); }
 
   // Returns once the held file has opened its end; closing lets it go.
   void Step() {

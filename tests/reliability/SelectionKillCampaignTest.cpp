@@ -6,14 +6,19 @@
 // run (a selection of two other files in the same folder):
 //   - every input and older output is at its name or restorable from the
 //     Trash, and an output at its name is the older one or the whole new one;
-//   - the files before the one that was killed are done (output whole, input
-//     and older output in the Trash), the files after it untouched;
+//   - the files stand in the order the run takes its steps over a batch
+//     (all written, then flushed, then named, then their inputs trashed):
+//     read in the selection's order, done files (output whole, input and
+//     older output in the Trash), then published ones (output whole at its
+//     name, older output in the Trash, input still at its name), then
+//     untouched ones, bar the one file the kill landed in;
 //   - after the next run no hidden file, no info file without its entry, no
 //     entry without its info, no entry still at its name.
 // On the test's own file system and on a FUSE passthrough without unnamed
 // files or the exchange of two names. On the FUSE file system also with the
 // files side by side (each on a CPU of its own, their calls interleaved), where
-// only the first two checks hold, and without a kill over 120 files.
+// only the first two checks hold, on both file systems, and without a kill
+// over 120 files.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -73,8 +78,8 @@ struct Tally {
   int lostInputs = 0;
   int lostOlder = 0;
   int tornOutputs = 0;
-  int touchedAhead = 0;  // a file after the killed one not as it was
-  int undone = 0;        // a file done before the kill, no longer done after the next run
+  int outOfOrder = 0;  // a file further on than one before it
+  int undone = 0;      // a file done before the kill, no longer done after the next run
   int hiddenFiles = 0;
   int orphanInfos = 0;
   int entriesWithoutInfo = 0;
@@ -172,8 +177,27 @@ class SelectionKillCampaignTest : public ToolFixture {
     return true;
   }
 
-  // Each file kept and whole; the ones before the first not done are done
-  // by definition, the ones after it untouched. Returns that index.
+  // Whether its output is whole at its name and any older one in the Trash,
+  // its input still at its name and not in the Trash.
+  bool Published(const Tool& tool, const Member& member) {
+    const fs::path input = folder_ / InputName(tool, member.name);
+    const fs::path output = folder_ / OutputName(tool, member.name);
+    if (!fs::exists(output) || !WholeOutput(tool, member.name, ReadFile(output))) return false;
+    if (!AtName(input, InputOf(tool, member.name)) || InTrash(input, InputOf(tool, member.name)))
+      return false;
+    return !member.older || InTrash(output, OlderOf(member.name));
+  }
+  // How far a member got; kBetween: in the middle of a step.
+  enum Stand { kBetween = -1, kUntouched = 0, kPublished = 1, kDone = 2 };
+  Stand StandOf(const Tool& tool, const Member& member) {
+    if (Done(tool, member)) return kDone;
+    if (Published(tool, member)) return kPublished;
+    if (Untouched(tool, member)) return kUntouched;
+    return kBetween;
+  }
+
+  // Each file kept and whole; in turn, the files stand in the run's order.
+  // Returns how many files from the first are done.
   size_t CheckSelection(const Tool& tool, Tally* tally) {
     for (const Member& member : kSelection) {
       SCOPED_TRACE(member.name);
@@ -195,13 +219,28 @@ class SelectionKillCampaignTest : public ToolFixture {
     }
     size_t reached = 0;
     while (reached < std::size(kSelection) && Done(tool, kSelection[reached])) ++reached;
-    if (!oneCpu_) return reached;  // side by side, the later files may have begun
-    for (size_t later = reached + 1; later < std::size(kSelection); ++later) {
-      if (!Untouched(tool, kSelection[later])) {
-        ++tally->touchedAhead;
-        ADD_FAILURE() << kSelection[later].name << " was changed before its turn, after "
-                      << kSelection[reached].name;
+    if (!oneCpu_) return reached;  // side by side, the files' steps interleave
+    std::string stands;
+    int between = 0;
+    bool ordered = true;
+    Stand last = kDone;
+    for (const Member& member : kSelection) {
+      const Stand stand = StandOf(tool, member);
+      stands += std::string(stands.empty() ? "" : ", ") + member.name + ": " +
+                (stand == kDone        ? "done"
+                 : stand == kPublished ? "published"
+                 : stand == kUntouched ? "untouched"
+                                       : "between");
+      if (stand == kBetween) {
+        ++between;
+        continue;
       }
+      if (stand > last) ordered = false;
+      last = stand;
+    }
+    if (!ordered || between > 1) {
+      ++tally->outOfOrder;
+      ADD_FAILURE() << "the files do not stand in the run's order: " << stands;
     }
     return reached;
   }
@@ -284,10 +323,10 @@ class SelectionKillCampaignTest : public ToolFixture {
     std::cout << where << " " << tool.verb << " selection (every " << KILL_STRIDE
               << ". skip count): " << tally.kills << " kills, " << tally.lostInputs << " lost inputs, "
               << tally.lostOlder << " lost older outputs, " << tally.tornOutputs << " torn outputs, "
-              << tally.touchedAhead << " files changed before their turn, " << tally.undone
-              << " done files undone, " << tally.hiddenFiles << " hidden files, " << tally.orphanInfos
-              << " orphan info files, " << tally.entriesWithoutInfo << " entries without info, "
-              << tally.stillAtName << " entries still at their name\n";
+              << tally.outOfOrder << " selections out of order, " << tally.undone << " done files undone, "
+              << tally.hiddenFiles << " hidden files, " << tally.orphanInfos << " orphan info files, "
+              << tally.entriesWithoutInfo << " entries without info, " << tally.stillAtName
+              << " entries still at their name\n";
   }
 
   // bindfs: a FUSE passthrough without O_TMPFILE and without RENAME_EXCHANGE,
@@ -330,6 +369,18 @@ TEST_F(SelectionKillCampaignTest, DecryptOnThisFileSystem) {
   ASSERT_NO_FATAL_FAILURE(InTurn());
   UseThisFileSystem();
   Campaign("ext4", kDecrypt);
+}
+
+// Side by side on the test's own file system: unnamed outputs, written,
+// flushed and named by several threads at once.
+TEST_F(SelectionKillCampaignTest, EncryptSideBySideOnThisFileSystem) {
+  UseThisFileSystem();
+  Campaign("ext4, side by side,", kEncrypt);
+}
+
+TEST_F(SelectionKillCampaignTest, DecryptSideBySideOnThisFileSystem) {
+  UseThisFileSystem();
+  Campaign("ext4, side by side,", kDecrypt);
 }
 
 TEST_F(SelectionKillCampaignTest, EncryptOnAFuseFileSystemWithoutUnnamedFiles) {

@@ -270,6 +270,13 @@ bool FileJob::LooksLikeContainer() const {
 }
 
 std::optional<Failure> FileJob::Transform(SecretBuffer passphrase, DoubtfulStart doubtful) {
+  std::optional<Failure> failure = Write(std::move(passphrase), doubtful);
+  if (!failure) failure = Flush();
+  if (!failure) failure = Publish(TemporaryFile::FolderFlush::kNow);
+  return failure;
+}
+
+std::optional<Failure> FileJob::Write(SecretBuffer passphrase, DoubtfulStart doubtful) {
   std::optional<Failure> failure = Open();
   if (!failure) failure = MakeKey(passphrase.Data());
   passphrase = SecretBuffer();  // whatever happened, the copy goes now
@@ -277,11 +284,14 @@ std::optional<Failure> FileJob::Transform(SecretBuffer passphrase, DoubtfulStart
   if (!failure) failure = NameOutput();
   if (!failure) failure = CreateOutput();
   if (!failure) failure = Encipher();
-  if (!failure) failure = Seal();
-  if (!failure) failure = Publish();
+  if (!failure) failure = SetType();
+  if (!failure) PauseAt("enciphered");
   fKey->Wipe();
+  fInput.Unset();  // read to its end; a selection holds many jobs until they are flushed
   return failure;
 }
+
+std::optional<Failure> FileJob::PublishUnflushed() { return Publish(TemporaryFile::FolderFlush::kByCaller); }
 
 std::optional<Failure> FileJob::Open() {
   if (fItem.standardInput) return OpenStandardInput();
@@ -627,15 +637,12 @@ StreamResult FileJob::WriteBufferedStart(JobProgress& progress) {
   return {StreamEnd::kComplete, B_OK};
 }
 
-std::optional<Failure> FileJob::Seal() {
-  if (fItem.standardOutput || fRestored) return std::nullopt;  // a restored folder is flushed as it is made
-  status_t status = fOutput.File().Sync();
-  if (status != B_OK)
-    return Failure::Of(Format(_("saving %s to disk failed"), Quoted(fOutputName).c_str()), status);
-
+// The type goes on before the flush, so that it reaches the disk with the bytes.
+std::optional<Failure> FileJob::SetType() {
+  if (fItem.standardOutput || fRestored) return std::nullopt;
   if (fKind.outputType == OutputType::kContainerType) {
     BNodeInfo info(&fOutput.File());
-    status = info.SetType(fRounds > 1 ? kContainer2Type : kContainerType);
+    const status_t status = info.SetType(fRounds > 1 ? kContainer2Type : kContainerType);
     // A file system without extended attributes keeps no types at all; the
     // ".cs1" name still tells what the file is.
     if (status != B_OK && status != B_NOT_SUPPORTED)
@@ -649,18 +656,25 @@ std::optional<Failure> FileJob::Seal() {
   return std::nullopt;
 }
 
-std::optional<Failure> FileJob::Publish() {
-  PauseAt("enciphered");
+std::optional<Failure> FileJob::Flush() {
+  if (fItem.standardOutput || fRestored) return std::nullopt;  // a restored folder is flushed as it is made
+  const status_t status = fOutput.File().Sync();
+  if (status != B_OK)
+    return Failure::Of(Format(_("saving %s to disk failed"), Quoted(fOutputName).c_str()), status);
+  return std::nullopt;
+}
+
+std::optional<Failure> FileJob::Publish(TemporaryFile::FolderFlush flush) {
   if (Stopped()) return Failure::Stopped();
   if (fItem.standardOutput) return std::nullopt;
   // A file already of that name goes to the Trash, restorable, as the new
   // one takes its name; asked to replace it, the new one takes its place.
   BPath displaced;
   // An older entry of a folder's name goes to the Trash even with --replace:
-  // a folder is never deleted.
+  // a folder is never deleted. A restored folder flushes its own folder.
   status_t status = fRestored  ? fRestored->Publish(fOutputName.c_str(), &displaced)
-                    : fReplace ? fOutput.Replace(fOutputName.c_str())
-                               : fOutput.Publish(fOutputName.c_str(), &displaced);
+                    : fReplace ? fOutput.Replace(fOutputName.c_str(), flush)
+                               : fOutput.Publish(fOutputName.c_str(), &displaced, flush);
   if (fRestored ? !fRestored->IsPublished() : !fOutput.IsPublished()) {
     if (status == B_IS_A_DIRECTORY)
       return Failure::Of(

@@ -72,6 +72,18 @@ class FileJob {
   [[nodiscard]] std::optional<Failure> Transform(SecretBuffer passphrase,
                                                  DoubtfulStart doubtful = DoubtfulStart::kHoldBack);
 
+  // The same steps for a selection that pays for the disk once for many
+  // outputs. Write: every step up to a complete output, neither on the disk
+  // nor named yet (the input closed, the key wiped). Flush: its bytes and
+  // type on the disk. PublishUnflushed: its name, with the folder not yet
+  // flushed; the caller flushes Folder() once for all the outputs it named
+  // there and says how that went with FolderFlushed, before Trash.
+  [[nodiscard]] std::optional<Failure> Write(SecretBuffer passphrase, DoubtfulStart doubtful);
+  [[nodiscard]] std::optional<Failure> Flush();
+  [[nodiscard]] std::optional<Failure> PublishUnflushed();
+  BDirectory& Folder() { return fFolder; }
+  void FolderFlushed(status_t status) { fUnflushed = status; }
+
   // The last step, once the output is in place: moves the input to the Trash
   // when wanted and it is safe to. Returns the warnings to show, one sentence
   // each: why the input stayed, or that the passphrase looks wrong.
@@ -96,8 +108,8 @@ class FileJob {
   [[nodiscard]] std::optional<Failure> OpenOutputDevice(int* fd);
   [[nodiscard]] std::optional<Failure> Encipher();
   [[nodiscard]] StreamResult WriteBufferedStart(JobProgress& progress);
-  [[nodiscard]] std::optional<Failure> Seal();
-  [[nodiscard]] std::optional<Failure> Publish();
+  [[nodiscard]] std::optional<Failure> SetType();
+  [[nodiscard]] std::optional<Failure> Publish(TemporaryFile::FolderFlush flush);
 
   std::string Done() const;
   [[nodiscard]] std::optional<Failure> CheckOutputFolder() const;

@@ -8,7 +8,7 @@
 // opens it for writing (the test then knows the job is there), and reads
 // until the test closes it. The points: "asked" (the passphrase window has
 // been answered, the input is not open yet), "enciphered" (all of the input is
-// read and the output written, before it takes its name), "published" (the
+// read and the output written, before it is flushed and takes its name), "published" (the
 // output has its name, before the input goes to the Trash), "alert" (the job's
 // key material wiped, before an alert).
 // Builds without the test seams (VAULTPAIR_TEST_SEAMS=0) compile it to nothing.
