@@ -2,7 +2,8 @@
 //
 // Every such text is written in English in the source, wrapped in _() where it
 // is used or N_() where it is only listed (a table of texts, translated where
-// it is shown), and P_() when it counts something. The English text is the
+// it is shown), and P_() when it counts something (NP_() in a table,
+// PluralText.h). The English text is the
 // message id: in the C locale, or where no catalogue has it, it stays as it
 // is. All of them belong to the one text domain "vaultpair", looked up with
 // dgettext so that a tool loaded into a file manager never changes the host's

@@ -20,7 +20,7 @@ FileOutcome Of(const std::string& name, End end, const std::string& reason = "")
 
 TEST(SelectionSummaryTest, SaysNothingWhenAllWereDoneQuietly) {
   const std::vector<FileOutcome> done{Of("a", End::kDone), Of("b", End::kDone), Of("c", End::kDone)};
-  SelectionSummary summary = SummarizeSelection(done, "encrypt", "encrypted");
+  SelectionSummary summary = SummarizeSelection(done, kEncryptSelectionTexts);
   EXPECT_TRUE(summary.Empty());
   EXPECT_EQ(summary.heading, "");
   EXPECT_EQ(SelectionResult(done, JobResult::kDone), JobResult::kDone);
@@ -41,7 +41,7 @@ TEST(SelectionSummaryTest, NamesEachFileThatNeedsAWordInOrder) {
       Of("later1.txt", End::kNotStarted),
       Of("later2.txt", End::kNotStarted),
   };
-  SelectionSummary summary = SummarizeSelection(outcomes, "encrypt", "encrypted");
+  SelectionSummary summary = SummarizeSelection(outcomes, kEncryptSelectionTexts);
   EXPECT_EQ(summary.heading, "2 of 7 files were encrypted.");
   EXPECT_EQ(summary.lines,
             (std::vector<std::string>{
@@ -64,11 +64,11 @@ TEST(SelectionSummaryTest, HeadingCountsWhatWasDone) {
       {{Of("a", End::kDone), Of("b", End::kDone, "")}, ""},  // nothing to say
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(SummarizeSelection(c.outcomes, "decrypt", "decrypted").heading, c.heading);
+    EXPECT_EQ(SummarizeSelection(c.outcomes, kDecryptSelectionTexts).heading, c.heading);
   }
   FileOutcome replaced = Of("b", End::kDone);
   replaced.displaced = "b.old";
-  EXPECT_EQ(SummarizeSelection({Of("a", End::kDone), replaced}, "decrypt", "decrypted").heading,
+  EXPECT_EQ(SummarizeSelection({Of("a", End::kDone), replaced}, kDecryptSelectionTexts).heading,
             "Both files were decrypted.");
 }
 

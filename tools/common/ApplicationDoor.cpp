@@ -11,7 +11,7 @@
 #include "tools/common/ContainingFolder.h"
 #include "tools/common/OutputTarget.h"
 
-void ReadLaunchOptions(BApplication& application, bool decrypt, JobOptions* options) {
+void ReadLaunchOptions(BApplication& application, const JobKind& kind, JobOptions* options) {
   const LaunchRequest& launch = application.Launch();
   if (launch.action != LaunchRequest::Action::kRun) return;
   options->standardInputClosed = launch.standardClosed[STDIN_FILENO];
@@ -56,7 +56,8 @@ void ReadLaunchOptions(BApplication& application, bool decrypt, JobOptions* opti
     }
   }
   // A container is binary: on a terminal it is noise that can drive it.
-  if (!decrypt && WritesStandardOutput(launch, *options) && ::isatty(STDOUT_FILENO)) {
+  if (kind.outputType == OutputType::kContainerType && WritesStandardOutput(launch, *options) &&
+      ::isatty(STDOUT_FILENO)) {
     application.RefuseLaunch(
         _("standard output is a terminal: send the container to a file (-o FILE) or a pipe"));
     return;

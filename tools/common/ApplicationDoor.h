@@ -5,6 +5,7 @@
 
 #include "platform/app/BApplication.h"
 #include "platform/app/BMessage.h"
+#include "tools/common/JobKind.h"
 #include "tools/common/JobOptions.h"
 #include "tools/common/JobRequest.h"
 
@@ -12,7 +13,7 @@
 // usage error, status 2) when they are wrong. A batch run gets the window
 // system that asks nobody, before any window can exist. Call from the
 // application's constructor.
-void ReadLaunchOptions(BApplication& application, bool decrypt, JobOptions* options);
+void ReadLaunchOptions(BApplication& application, const JobKind& kind, JobOptions* options);
 
 // Every file of the message, each with its own folder for the output, or the
 // folder and name that -o gives.

@@ -45,7 +45,7 @@ std::optional<std::string> ReadPassphraseSource(const LaunchRequest& launch, Job
 
 }  // namespace
 
-std::vector<LaunchOption> CommandLineOptions(bool decrypt) {
+std::vector<LaunchOption> CommandLineOptions(const JobKind& kind) {
   std::vector<LaunchOption> options = {
       {.name = "passphrase-fd",
        .letter = 0,
@@ -68,7 +68,7 @@ std::vector<LaunchOption> CommandLineOptions(bool decrypt) {
       {.name = "trash", .letter = 0, .value = "", .help = N_("move the input to the Trash once done")},
       {.name = "rounds", .letter = 0, .value = "N", .help = N_("run the key schedule N times (1 to 1000)")},
   };
-  if (decrypt) {
+  if (kind.ivSource == IvSource::kTakenFromContainer) {
     options.push_back({.name = "force",
                        .letter = 0,
                        .value = "",

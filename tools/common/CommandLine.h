@@ -8,10 +8,12 @@
 
 #include "platform/app/LaunchArguments.h"
 #include "platform/app/LaunchHelpText.h"
+#include "tools/common/JobKind.h"
 #include "tools/common/JobOptions.h"
 
-// The options a tool takes, for its LaunchHelp; decrypt also takes --force.
-std::vector<LaunchOption> CommandLineOptions(bool decrypt);
+// The options a tool takes, for its LaunchHelp; a tool whose input is a
+// container also takes --force and --no-unpack.
+[[nodiscard]] std::vector<LaunchOption> CommandLineOptions(const JobKind& kind);
 
 // Fills *options from the launch. A problem is a usage error, worded for the
 // user; nothing of *options is to be used then.

@@ -471,7 +471,7 @@ std::optional<Failure> FileJob::OpenStandardOutput() {
     if (failure) return failure;
   }
   // A container is binary: on a terminal it is noise that can drive it.
-  const bool terminal = fKind.ivSource == IvSource::kMadeFresh && ::isatty(fd);
+  const bool terminal = fKind.outputType == OutputType::kContainerType && ::isatty(fd);
   status_t status = terminal ? B_OK : fStandardOutput.SetToDescriptor(fd, B_WRITE_ONLY);
   if (fd != fItem.outputDescriptor) ::close(fd);
   if (terminal)

@@ -1,5 +1,6 @@
-// What tells the two jobs apart. Each tool fills one table; RunJob does the
-// rest the same way for both.
+// What tells the two tools apart. Each tool fills one table; the
+// application, its options and RunJob do the rest the same way for both, and
+// take what differs from the table.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,8 @@
 #include <string_view>
 
 #include "passphrase/PasswordTexts.h"
+#include "platform/app/LaunchHelpText.h"
+#include "tools/common/SelectionTexts.h"
 
 // Where the initialisation vector comes from.
 enum class IvSource {
@@ -27,11 +30,16 @@ struct JobKind {
   const char* progressTitle;   // "Encrypting %s": the progress window's title, with the file's name
   const char* directoryAlert;  // shown, word for word, for a folder; null: folders are archived
   const char* settingsKey;     // the tool's own Trash flag in the shared settings
+  // Taken from a container: the input is judged before anyone is asked, the
+  // deciphered start too, and --force writes what looks wrong anyway.
   IvSource ivSource;
   std::string (*outputName)(std::string_view leaf, int32_t rounds);
+  // A container's type: the output is binary, never sent to a terminal.
   OutputType outputType;
-  PasswordTexts passwordTexts;  // the passphrase window's words
-  // The words a selection's lists and summary are built from.
-  const char* verb = "";            // "encrypt": "3 of the 5 files cannot be encrypted"
-  const char* pastParticiple = "";  // "encrypted"
+  PasswordTexts passwordTexts;    // the passphrase window's words
+  SelectionTexts selectionTexts;  // a selection's lists and summary
+  // The tool as an application: its signature, and what --help and
+  // --version say (built when asked, in the user's language).
+  const char* signature;
+  LaunchHelp (*launchHelp)();
 };

@@ -57,19 +57,12 @@ JobResult SelectionJob::Run() {
   } catch (...) {
     reason = _("an unexpected error");
   }
-  const bool encrypting = fKind.ivSource == IvSource::kMadeFresh;
+  const SelectionTexts& texts = fKind.selectionTexts;
   const size_t count = fItems.size();
   try {
-    ShowAlert(Format(encrypting ? P_("Could not encrypt the %zu file: it stopped on %s.",
-                                     "Could not encrypt the %zu files: it stopped on %s.", count)
-                                : P_("Could not decrypt the %zu file: it stopped on %s.",
-                                     "Could not decrypt the %zu files: it stopped on %s.", count),
-                     count, reason.c_str()),
-              B_STOP_ALERT);
+    ShowAlert(Format(TranslatePlural(texts.stoppedOn, count), count, reason.c_str()), B_STOP_ALERT);
   } catch (...) {
-    ReportOnStandardError(
-        Format(encrypting ? _("Could not encrypt the files: %s") : _("Could not decrypt the files: %s"),
-               reason.c_str()));
+    ReportOnStandardError(Format(_(texts.stoppedLine), reason.c_str()));
   }
   return JobResult::kFailed;
 }
@@ -112,19 +105,11 @@ std::optional<JobResult> SelectionJob::SayProblems() {
     if (fReady.empty()) return JobResult::kFailed;
     return std::nullopt;
   }
-  const bool encrypting = fKind.ivSource == IvSource::kMadeFresh;
+  const SelectionTexts& texts = fKind.selectionTexts;
   const size_t failing = fProblems.size();
-  std::vector<std::string> lines{
-      failing == count ? Format(encrypting ? P_("None of the %zu file can be encrypted:",
-                                                "None of the %zu files can be encrypted:", count)
-                                           : P_("None of the %zu file can be decrypted:",
-                                                "None of the %zu files can be decrypted:", count),
-                                count)
-                       : Format(encrypting ? P_("%zu of the %zu files cannot be encrypted:",
-                                                "%zu of the %zu files cannot be encrypted:", failing)
-                                           : P_("%zu of the %zu files cannot be decrypted:",
-                                                "%zu of the %zu files cannot be decrypted:", failing),
-                                failing, count)};
+  std::vector<std::string> lines{failing == count
+                                     ? Format(TranslatePlural(texts.noneCan, count), count)
+                                     : Format(TranslatePlural(texts.someCannot, failing), failing, count)};
   lines.insert(lines.end(), fProblems.begin(), fProblems.end());
   if (fReady.empty()) {
     lines.push_back(_("Nothing was changed."));
@@ -133,16 +118,8 @@ std::optional<JobResult> SelectionJob::SayProblems() {
   }
   const size_t others = fReady.size();
   const std::string goOn =
-      others == 1
-          ? (encrypting ? _("Encrypt the Other File") : _("Decrypt the Other File"))
-          : Format(encrypting ? P_("Encrypt the Other %zu File", "Encrypt the Other %zu Files", others)
-                              : P_("Decrypt the Other %zu File", "Decrypt the Other %zu Files", others),
-                   others);
-  lines.push_back(Format(
-      encrypting
-          ? P_("Encrypt the other %zu file, or cancel?", "Encrypt the other %zu files, or cancel?", others)
-          : P_("Decrypt the other %zu file, or cancel?", "Decrypt the other %zu files, or cancel?", others),
-      others));
+      others == 1 ? _(texts.otherOneButton) : Format(TranslatePlural(texts.othersButton, others), others);
+  lines.push_back(Format(TranslatePlural(texts.othersQuestion, others), others));
   // The last button is what closing the alert, or nobody to answer it, means.
   if (ShowLinesAlert(lines, B_WARNING_ALERT, goOn.c_str(), _("Cancel")) != 0 || quit_signal_received() != 0)
     return Declined();
@@ -196,7 +173,7 @@ void SelectionJob::Summarize(JobResult stopped) {
   std::vector<FileOutcome> told;
   for (const FileOutcome& outcome : fOutcomes)
     if (outcome.end != FileOutcome::End::kSkipped) told.push_back(outcome);
-  SelectionSummary summary = SummarizeSelection(told, fKind.verb, fKind.pastParticiple);
+  SelectionSummary summary = SummarizeSelection(told, fKind.selectionTexts);
   if (summary.Empty()) return;
   std::vector<std::string> lines{summary.heading};
   lines.insert(lines.end(), summary.lines.begin(), summary.lines.end());

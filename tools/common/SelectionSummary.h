@@ -7,6 +7,7 @@
 
 #include "tools/common/FileOutcome.h"
 #include "tools/common/JobResult.h"
+#include "tools/common/SelectionTexts.h"
 
 struct SelectionSummary {
   std::string heading;             // "3 of 5 files were encrypted."
@@ -17,10 +18,10 @@ struct SelectionSummary {
 // Nothing (no lines) when every file was done without a word to add;
 // otherwise the failures with their reasons, the files stopped, skipped,
 // left undone or judged wrong, the warnings, and the older files that went to
-// the Trash, in the order of the files. verb and pastParticiple: "encrypt",
-// "encrypted"; the verb picks that tool's whole sentences, in the user's language.
-SelectionSummary SummarizeSelection(const std::vector<FileOutcome>& outcomes, const std::string& verb,
-                                    const std::string& pastParticiple);
+// the Trash, in the order of the files; in the tool's words, in the user's
+// language.
+[[nodiscard]] SelectionSummary SummarizeSelection(const std::vector<FileOutcome>& outcomes,
+                                                  const SelectionTexts& texts);
 
 // How the run ended. stopped: what ended it early, if anything (kCancelled for
 // the user, kInterrupted for a quit signal, else kDone); it wins, since files

@@ -8,8 +8,8 @@
 #include "tools/common/OutputNames.h"
 #include "tools/common/RefsRequest.h"
 #include "tools/common/RunJob.h"
-
-namespace {
+#include "tools/common/SelectionTexts.h"
+#include "tools/decrypt/LaunchHelp.h"
 
 const JobKind kDecryptJob = {
     .failedFormat = N_("Could not decrypt %s: %s"),
@@ -21,11 +21,10 @@ const JobKind kDecryptJob = {
     .outputName = DecryptedName,
     .outputType = OutputType::kDeterminedBySystem,
     .passwordTexts = kDecryptPasswordTexts,
-    .verb = "decrypt",
-    .pastParticiple = "decrypted",
+    .selectionTexts = kDecryptSelectionTexts,
+    .signature = "application/x-vnd.veltrix-decrypt",
+    .launchHelp = DecryptLaunchHelp,
 };
-
-}  // namespace
 
 JobResult Decrypt(entry_ref dir, entry_ref file) {
   return RunJob(kDecryptJob, std::move(dir), std::move(file));

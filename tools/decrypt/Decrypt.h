@@ -3,8 +3,12 @@
 
 #include "platform/app/BMessage.h"
 #include "platform/storage/entry_ref.h"
+#include "tools/common/JobKind.h"
 #include "tools/common/JobRequest.h"
 #include "tools/common/JobResult.h"
+
+// What the tool is: its texts, its rules, its application.
+extern const JobKind kDecryptJob;
 
 // The whole work of the tool for one file: deciphers a CipherSaber-1 container back into the plain file, in
 // dir.

@@ -6,13 +6,14 @@
 #include "tools/common/ApplicationVersion.h"
 #include "tools/common/CommandLine.h"
 #include "tools/common/ExitStatusHelp.h"
+#include "tools/decrypt/Decrypt.h"
 
 LaunchHelp DecryptLaunchHelp() {
   LaunchHelp help;
   help.version = ApplicationVersionFromResources;
   help.usage = "[OPTION]... FILE...";
   help.needsFile = true;
-  help.options = CommandLineOptions(/*decrypt=*/true);
+  help.options = CommandLineOptions(kDecryptJob);
   // TRANSLATORS: keep the lines under 80 columns; FILE, the options and the names stay as they are.
   help.text =
       std::string(_("Asks for the passphrase and turns the CipherSaber-1 container FILE back into the\n"

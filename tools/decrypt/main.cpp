@@ -5,14 +5,14 @@
 #include "platform/interface/choice/WindowSystemChoice.h"
 #include "platform/support/Translation.h"
 #include "tools/common/AddonEntry.h"
+#include "tools/common/ToolApplication.h"
 #include "tools/decrypt/Decrypt.h"
-#include "tools/decrypt/DecryptApplication.h"
 
 int main(int argc, char** argv) {
   UseUserLocale();  // a file manager that loads the add-on has done this for itself
   UseProgramArguments(argc, argv);
   UseChosenWindowSystem();
-  DecryptApplication application;
+  ToolApplication application(kDecryptJob);
   application.Run();
   return application.ExitStatus();
 }

@@ -8,8 +8,8 @@
 #include "tools/common/OutputNames.h"
 #include "tools/common/RefsRequest.h"
 #include "tools/common/RunJob.h"
-
-namespace {
+#include "tools/common/SelectionTexts.h"
+#include "tools/encrypt/LaunchHelp.h"
 
 const JobKind kEncryptJob = {
     .failedFormat = N_("Could not encrypt %s: %s"),
@@ -21,11 +21,10 @@ const JobKind kEncryptJob = {
     .outputName = EncryptedName,
     .outputType = OutputType::kContainerType,
     .passwordTexts = kEncryptPasswordTexts,
-    .verb = "encrypt",
-    .pastParticiple = "encrypted",
+    .selectionTexts = kEncryptSelectionTexts,
+    .signature = "application/x-vnd.veltrix-encrypt",
+    .launchHelp = EncryptLaunchHelp,
 };
-
-}  // namespace
 
 JobResult Encrypt(entry_ref dir, entry_ref file) {
   return RunJob(kEncryptJob, std::move(dir), std::move(file));

@@ -3,8 +3,12 @@
 
 #include "platform/app/BMessage.h"
 #include "platform/storage/entry_ref.h"
+#include "tools/common/JobKind.h"
 #include "tools/common/JobRequest.h"
 #include "tools/common/JobResult.h"
+
+// What the tool is: its texts, its rules, its application.
+extern const JobKind kEncryptJob;
 
 // The whole work of the tool for one file: enciphers a file into a CipherSaber-1 container beside it, in dir.
 JobResult Encrypt(entry_ref dir, entry_ref file);

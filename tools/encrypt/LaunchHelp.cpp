@@ -6,13 +6,14 @@
 #include "tools/common/ApplicationVersion.h"
 #include "tools/common/CommandLine.h"
 #include "tools/common/ExitStatusHelp.h"
+#include "tools/encrypt/Encrypt.h"
 
 LaunchHelp EncryptLaunchHelp() {
   LaunchHelp help;
   help.version = ApplicationVersionFromResources;
   help.usage = "[OPTION]... FILE...";
   help.needsFile = true;
-  help.options = CommandLineOptions(/*decrypt=*/false);
+  help.options = CommandLineOptions(kEncryptJob);
   // TRANSLATORS: keep the lines under 80 columns; FILE, the options and the names stay as they are.
   help.text =
       std::string(_("Asks for a passphrase and writes FILE.cs1, a CipherSaber-1 container, next to FILE.\n"

@@ -1,14 +1,16 @@
-// The encrypt tool as an application: it handles the files of the refs message
-// the launch brings, as its command line says, then quits.
+// A tool as an application: it handles the files of the refs message the
+// launch brings (or standard input for "-"), as its command line says, then
+// quits. The tool's table (JobKind.h) says which tool it is.
 #pragma once
 
 #include "platform/app/BApplication.h"
+#include "tools/common/JobKind.h"
 #include "tools/common/JobOptions.h"
 #include "tools/common/JobResult.h"
 
-class EncryptApplication : public BApplication {
+class ToolApplication : public BApplication {
  public:
-  EncryptApplication();
+  explicit ToolApplication(const JobKind& kind);
   void RefsReceived(BMessage* message) override;
   void ReadyToRun() override;
 
@@ -18,6 +20,9 @@ class EncryptApplication : public BApplication {
   int ExitStatus() const { return LaunchExitStatus().value_or(fExitStatus); }
 
  private:
+  void Finish(JobResult result);
+
+  const JobKind& fKind;
   JobOptions fOptions;  // from the command line
   int fExitStatus = kExitUsage;
 };
