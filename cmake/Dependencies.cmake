@@ -78,6 +78,8 @@ vaultpair_require(Qt5Widgets_FOUND "Qt 5 Widgets" "qtbase5-dev")
 vaultpair_require(Qt5DBus_FOUND "Qt 5 D-Bus" "qtbase5-dev")
 pkg_check_modules(XCB QUIET IMPORTED_TARGET GLOBAL xcb)
 vaultpair_require(XCB_FOUND "xcb" "libxcb1-dev")
+pkg_check_modules(WAYLAND_CLIENT QUIET IMPORTED_TARGET GLOBAL wayland-client)
+vaultpair_require(WAYLAND_CLIENT_FOUND "wayland-client" "libwayland-dev")
 
 # fontconfig: the faces the FLTK window system draws other scripts with.
 pkg_check_modules(FONTCONFIG QUIET IMPORTED_TARGET GLOBAL fontconfig)

@@ -113,7 +113,7 @@ struct Widgets {
 
 class QtDialogWindow::Dialog : public QDialog {
  public:
-  explicit Dialog(frontend::WindowHost& host) : fHost(host) {}
+  Dialog(frontend::WindowHost& host, bool activatesItself) : fHost(host), fActivatesItself(activatesItself) {}
   // Hiding a window moves the focus, and QWidget's destructor hides it after
   // this class is gone: the focus watch goes first.
   ~Dialog() override { QObject::disconnect(fFocusWatch); }
@@ -190,6 +190,7 @@ class QtDialogWindow::Dialog : public QDialog {
   }
 
   frontend::WindowHost& fHost;
+  bool fActivatesItself;
   std::vector<Widgets> fViews;  // by the first snapshot's indices: the host's numbering
   std::map<const BView*, int> fIndexOf;
   std::vector<int> fScreenOrder;  // the views as the rows show them
@@ -223,6 +224,8 @@ void QtDialogWindow::Dialog::Build(const WindowSnapshot& snapshot) {
         if (view.masked) {
           w.secret = new SecretEntry(fHost, index, this);
           w.secret->OnEdited([this] { Edited(); });
+          // Enter in this entry, for a tool that activates it with no key.
+          w.secret->OnActivated([this, index] { GiveFocus(fHost.Enter(index)); });
           w.focus = w.secret;
         } else {
           w.plain = new QLineEdit(FromUtf8(view.text), this);
@@ -427,6 +430,7 @@ void QtDialogWindow::Dialog::PresentWindow() {
   show();
   raise();
   activateWindow();
+  if (fActivatesItself) QApplication::setActiveWindow(this);
   GiveFocus(fFocus);
   // A warning the window opens with (why it asks again) is said once the
   // window is up, as a later one is.
@@ -435,10 +439,11 @@ void QtDialogWindow::Dialog::PresentWindow() {
   }
 }
 
-QtDialogWindow::QtDialogWindow(QtUiThread& ui, frontend::WindowHost& host, const WindowSnapshot& snapshot)
+QtDialogWindow::QtDialogWindow(QtUiThread& ui, frontend::WindowHost& host, const WindowSnapshot& snapshot,
+                               bool activatesItself)
     : fUi(ui), fDialog(nullptr) {
   fUi.Run([&] {
-    fDialog = new Dialog(host);
+    fDialog = new Dialog(host, activatesItself);
     fDialog->setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     fDialog->Build(snapshot);
     fDialog->Refresh(snapshot, true);

@@ -17,7 +17,10 @@ class QtUiThread;
 
 class QtDialogWindow : public frontend::NativeWindow {
  public:
-  QtDialogWindow(QtUiThread& ui, frontend::WindowHost& host, const WindowSnapshot& snapshot);
+  // activatesItself: the window is made active when it shows, where the
+  // display never would (a compositor with no seat).
+  QtDialogWindow(QtUiThread& ui, frontend::WindowHost& host, const WindowSnapshot& snapshot,
+                 bool activatesItself);
   ~QtDialogWindow() override;
 
   void Update(const WindowSnapshot& snapshot) override;

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <wayland-client.h>
 #include <xcb/xcb.h>
 
 #include <QAbstractButton>
@@ -68,6 +69,27 @@ bool WaylandAnswers() {
   const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
   ::close(fd);
   return connected;
+}
+
+// Whether the Wayland compositor offers a seat (a keyboard, a pointer):
+// one with none (a headless one driven through AT-SPI) never makes a window
+// active, so the window makes itself active, or no control would ever have
+// the focus a screen reader's tool reads and follows.
+bool WaylandOffersASeat() {
+  wl_display* display = wl_display_connect(nullptr);
+  if (!display) return true;  // as if it did: Qt's own connection stands
+  bool seat = false;
+  static const wl_registry_listener listener{
+      [](void* data, wl_registry*, uint32_t, const char* interface, uint32_t) {
+        if (std::strcmp(interface, wl_seat_interface.name) == 0) *static_cast<bool*>(data) = true;
+      },
+      [](void*, wl_registry*, uint32_t) {}};
+  wl_registry* registry = wl_display_get_registry(display);
+  wl_registry_add_listener(registry, &listener, &seat);
+  const bool answered = wl_display_roundtrip(display) >= 0;
+  wl_registry_destroy(registry);
+  wl_display_disconnect(display);
+  return seat || !answered;
 }
 
 // The connection that asked whether the X server answers, held until Qt has
@@ -138,7 +160,9 @@ struct AlertAnswer {
 class Toolkit final : public frontend::Toolkit {
  public:
   Toolkit(QtUiThread* ui, const frontend::StartOptions& options)
-      : fUi(ui), fProgramName(options.programName) {
+      : fUi(ui),
+        fProgramName(options.programName),
+        fActivatesItself(ui->Backend() == "wayland" && !WaylandOffersASeat()) {
     fUi->Run([&] {
       QIcon icon;
       for (const frontend::Icon& picture : options.icons) {
@@ -157,7 +181,7 @@ class Toolkit final : public frontend::Toolkit {
 
   std::unique_ptr<frontend::NativeWindow> OpenWindow(const WindowSnapshot& snapshot,
                                                      frontend::WindowHost& host) override {
-    return std::make_unique<QtDialogWindow>(*fUi, host, snapshot);
+    return std::make_unique<QtDialogWindow>(*fUi, host, snapshot, fActivatesItself);
   }
 
   int RunAlert(const frontend::AlertContent& alert, frontend::AlertHost& host) override {
@@ -267,6 +291,7 @@ class Toolkit final : public frontend::Toolkit {
  private:
   QtUiThread* fUi;
   std::string fProgramName;
+  bool fActivatesItself;  // a compositor with no seat never activates a window
 };
 
 std::mutex gStartLock;

@@ -47,6 +47,11 @@ class SecretEntry : public QWidget {
   void SetCursor(int position);
   // Called after each edit by the user (not after Resync).
   void OnEdited(std::function<void()> edited) { fEdited = std::move(edited); }
+  // What Enter in the entry does, for a tool that activates it without a key.
+  void OnActivated(std::function<void()> activated) { fActivated = std::move(activated); }
+  void Activate() {
+    if (fActivated) fActivated();
+  }
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -77,4 +82,5 @@ class SecretEntry : public QWidget {
   bool fCursorShown = true;
   QBasicTimer fBlink;
   std::function<void()> fEdited;
+  std::function<void()> fActivated;
 };

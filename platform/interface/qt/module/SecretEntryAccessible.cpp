@@ -18,6 +18,9 @@ void InsertFromTool(SecretEntry* entry, const QString& text) {
   if (!bytes.isEmpty()) std::memset(bytes.data(), 0, static_cast<size_t>(bytes.size()));
 }
 
+// GTK's name for an entry's Enter: what tools that drive a window already call.
+QString ActivateAction() { return QStringLiteral("activate"); }
+
 QAccessibleInterface* Factory(const QString&, QObject* object) {
   if (auto* entry = dynamic_cast<SecretEntry*>(object)) return new SecretEntryAccessible(entry);
   if (auto* line = dynamic_cast<WarningLine*>(object)) return WarningLine::NewAccessible(line);
@@ -104,6 +107,28 @@ QString SecretEntryAccessible::attributes(int offset, int* startOffset, int* end
   *startOffset = 0;
   *endOffset = std::max(offset, Entry()->Length());
   return QString();
+}
+
+QStringList SecretEntryAccessible::actionNames() const {
+  return QAccessibleWidget::actionNames() << ActivateAction();
+}
+
+QString SecretEntryAccessible::localizedActionDescription(const QString& actionName) const {
+  if (actionName == ActivateAction()) return QString();  // the name says it, as for a tool's own call
+  return QAccessibleWidget::localizedActionDescription(actionName);
+}
+
+void SecretEntryAccessible::doAction(const QString& actionName) {
+  if (actionName == ActivateAction()) {
+    Entry()->Activate();
+    return;
+  }
+  QAccessibleWidget::doAction(actionName);
+}
+
+QStringList SecretEntryAccessible::keyBindingsForAction(const QString& actionName) const {
+  if (actionName == ActivateAction()) return {QStringLiteral("Return")};
+  return QAccessibleWidget::keyBindingsForAction(actionName);
 }
 
 void SecretEntryAccessible::deleteText(int startOffset, int endOffset) {

@@ -2,7 +2,8 @@
 // prompt (and labelled by it: the prompt's label has the entry as its
 // buddy), whose text is as many mask characters as the passphrase has
 // characters. A switch user's tool may set, insert and delete text through
-// it; those edits go to the kit as typed ones do.
+// it; those edits go to the kit as typed ones do; its action "activate" is
+// Enter in the entry, as GTK's entries have it.
 #pragma once
 
 #include <QAccessibleWidget>
@@ -36,6 +37,12 @@ class SecretEntryAccessible : public QAccessibleWidget,
   int offsetAtPoint(const QPoint& point) const override;
   void scrollToSubstring(int startIndex, int endIndex) override;
   QString attributes(int offset, int* startOffset, int* endOffset) const override;
+
+  // QAccessibleActionInterface (QAccessibleWidget's, and "activate")
+  QStringList actionNames() const override;
+  QString localizedActionDescription(const QString& actionName) const override;
+  void doAction(const QString& actionName) override;
+  QStringList keyBindingsForAction(const QString& actionName) const override;
 
   // QAccessibleEditableTextInterface
   void deleteText(int startOffset, int endOffset) override;
