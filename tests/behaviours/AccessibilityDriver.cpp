@@ -1,7 +1,11 @@
 // A toolkit's window read and driven through AT-SPI, as a screen reader or a
 // switch user's tool does (tests/support/atspi-driver.py), under Xvfb or
-// under weston's headless back-end. Keys go through XTest on X; weston's
-// headless back-end has no seat, so no key can be pressed there.
+// under weston's headless back-end. Text goes in through the entries'
+// EditableText, buttons are pressed by their action. Qt's Enter is its
+// entry's action "activate", so Qt's window needs no key but Escape; GTK's
+// Enter is the key, through XTest on X. weston's headless back-end has no
+// seat, so no key can be pressed there (and GTK's window, never active
+// there, has no focused entry to type into).
 #include <signal.h>
 
 #include <stdlib.h>
@@ -32,9 +36,11 @@ class AccessibilityDriver : public FrontEndDriver {
     return "";
   }
   std::string CannotDo(Verb verb) const override {
-    if (display_ == DisplayKind::kWayland &&
-        (verb == Verb::kEnter || verb == Verb::kEscape || verb == Verb::kType))
+    if (display_ != DisplayKind::kWayland) return "";
+    if (verb == Verb::kEscape || (verb == Verb::kEnter && !EnterByAction()))
       return "weston's headless back-end has no seat: no key reaches a window";
+    if (verb == Verb::kType && toolkit_ != "qt")
+      return "weston's headless back-end has no seat: GTK's window is never active, no entry has the focus";
     return "";
   }
 
@@ -84,7 +90,7 @@ class AccessibilityDriver : public FrontEndDriver {
       case Verb::kType:
         return Drive({"type-focused", kWindow, text});
       case Verb::kEnter:
-        return Key("Return");
+        return EnterByAction() ? Drive({"activate-focused", kWindow}) : Key("Return");
       case Verb::kEscape:
         return Key("Escape");
       case Verb::kCancel:
@@ -110,6 +116,7 @@ class AccessibilityDriver : public FrontEndDriver {
   ToolResult Finish(std::vector<std::string>*) override { return result_.get(); }
 
  private:
+  bool EnterByAction() const { return toolkit_ == "qt"; }
   std::string Capitalized() const { return toolkit_ == "gtk" ? "GTK" : toolkit_ == "qt" ? "Qt" : toolkit_; }
   bool Drive(const std::vector<std::string>& commands) { return bus_->Drive(commands, env_) == 0; }
   // Once the window has the keyboard: AT-SPI says so.

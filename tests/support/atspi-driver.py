@@ -9,6 +9,8 @@ Commands (TITLE: the start of a window's accessible name; it is waited for):
                             labelled-by, value (tab-separated)
     set TITLE PROMPT TEXT   the text of the password entry labelled by PROMPT
     type-focused TITLE TEXT TEXT added at the end of the focused object
+    activate-focused TITLE  the focused object's "activate" action (Enter
+                            in an entry)
     wait-focused TITLE      until an object in the window has the focus
     type TITLE PROMPT TEXT  TEXT inserted at the end of that entry, as typed
     press TITLE NAME        the button named NAME, by its action
@@ -125,7 +127,7 @@ def run(command, args):
         window = find_window(args[0]) or fail("no window " + args[0])
         if not password_entry(window, args[1]).queryEditableText().setTextContents(args[2]):
             fail("the entry refused its text")
-    elif command in ("type-focused", "wait-focused"):
+    elif command in ("type-focused", "wait-focused", "activate-focused"):
         deadline = time.monotonic() + TIMEOUT
         while True:
             window = find_window(args[0])
@@ -135,6 +137,13 @@ def run(command, args):
             if time.monotonic() > deadline:
                 fail("nothing has the focus in window %r" % args[0])
             time.sleep(POLL)
+        if command == "activate-focused":
+            action = focused[0].queryAction()
+            names = [action.getName(i) for i in range(action.nActions)]
+            if "activate" not in names:
+                fail("the focused %s has no action activate (%s)" % (focused[0].getRoleName(), names))
+            if not action.doAction(names.index("activate")):
+                fail("the focused %s refused its action activate" % focused[0].getRoleName())
         if command == "type-focused":
             entries = [o for o in focused if o.getRoleName() in ("password text", "text")]
             entry = (entries or focused)[0]
