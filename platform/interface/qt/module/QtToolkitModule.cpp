@@ -296,6 +296,13 @@ class Toolkit final : public frontend::Toolkit {
 
 std::mutex gStartLock;
 Toolkit* gToolkit = nullptr;  // lives until the process ends, like Qt
+QtUiThread* gUi = nullptr;
+
+// Registered once Qt runs, so it comes before the exit handlers of Qt's own
+// statics, made while it started: Qt's loop ends and its thread is joined
+// before they go (a running Qt meeting its destroyed statics crashed the
+// tool as it exited).
+void StopQtAtExit() { gUi->Stop(); }
 
 }  // namespace
 
@@ -315,5 +322,7 @@ extern "C" __attribute__((visibility("default"))) frontend::Toolkit* vaultpair_f
   ::unsetenv("DESKTOP_STARTUP_ID");
   ::unsetenv("XDG_ACTIVATION_TOKEN");
   gToolkit = new Toolkit(ui, *options);
+  gUi = ui;
+  std::atexit(StopQtAtExit);
   return gToolkit;
 }

@@ -51,7 +51,7 @@ QtUiThread* QtUiThread::Start(const std::string& appId, const std::vector<std::s
   std::condition_variable started;
   bool ready = false;
   auto* self = new QtUiThread;
-  std::thread thread([&] {
+  std::thread thread([&, self] {  // self outlives Start(), whose locals go once it returns
     // QApplication keeps argc and argv for the life of the process. The
     // program name makes the instance half of X's WM_CLASS; -platform lists
     // only displays that answered, so Qt never aborts for want of one.
@@ -87,17 +87,28 @@ QtUiThread* QtUiThread::Start(const std::string& appId, const std::vector<std::s
       started.notify_one();  // under the lock: Start()'s locals end once we let go
     }
     QApplication::exec();
+    // The application stays: the process's exit has begun, and deleting it
+    // now would meet statics of Qt's that are gone.
+    QCoreApplication::sendPostedEvents();  // the tasks queued before Stop()
   });
   self->fThreadId = thread.get_id();
   {
     std::unique_lock lock(startLock);
     started.wait(lock, [&] { return ready; });
   }
-  thread.detach();  // runs until the process ends
+  self->fThread = std::move(thread);
   return self;
 }
 
+void QtUiThread::Stop() {
+  if (fStopped.exchange(true) || IsUiThread()) return;
+  QMetaObject::invokeMethod(
+      fContext, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+  fThread.join();
+}
+
 void QtUiThread::Post(std::function<void()> task) {
+  if (fStopped) return;
   QMetaObject::invokeMethod(fContext, std::move(task), Qt::QueuedConnection);
 }
 
@@ -106,5 +117,6 @@ void QtUiThread::Run(const std::function<void()>& task) {
     task();
     return;
   }
+  if (fStopped) return;
   PostAndWait([this](std::function<void()> work) { Post(std::move(work)); }, task);
 }

@@ -6,9 +6,12 @@
 // QApplication is made there and runs its loop there; no other thread of the
 // process touches Qt. Other threads hand it work: Post() queues a task on
 // the loop (thread-safe in Qt), Run() queues one and waits for it. The thread
-// lives until the process ends: a QApplication cannot be made twice.
+// lives until the process ends (a QApplication cannot be made twice), when
+// Stop() ends the loop and joins the thread, so that Qt is not running while
+// the process's exit destroys its statics.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
@@ -28,13 +31,17 @@ class QtUiThread {
   // itself it runs at once.
   void Run(const std::function<void()>& task);
   bool IsUiThread() const { return std::this_thread::get_id() == fThreadId; }
+  // Once: later tasks are dropped, and Run() returns at once.
+  void Stop();
 
   // "wayland" or "x11": the display the application opened.
   const std::string& Backend() const { return fBackend; }
 
  private:
   QtUiThread() = default;
+  std::thread fThread;
   std::thread::id fThreadId;
+  std::atomic<bool> fStopped{false};
   QObject* fContext = nullptr;  // lives on the Qt thread: queued tasks run there
   std::string fBackend = "other";
 };
