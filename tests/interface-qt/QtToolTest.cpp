@@ -366,6 +366,86 @@ TEST_P(QtToolTest, TheProgressWindowShowsANamedBarAndCancelStopsTheJob) {
 // The keyboard, on X (weston's headless back-end has no seat): Tab follows
 // the screen, the access keys reach their controls, Escape cancels, and Enter
 // in an alert picks its default button, the last.
+struct Extent {
+  std::string role, name;
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The passphrase window as laid out under the environment's scale or font
+// resolution, from the real window: each showing object's extents.
+std::vector<Extent> ParseExtents(const std::string& output) {
+  std::vector<Extent> extents;
+  std::istringstream in(output);
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> fields;
+    std::istringstream cells(line);
+    for (std::string cell; std::getline(cells, cell, '\t');) fields.push_back(cell);
+    if (fields.size() != 6) continue;
+    extents.push_back({fields[0], fields[1], std::stoi(fields[2]), std::stoi(fields[3]), std::stoi(fields[4]),
+                       std::stoi(fields[5])});
+  }
+  return extents;
+}
+
+// The window's size on the X screen, in device pixels (xwininfo).
+std::pair<int, int> ScreenSize(const XvfbServer& x, const std::string& title) {
+  std::string out;
+  RunWithEnvironment({"/usr/bin/xwininfo", "-name", title}, {{"DISPLAY", x.Display()}}, &out);
+  int width = 0, height = 0;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("Width:") != std::string::npos) width = std::stoi(line.substr(line.find(':') + 1));
+    if (line.find("Height:") != std::string::npos) height = std::stoi(line.substr(line.find(':') + 1));
+  }
+  return {width, height};
+}
+
+// Qt's scale and a denser font resolution both make the window twice as
+// large on the screen (X's own measure of it), and every control still lies
+// whole inside it (AT-SPI's extents, which Qt gives in its own pixels).
+TEST_P(QtToolTest, TheWindowFollowsQtsScaleAndTheFontResolutionWithNothingClipped) {
+  if (!x_) GTEST_SKIP() << "the window's size on a Wayland screen is the compositor's to tell";
+  std::ofstream(work_ / "note.txt") << "tea\n";
+  auto laidOut = [&](const char* variable, const char* value, std::pair<int, int>* size) {
+    std::map<std::string, std::string> plain = env_;
+    if (variable) env_[variable] = value;
+    std::vector<Extent> extents;
+    const ToolResult result = Run({ENCRYPT_TOOL, "note.txt"}, [&](pid_t) {
+      extents = ParseExtents(Probe({"extents", kEncryptTitle}));
+      *size = ScreenSize(*x_, kEncryptTitle);
+      Probe({"press", kEncryptTitle, "Cancel"});
+    });
+    env_ = plain;
+    EXPECT_EQ(result.exitCode, 3) << result.err;
+    return extents;
+  };
+  std::pair<int, int> plainSize, twiceSize, denseSize;
+  const std::vector<Extent> plain = laidOut(nullptr, nullptr, &plainSize);
+  const std::vector<Extent> twice = laidOut("QT_SCALE_FACTOR", "2", &twiceSize);
+  const std::vector<Extent> dense = laidOut("QT_FONT_DPI", "192", &denseSize);
+  for (const std::vector<Extent>* window : {&plain, &twice, &dense}) {
+    ASSERT_GE(window->size(), 6u);
+    const Extent& frame = window->front();
+    for (const Extent& e : *window) {
+      SCOPED_TRACE(e.role + " '" + e.name + "'");
+      EXPECT_GT(e.width, 0);
+      EXPECT_GT(e.height, 0);
+      EXPECT_GE(e.x, frame.x - 1);
+      EXPECT_GE(e.y, frame.y - 1);
+      EXPECT_LE(e.x + e.width, frame.x + frame.width + 1);
+      EXPECT_LE(e.y + e.height, frame.y + frame.height + 1);
+    }
+  }
+  ASSERT_GT(plainSize.first, 0);
+  ASSERT_GT(plainSize.second, 0);
+  for (const auto& [what, size] :
+       {std::pair{"QT_SCALE_FACTOR=2", twiceSize}, {"QT_FONT_DPI=192", denseSize}}) {
+    SCOPED_TRACE(what);
+    EXPECT_NEAR(double(size.first) / plainSize.first, 2.0, 0.1);
+    EXPECT_NEAR(double(size.second) / plainSize.second, 2.0, 0.1);
+  }
+}
+
 TEST(QtKeyboardTest, TabFollowsTheScreenAccessKeysTickAndEnterPicksTheAlertsDefault) {
   TempHome home(TempHome::CreateXdgDirectories::Yes);
   const fs::path work = fs::path(home.Path()) / "work";

@@ -16,6 +16,9 @@ Besides the driver's commands:
                                   shows in the window
     focused TITLE                 the role and name of the object with the
                                   keyboard focus (tab-separated)
+    extents TITLE                 the window's and each showing object's
+                                  role, name and extents on the screen
+                                  (x, y, width, height; tab-separated)
 Waits give up after $ATSPI_TIMEOUT seconds (default 60): a hang guard.
 """
 import importlib.machinery
@@ -82,6 +85,13 @@ def run(command, args):
     elif command == "text":
         text = password_entry(args[0], args[1]).queryText()
         print("%s\t%d" % (text.getText(0, -1), text.characterCount))
+    elif command == "extents":
+        window = driver.find_window(args[0]) or driver.fail("no window " + args[0])
+        for obj in driver.walk(window):
+            if obj is not window and not obj.getState().contains(pyatspi.STATE_SHOWING):
+                continue
+            box = obj.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            print("%s\t%s\t%d\t%d\t%d\t%d" % (obj.getRoleName(), obj.name, box.x, box.y, box.width, box.height))
     elif command == "focused":
         window = driver.find_window(args[0]) or driver.fail("no window " + args[0])
         for obj in driver.walk(window):

@@ -15,6 +15,8 @@
 namespace {
 
 std::thread::id gUiThread;
+// Kept, never deleted (see Stop()); reachable from here once its thread ended.
+QApplication* gApplication = nullptr;
 QtMessageHandler gDefaultHandler = nullptr;
 
 // Only the Qt thread uses Qt; what another thread makes it say is the
@@ -72,8 +74,8 @@ QtUiThread* QtUiThread::Start(const std::string& appId, const std::vector<std::s
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     gUiThread = std::this_thread::get_id();
     gDefaultHandler = qInstallMessageHandler(QuietOffThread);
-    auto* application = new QApplication(argc, argv);
-    application->setQuitOnLastWindowClosed(false);
+    gApplication = new QApplication(argc, argv);
+    gApplication->setQuitOnLastWindowClosed(false);
     AnswerTheBridgeFirst();
     self->fContext = new QObject;
     const QString platform = QGuiApplication::platformName();
