@@ -76,9 +76,12 @@ def run(command, args):
         deadline = time.monotonic() + driver.TIMEOUT
         while True:
             window = driver.find_window(args[0])
-            if window and any(o.getRoleName() == args[1] and args[2] in (o.name or "") and
-                              o.getState().contains(pyatspi.STATE_SHOWING) for o in driver.walk(window)):
-                return
+            try:
+                if window and any(o.getRoleName() == args[1] and args[2] in (o.name or "") and
+                                  o.getState().contains(pyatspi.STATE_SHOWING) for o in driver.walk(window)):
+                    return
+            except Exception:  # a window closed while being read (the one before a retry): look again
+                pass
             if time.monotonic() > deadline:
                 driver.fail("no showing %s %r in %r" % (args[1], args[2], args[0]))
             time.sleep(driver.POLL)
