@@ -12,35 +12,57 @@
 #include <string_view>
 #include <vector>
 
+namespace utf8_detail {
+
+// What a lead byte begins: the sequence's length (0 for none) and the range
+// its second byte must lie in.
+struct LeadRule {
+  size_t length;
+  unsigned char low;
+  unsigned char high;
+};
+
+constexpr LeadRule RuleOfLead(unsigned char lead) {
+  if (lead < 0x80) return {1, 0, 0};
+  if (lead >= 0xc2 && lead <= 0xdf) return {2, 0x80, 0xbf};
+  if (lead == 0xe0) return {3, 0xa0, 0xbf};  // overlong below
+  if (lead == 0xed) return {3, 0x80, 0x9f};  // surrogates above
+  if (lead >= 0xe1 && lead <= 0xef) return {3, 0x80, 0xbf};
+  if (lead == 0xf0) return {4, 0x90, 0xbf};  // overlong below
+  if (lead == 0xf4) return {4, 0x80, 0x8f};  // past U+10FFFF above
+  if (lead >= 0xf1 && lead <= 0xf3) return {4, 0x80, 0xbf};
+  return {0, 0, 0};  // a continuation byte, C0, C1 or F5..FF
+}
+
+// Whether the count bytes at text[at] (count at most the rule's length, all
+// there) are what a valid sequence of that lead starts with.
+constexpr bool FollowsRule(std::string_view text, size_t at, size_t count, LeadRule rule) {
+  auto byte = [&](size_t i) { return static_cast<unsigned char>(text[at + i]); };
+  if (count >= 2 && (byte(1) < rule.low || byte(1) > rule.high)) return false;
+  for (size_t i = 2; i < count; ++i) {
+    if ((byte(i) & 0xc0) != 0x80) return false;
+  }
+  return true;
+}
+
+}  // namespace utf8_detail
+
 // The length of the valid UTF-8 sequence at text[at], or 0 when the byte there
 // does not begin one (or at is past the end).
 constexpr size_t ValidUtf8Length(std::string_view text, size_t at = 0) {
   if (at >= text.size()) return 0;
-  auto byte = [&](size_t i) { return static_cast<unsigned char>(text[at + i]); };
-  const unsigned char lead = byte(0);
-  if (lead < 0x80) return 1;
-  size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xbf;
-  if (lead >= 0xc2 && lead <= 0xdf) {
-    length = 2;
-  } else if (lead >= 0xe0 && lead <= 0xef) {
-    length = 3;
-    if (lead == 0xe0) low = 0xa0;   // overlong
-    if (lead == 0xed) high = 0x9f;  // surrogates
-  } else if (lead >= 0xf0 && lead <= 0xf4) {
-    length = 4;
-    if (lead == 0xf0) low = 0x90;   // overlong
-    if (lead == 0xf4) high = 0x8f;  // past U+10FFFF
-  } else {
-    return 0;  // a continuation byte, C0, C1 or F5..FF
-  }
-  if (text.size() - at < length) return 0;
-  if (byte(1) < low || byte(1) > high) return 0;
-  for (size_t i = 2; i < length; ++i) {
-    if ((byte(i) & 0xc0) != 0x80) return 0;
-  }
-  return length;
+  const utf8_detail::LeadRule rule = utf8_detail::RuleOfLead(static_cast<unsigned char>(text[at]));
+  if (rule.length == 0 || text.size() - at < rule.length) return 0;
+  return utf8_detail::FollowsRule(text, at, rule.length, rule) ? rule.length : 0;
+}
+
+// Whether the bytes from text[at] to the end begin a valid sequence that the
+// end cuts short: what a sample taken from a longer text may end with.
+constexpr bool IsCutUtf8Sequence(std::string_view text, size_t at = 0) {
+  if (at >= text.size()) return false;
+  const utf8_detail::LeadRule rule = utf8_detail::RuleOfLead(static_cast<unsigned char>(text[at]));
+  const size_t rest = text.size() - at;
+  return rest < rule.length && utf8_detail::FollowsRule(text, at, rest, rule);
 }
 
 // The byte length of the character at text[at]: its valid sequence, or 1 for

@@ -62,4 +62,30 @@ TEST(Utf8, ValidLengthIsZeroForABadByteAndPastTheEnd) {
   static_assert(IsValidUtf8("\xe2\x82\xac") && !IsValidUtf8("\xed\xa0\x80"));
 }
 
+// What a sample cut from a longer text may end with: the valid start of a
+// character, not a bad byte and not a whole character.
+TEST(Utf8, CutSequenceIsAValidStartThatTheEndStops) {
+  struct Case {
+    std::string text;
+    size_t at;
+    bool cut;
+  } cases[] = {
+      {"abc\xe2\x82", 3, true},
+      {"abc\xf0", 3, true},
+      {"\xf0\x9f\x98", 0, true},
+      {"\xc3", 0, true},
+      {"abc\xe0\x80", 3, false},   // E0 80 can begin only an overlong form
+      {"\xed\xa0", 0, false},      // a surrogate
+      {"\xf4\x90", 0, false},      // past U+10FFFF
+      {"\xf0\x9f\x28", 0, false},  // the third byte no continuation
+      {"\xe2\x82\xac", 0, false},  // whole
+      {"a", 0, false},
+      {"\x80", 0, false},
+      {"\xff", 0, false},
+      {"ab", 2, false},  // past the end
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(IsCutUtf8Sequence(c.text, c.at), c.cut) << testing::PrintToString(c.text);
+}
+
 }  // namespace
