@@ -7,7 +7,7 @@
 # AT-SPI as a screen reader reads it, offers Encrypt… for a file, a folder
 # and a mixed selection, and Decrypt… too for a container.
 . "$(dirname "$0")/lib.sh"
-for program in nautilus Xvfb xdotool dbus-run-session unshare pkg-config /usr/libexec/at-spi-bus-launcher; do
+for program in nautilus Xvfb xdotool dbus-run-session dbus-send unshare pkg-config /usr/libexec/at-spi-bus-launcher; do
     command -v "$program" >/dev/null || skip "$program is not installed"
 done
 /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || skip "python3-pyatspi is not installed"
@@ -39,63 +39,72 @@ mkdir -p "$files/folder"
 printf 'plain' >"$files/notes.txt"
 printf '0123456789x' >"$files/a.cs1"
 
-# The menu items of ours that Nautilus shows, once its context menu is
-# built through to its last item, Properties (within the seconds given).
-cat >"$scratch/items.py" <<'PY'
-import sys, time
+# One look at Nautilus through AT-SPI, by a fresh process each time: one
+# that keeps looking may keep a view of the tree from before Nautilus
+# filled it in. "menu": our items of its context menu once the menu is
+# built through to its last item, Properties. "selected NAME...": whether
+# the window lists the folder's three entries with exactly those selected.
+cat >"$scratch/look.py" <<'PY'
+import sys
 import pyatspi
-ours = {"Encrypt…", "Decrypt…"}
-deadline = time.monotonic() + float(sys.argv[1])
-def visible(obj, found):
+def walk(obj, visit, inside_selected=False):
     try:
+        inside_selected = visit(obj, inside_selected)
+        for child in obj:
+            walk(child, visit, inside_selected)
+    except Exception:
+        pass
+def nautilus(visit):
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is not None and app.name == "org.gnome.Nautilus":
+            walk(app, visit)
+if sys.argv[1] == "menu":
+    found = set()
+    def items(obj, inside):
         if obj.getRoleName() == "menu item" and obj.getState().contains(pyatspi.STATE_VISIBLE):
             found.add(obj.name)
-        for child in obj:
-            visible(child, found)
-    except Exception:
-        pass
-while time.monotonic() < deadline:
-    found = set()
-    for app in pyatspi.Registry.getDesktop(0):
-        if app is not None and app.name == "org.gnome.Nautilus":
-            visible(app, found)
-    if "Properties" in found:
-        print(" ".join(sorted(found & ours)) or "none")
-        sys.exit(0)
-    time.sleep(0.05)
-sys.exit(1)
-PY
-# Until Nautilus's window lists the folder's three entries with exactly
-# the named ones selected.
-cat >"$scratch/window.py" <<'PY'
-import sys, time
-import pyatspi
-deadline = time.monotonic() + 60  # a hang guard
-wanted = set(sys.argv[1:])
-# The view's cells hold the selection state; the cell of the name within.
-def cells(obj, listed, selected, inside_selected=False):
-    try:
-        if obj.getRoleName() == "table cell":
-            if obj.name in ("a.cs1", "folder", "notes.txt"):
-                listed.add(obj.name)
-                if inside_selected:
-                    selected.add(obj.name)
-            inside_selected = inside_selected or obj.getState().contains(pyatspi.STATE_SELECTED)
-        for child in obj:
-            cells(child, listed, selected, inside_selected)
-    except Exception:
-        pass
-while time.monotonic() < deadline:
+        return inside
+    nautilus(items)
+    if "Properties" not in found:
+        sys.exit(1)
+    print(" ".join(sorted(found & {"Encrypt…", "Decrypt…"})) or "none")
+else:
     listed, selected = set(), set()
-    for app in pyatspi.Registry.getDesktop(0):
-        if app is not None and app.name == "org.gnome.Nautilus":
-            cells(app, listed, selected)
-    if len(listed) == 3 and selected == wanted:
+    # The view's cells hold the selection state; the cell of the name within.
+    def cells(obj, inside):
+        if obj.getRoleName() != "table cell":
+            return inside
+        if obj.name in ("a.cs1", "folder", "notes.txt"):
+            listed.add(obj.name)
+            if inside:
+                selected.add(obj.name)
+        return inside or obj.getState().contains(pyatspi.STATE_SELECTED)
+    nautilus(cells)
+    if len(listed) == 3 and selected == set(sys.argv[2:]):
         sys.exit(0)
-    time.sleep(0.05)
-print("listed", sorted(listed), "selected", sorted(selected))
-sys.exit(1)
+    print("listed", sorted(listed), "selected", sorted(selected), file=sys.stderr)
+    sys.exit(1)
 PY
+
+# A session bus that starts no services: Nautilus then runs without the
+# GVfs daemons and Tracker's indexers, which would only load the machine
+# (GIO falls back to local files; search is off).
+mkdir -p "$scratch/no-services"
+cat >"$scratch/session.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=$scratch</listen>
+  <auth>EXTERNAL</auth>
+  <servicedir>$scratch/no-services</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
 
 # Each selection in a session of its own (D-Bus, the accessibility bus, an
 # X server), so that no Nautilus still quitting takes the next window over.
@@ -106,21 +115,45 @@ set -eu
 scratch=$1 case=$2
 shift 2
 /usr/libexec/at-spi-bus-launcher --launch-immediately &
+# GTK 4 asks for the accessibility bus once, as Nautilus starts: it must
+# answer by then (a hang guard of a minute).
+n=0
+until dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1; do
+    [ $n -lt 600 ] || { echo "no accessibility bus"; exit 1; }
+    sleep 0.1
+    n=$((n + 1))
+done
+# And its registry, which Nautilus joins as it starts: started by a first look.
+/usr/bin/python3 -c 'import pyatspi; pyatspi.Registry.getDesktop(0).childCount' ||
+    { echo "no accessibility registry"; exit 1; }
 exec 3>"$scratch/display-$case"
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 n=0
 while [ ! -s "$scratch/display-$case" ] && [ $n -lt 600 ]; do sleep 0.1; n=$((n + 1)); done
 DISPLAY=:$(cat "$scratch/display-$case")
-export DISPLAY GSETTINGS_BACKEND=memory GDK_BACKEND=x11
+export DISPLAY GSETTINGS_BACKEND=memory GDK_BACKEND=x11 GIO_USE_VFS=local GIO_USE_VOLUME_MONITOR=unix
 nautilus --new-window --select "$1" >"$scratch/nautilus-$case.log" 2>&1 &
 nautilus=$!
-/usr/bin/python3 "$scratch/window.py" "$(basename "$1")" || { echo "no Nautilus window with $1 selected"; exit 1; }
+# look_until SECONDS ARGUMENT...: look.py until it holds (SECONDS: a hang guard).
+look_until() {
+    end=$(($(date +%s) + $1))
+    shift
+    until /usr/bin/python3 "$scratch/look.py" "$@" 2>"$scratch/last-look"; do
+        [ "$(date +%s)" -lt "$end" ] || return 1
+        sleep 0.1
+    done
+}
+look_until 90 selected "$(basename "$1")" || {
+    echo "no Nautilus window with $1 selected: $(cat "$scratch/last-look"); the desktop holds:"
+    /usr/bin/python3 -c 'import pyatspi; print([a.name for a in pyatspi.Registry.getDesktop(0) if a is not None])'
+    exit 1
+}
 window=$(xdotool search --sync --pid "$nautilus" --onlyvisible --name files | head -n 1)
 if [ "$case" = mixed ]; then
     xdotool windowfocus --sync "$window"
     xdotool key ctrl+a
-    /usr/bin/python3 "$scratch/window.py" a.cs1 folder notes.txt || { echo "Ctrl+A did not select all"; exit 1; }
+    look_until 90 selected a.cs1 folder notes.txt || { echo "Ctrl+A did not select all"; exit 1; }
 fi
 # Keys go to the window with the focus: give it the focus again until the
 # menu is up (a hang guard of five tries).
@@ -128,7 +161,7 @@ items=none
 for try in 1 2 3 4 5; do
     xdotool windowfocus --sync "$window"
     xdotool key shift+F10
-    if items=$(/usr/bin/python3 "$scratch/items.py" 12); then break; fi
+    if items=$(look_until 20 menu); then break; fi
     items=failed
     xdotool key Escape
 done
@@ -141,8 +174,9 @@ SESSION
 run_case() {  # run_case NAME FILE: one session with FILE selected
     name=$1
     shift
-    timeout 240 $namespace sh -c 'mount --bind "$1" "$2" && shift 2 && exec dbus-run-session -- sh "$@"' sh \
-        "$scratch/extensions" "$system_folder" "$scratch/session.sh" "$scratch" "$name" "$@" \
+    timeout 240 $namespace sh -c \
+        'mount --bind "$1" "$2" && config=$3 && shift 3 && exec dbus-run-session --config-file="$config" -- sh "$@"' \
+        sh "$scratch/extensions" "$system_folder" "$scratch/session.conf" "$scratch/session.sh" "$scratch" "$name" "$@" \
         >"$scratch/session-$name.log" 2>&1 ||
         { cat "$scratch/session-$name.log" "$scratch/nautilus-$name.log" >&2; fail "the Nautilus session for $name failed"; }
 }
