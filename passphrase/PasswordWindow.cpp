@@ -93,7 +93,10 @@ PasswordWindow::PasswordWindow(const PassphraseRequest& request)
     const std::string shown = SelectionLine(request.files, frame.Width(), [](std::string_view text) {
       return be_plain_font->StringWidth(std::string(text).c_str());
     });
-    box->AddChild(new BStringView(frame, "file", shown.c_str(), B_FOLLOW_LEFT_RIGHT));
+    auto* fileLine = new BStringView(frame, "file", shown.c_str(), B_FOLLOW_LEFT_RIGHT);
+    // A window system whose line is wider than the kit's frame names more.
+    fileLine->SetTextChoices(SelectionLineChoices(request.files));
+    box->AddChild(fileLine);
   }
   BStringView* messageLine = nullptr;
   if (metrics.messageLine) {

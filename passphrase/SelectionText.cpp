@@ -40,3 +40,14 @@ std::string SelectionLine(const std::vector<std::string>& files, float maxWidth,
   }
   return line;
 }
+
+std::vector<std::string> SelectionLineChoices(const std::vector<std::string>& files) {
+  if (files.size() <= 1) return files;
+  std::vector<std::string> lines;
+  std::string line = FilesCount(files.size()) + ": ";
+  for (size_t i = 0; i < files.size(); ++i) {
+    line += (i == 0 ? "" : ", ") + files[i];
+    lines.push_back(i + 1 == files.size() ? line : line + kMore);
+  }
+  return {lines.rbegin(), lines.rend()};
+}

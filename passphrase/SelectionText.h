@@ -18,3 +18,10 @@ std::string SelectionTitle(const std::string& title, const std::vector<std::stri
 // not all fit (a first name too long on its own is elided in the middle).
 // None: empty.
 std::string SelectionLine(const std::vector<std::string>& files, float maxWidth, const TextMeasure& measure);
+
+// The lines a window system that measures with its own font may show in
+// place of SelectionLine's, most names first: one file's whole name; for
+// several, every name, then one fewer and ", …", down to the first name
+// alone. Where one of them fits a width, the first that does names at
+// least as many files as SelectionLine does there.
+std::vector<std::string> SelectionLineChoices(const std::vector<std::string>& files);

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/interface/BView.h"
 
@@ -18,11 +20,18 @@ class BStringView : public BView {
   // How many times SetText() was called.
   uint32 TextSerial() const { return fTextSerial; }
 
+  // Longer texts the line may show in place of Text(), most first, for a
+  // window system that measures its line with its own font: it shows the
+  // first that fits, else Text().
+  void SetTextChoices(std::vector<std::string> choices) { fTextChoices = std::move(choices); }
+  const std::vector<std::string>& TextChoices() const { return fTextChoices; }
+
   void SetEmphasis(TextEmphasis emphasis);
   TextEmphasis Emphasis() const { return fEmphasis; }
 
  private:
   std::string fText;
   uint32 fTextSerial = 0;
+  std::vector<std::string> fTextChoices;
   TextEmphasis fEmphasis = TextEmphasis::kNormal;
 };

@@ -27,6 +27,7 @@ void ReadKind(const BView& view, ViewSnapshot& shot) {
     shot.text = line->Text();
     shot.emphasis = line->Emphasis();
     shot.textSerial = line->TextSerial();
+    shot.textChoices = line->TextChoices();
   } else if (auto* entry = dynamic_cast<const BTextControl*>(&view)) {
     shot.kind = Kind::kTextEntry;
     shot.label = entry->Label();

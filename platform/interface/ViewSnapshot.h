@@ -54,6 +54,9 @@ struct ViewSnapshot {
   // A label's text; a status bar's text; an unmasked entry's text. Never a
   // masked entry's.
   std::string text;
+  // Labels: longer texts to show in place of text, most first; a window
+  // system that measures its own font shows the first that fits its line.
+  std::vector<std::string> textChoices;
   // Status bars: the texts right of the bar's line, trailing text first.
   std::string trailingText;
   std::string trailingLabel;

@@ -2,6 +2,7 @@
 // one unit of width per byte (so "…" counts 3).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,36 @@ TEST(SelectionTextTest, NameLineFitsTheWidth) {
     EXPECT_EQ(line, c.expected) << c.files.size() << " files in " << c.width;
     if (std::string(c.expected) != "3 files") {
       EXPECT_LE(Bytes(line), c.width) << line;
+    }
+  }
+}
+
+// The lines a window system with its own font picks from, most names first;
+// at every width the first that fits names no fewer files than the kit's line.
+TEST(SelectionTextTest, ChoicesGoFromEveryNameToTheFirst) {
+  const std::vector<std::string> three{"a.txt", "b.txt", "c.txt"};
+  EXPECT_EQ(SelectionLineChoices(three),
+            (std::vector<std::string>{"3 files: a.txt, b.txt, c.txt", "3 files: a.txt, b.txt, \u2026",
+                                      "3 files: a.txt, \u2026"}));
+  EXPECT_EQ(SelectionLineChoices({"a-very-long-name.txt"}), std::vector<std::string>{"a-very-long-name.txt"});
+  EXPECT_TRUE(SelectionLineChoices({}).empty());
+
+  const auto names = [](const std::string& line) {
+    return line.find(':') == std::string::npos ? 0 : std::count(line.begin(), line.end(), ',') + 1;
+  };
+  for (const std::vector<std::string>& files : {three, std::vector<std::string>{"a.txt", "b", "c.txt", "d"},
+                                                std::vector<std::string>(12, "long-name.txt")}) {
+    const std::vector<std::string> choices = SelectionLineChoices(files);
+    for (float width = 0; width <= 60; ++width) {
+      const auto fits = std::find_if(choices.begin(), choices.end(),
+                                     [&](const std::string& line) { return Bytes(line) <= width; });
+      if (fits == choices.end()) continue;
+      const std::string kits = SelectionLine(files, width, Bytes);
+      // ", …" counts as a name; a line without it names them all.
+      const auto named = [&](const std::string& line) {
+        return names(line) - (line.find("\u2026") == std::string::npos ? 0 : 1);
+      };
+      EXPECT_GE(named(*fits), named(kits)) << *fits << " | " << kits << " in " << width;
     }
   }
 }
