@@ -13,6 +13,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/interface-gtk/LsanOptions.h"
@@ -141,5 +142,78 @@ const Case kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Desktops, GtkLayoutTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A selection's name line names as many files as fit the line GTK gives it,
+// measured with GTK's font, not only those that fit the kit's frame: made
+// wider, the window names more of them, each line whole.
+TEST(GtkSelectionLineTest, AWiderWindowNamesMoreFiles) {
+  TempHome home(TempHome::CreateXdgDirectories::Yes);
+  const fs::path work = fs::path(home.Path()) / "work";
+  fs::create_directories(work);
+  std::vector<std::string> argv = {ENCRYPT_TOOL};
+  for (int i = 1; i <= 12; ++i) {
+    const std::string name = (i < 10 ? "a0" : "a") + std::to_string(i) + ".txt";
+    std::ofstream(work / name) << "tea\n";
+    argv.push_back(name);
+  }
+  const fs::path reportPath = fs::path(home.Path()) / "layout";
+  AccessibilityBus bus;
+  ASSERT_TRUE(bus.IsRunning());
+  XvfbServer x(1600, 1200);
+  ASSERT_TRUE(x.IsRunning());
+  std::map<std::string, std::string> env = bus.Environment();
+  env.insert({{"DISPLAY", x.Display()},
+              {"WAYLAND_DISPLAY", ""},
+              {"VAULTPAIR_WINDOW_SYSTEM", "gtk"},
+              {"VAULTPAIR_GTK_LAYOUT_REPORT", reportPath.string()},
+              {"GSETTINGS_BACKEND", "memory"},
+              {"LSAN_OPTIONS", LsanOptions()}});
+  // The names line of the last report, with how many files it names.
+  const auto namesLine = [&] {
+    for (const Report::Label& label : ReadReport(reportPath).labels)
+      if (label.text.rfind("12 files: ", 0) == 0) return label;
+    return Report::Label{};
+  };
+  const auto named = [](const Report::Label& label) {
+    size_t count = 0;
+    for (size_t at = label.text.find(".txt"); at != std::string::npos; at = label.text.find(".txt", at + 1))
+      ++count;
+    return count;
+  };
+  const std::string title = "Passphrase Entry - 12 files";
+  Report::Label narrow, wide;
+  ToolRun run(argv);
+  run.env = env;
+  run.workingDirectory = work.string();
+  run.timeout = std::chrono::seconds(120);
+  run.started = [&](pid_t) {
+    EXPECT_EQ(bus.Drive({"wait-text", title, "Okay"}, env), 0);
+    for (int look = 0; look < 3000 && (narrow = namesLine()).text.empty(); ++look)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::string window = x.FindWindow(title);
+    ASSERT_FALSE(window.empty());
+    std::string geometry;
+    x.Xdotool({"getwindowgeometry", "--shell", window}, &geometry);
+    const int height = std::stoi(geometry.substr(geometry.find("HEIGHT=") + 7));
+    ASSERT_EQ(x.Xdotool({"windowsize", window, "1500", std::to_string(height)}), 0);
+    // Each allocation rewrites the report: until the line names more.
+    for (int look = 0; look < 3000 && named(wide = namesLine()) <= named(narrow); ++look)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(bus.Drive({"press", title, "Cancel"}, env), 0);
+  };
+  const ToolResult result = RunTool(run);
+  EXPECT_EQ(result.exitCode, 3) << result.err;
+  ASSERT_GE(named(narrow), 2u) << narrow.text;
+  EXPECT_GT(named(wide), named(narrow)) << narrow.text << " | " << wide.text;
+  for (const Report::Label& line : {narrow, wide}) {
+    SCOPED_TRACE(line.text + " at " + line.geometry);
+    EXPECT_FALSE(line.ellipsized);
+    EXPECT_TRUE(line.inside);
+    const std::string more = ", \u2026";  // more files than the line names
+    EXPECT_TRUE(named(line) == 12 ||
+                (line.text.size() > more.size() &&
+                 line.text.compare(line.text.size() - more.size(), more.size(), more) == 0));
+  }
+}
 
 }  // namespace

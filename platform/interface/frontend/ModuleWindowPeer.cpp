@@ -16,7 +16,10 @@ namespace {
 // UTF-8 in it shows escaped, as the other window systems show it.
 WindowSnapshot AsShown(WindowSnapshot snapshot) {
   for (ViewSnapshot& view : snapshot.views) {
-    if (view.kind == ViewSnapshot::Kind::kLabel) view.text = EscapeForTerminal(view.text);
+    if (view.kind == ViewSnapshot::Kind::kLabel) {
+      view.text = EscapeForTerminal(view.text);
+      for (std::string& choice : view.textChoices) choice = EscapeForTerminal(choice);
+    }
     if (view.kind != ViewSnapshot::Kind::kStatusBar) continue;
     for (std::string* line : {&view.label, &view.text, &view.trailingText, &view.trailingLabel})
       *line = EscapeForTerminal(*line);

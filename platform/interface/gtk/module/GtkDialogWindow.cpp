@@ -274,6 +274,31 @@ std::vector<std::vector<int>> Rows(const WindowSnapshot& snapshot) {
   return rows;
 }
 
+// The kit's longer texts for a line (a selection's names), and its own.
+struct LineChoices {
+  std::string text;
+  std::vector<std::string> choices;
+};
+
+// The first of the longer texts that fits the width GTK gave the line,
+// measured with the label's own font (the kit fitted its text to its own
+// frame); else the kit's text, which GTK shortens if even that is too long.
+void ShowFittingChoice(GtkWidget* label, GdkRectangle* allocation, gpointer data) {
+  const auto& line = *static_cast<const LineChoices*>(data);
+  const std::string* shown = &line.text;
+  for (const std::string& choice : line.choices) {
+    PangoLayout* layout = gtk_widget_create_pango_layout(label, choice.c_str());
+    int width = 0;
+    pango_layout_get_pixel_size(layout, &width, nullptr);
+    g_object_unref(layout);
+    if (width <= allocation->width) {
+      shown = &choice;
+      break;
+    }
+  }
+  if (*shown != gtk_label_get_text(GTK_LABEL(label))) gtk_label_set_text(GTK_LABEL(label), shown->c_str());
+}
+
 void BuildLabel(Widgets& w, const ViewSnapshot& view) {
   w.label = NewLabel(view.text);
   w.shownText = view.text;
@@ -282,6 +307,14 @@ void BuildLabel(Widgets& w, const ViewSnapshot& view) {
   // name stays in the label's text (and so for a screen reader).
   gtk_label_set_ellipsize(GTK_LABEL(w.label), PANGO_ELLIPSIZE_MIDDLE);
   gtk_label_set_width_chars(GTK_LABEL(w.label), kEntryWidthChars);
+  if (!view.textChoices.empty()) {
+    // The line asks no more room for a longer text than for the kit's.
+    const int chars = static_cast<int>(g_utf8_strlen(view.text.c_str(), -1));
+    gtk_label_set_max_width_chars(GTK_LABEL(w.label), std::max(kEntryWidthChars, chars));
+    g_signal_connect_data(
+        w.label, "size-allocate", G_CALLBACK(ShowFittingChoice), new LineChoices{view.text, view.textChoices},
+        +[](gpointer data, GClosure*) { delete static_cast<LineChoices*>(data); }, GConnectFlags(0));
+  }
   gtk_label_set_selectable(GTK_LABEL(w.label), FALSE);
   gtk_widget_set_hexpand(w.label, TRUE);
   // The icon only repeats what the line says: a screen reader passes it over.
