@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -20,6 +21,7 @@
 #include "platform/app/LaunchHelpText.h"
 #include "platform/app/LooperState.h"
 #include "platform/app/ProcessLaunch.h"
+#include "platform/app/QuitSignalRecord.h"
 #include "platform/support/Translation.h"
 
 BApplication* be_app = nullptr;
@@ -27,20 +29,11 @@ BApplication* be_app = nullptr;
 namespace {
 
 constexpr int kQuitSignals[] = {SIGINT, SIGTERM, SIGHUP};
-int gSignalPipe[2] = {-1, -1};
-std::atomic<int> gQuitSignal{0};
-static_assert(std::atomic<int>::is_always_lock_free, "stored from a signal handler");
 
-// Records the signal and writes one byte: everything else happens on the
-// forwarding thread.
-void OnQuitSignal(int signal) {
-  int expected = 0;
-  gQuitSignal.compare_exchange_strong(expected, signal);
-  int saved = errno;
-  char byte = 1;
-  [[maybe_unused]] ssize_t n = ::write(gSignalPipe[1], &byte, 1);
-  errno = saved;
-}
+// For a thread that does not hold the signals (one made before the
+// application without HoldQuitSignals()): records it, which wakes the
+// signal thread.
+void OnQuitSignal(int signal) { RecordQuitSignal(signal); }
 
 std::string Basename(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -75,6 +68,7 @@ struct BApplication::AppState {
   bool ownsSignals = false;
   struct sigaction previous[3] = {};
   struct sigaction previousPipe = {};
+  int signalFd = -1;
   int stopPipe[2] = {-1, -1};
   std::thread signalThread;
   std::mutex runMutex;
@@ -182,8 +176,9 @@ void BApplication::PostLaunchRefs() {
   PostMessage(&refs);
 }
 
-// Quit signals reach the loop as B_QUIT_REQUESTED through a self-pipe and a
-// small thread, so that no work happens inside the signal handler.
+// Quit signals reach the loop as B_QUIT_REQUESTED from a small thread that
+// reads them from a signalfd: they are held on every thread, so no handler
+// runs and none can be lost on a thread slow to run one.
 namespace {
 
 // False, with nothing started, where the system gives no more threads.
@@ -197,15 +192,26 @@ bool StartThread(std::thread* thread, Body body) {
   }
 }
 
+sigset_t QuitSignalSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : kQuitSignals) sigaddset(&set, signal);
+  return set;
+}
+
 }  // namespace
 
 void BApplication::InstallQuitSignals() {
-  if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  // Threads this one makes from now on hold them too.
+  HoldQuitSignals();
+  const sigset_t set = QuitSignalSet();
+  if (!PrepareQuitSignalFd()) return ReleaseQuitSignals();
+  fApp->signalFd = ::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+  if (fApp->signalFd < 0) return ReleaseQuitSignals();
   if (::pipe2(fApp->stopPipe, O_CLOEXEC) != 0) {
-    ::close(gSignalPipe[0]);
-    ::close(gSignalPipe[1]);
-    gSignalPipe[0] = gSignalPipe[1] = -1;
-    return;
+    ::close(fApp->signalFd);
+    fApp->signalFd = -1;
+    return ReleaseQuitSignals();
   }
   fApp->ownsSignals = true;
   struct sigaction action = {};
@@ -217,19 +223,27 @@ void BApplication::InstallQuitSignals() {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGPIPE, &ignore, &fApp->previousPipe);
-  int signalFd = gSignalPipe[0], stopFd = fApp->stopPipe[0];
+  const int signalFd = fApp->signalFd, stopFd = fApp->stopPipe[0];
   const bool started = StartThread(&fApp->signalThread, [this, signalFd, stopFd] {
-    pollfd fds[2] = {{signalFd, POLLIN, 0}, {stopFd, POLLIN, 0}};
+    // The quit descriptor is readable once a signal is recorded, also by the
+    // fallback handler; it stays so, hence watched only until then.
+    pollfd fds[3] = {{signalFd, POLLIN, 0}, {stopFd, POLLIN, 0}, {quit_signal_fd(), POLLIN, 0}};
+    bool posted = false;
     for (;;) {
-      if (::poll(fds, 2, -1) < 0) {
+      if (::poll(fds, posted ? 2 : 3, -1) < 0) {
         if (errno == EINTR) continue;
         return;
       }
       if (fds[1].revents != 0) return;
-      if (fds[0].revents & POLLIN) {
-        char bytes[16];
-        while (::read(signalFd, bytes, sizeof bytes) > 0) {
-        }
+      bool arrived = false;
+      signalfd_siginfo info;
+      while (::read(signalFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+        RecordQuitSignal(static_cast<int>(info.ssi_signo));
+        arrived = true;
+      }
+      if (!posted && (fds[2].revents & POLLIN)) arrived = true;
+      if (arrived) {
+        posted = true;
         PostMessage(B_QUIT_REQUESTED);
       }
     }
@@ -239,18 +253,28 @@ void BApplication::InstallQuitSignals() {
   if (!started) RemoveQuitSignals();
 }
 
+// Lets the signals through again on this thread, where nothing could be set
+// up to take them: their default action ends the process with 128 + N.
+void BApplication::ReleaseQuitSignals() {
+  const sigset_t set = QuitSignalSet();
+  ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
 void BApplication::RemoveQuitSignals() {
   if (!fApp->ownsSignals) return;
+  const bool running = fApp->signalThread.joinable();
   for (int i = 0; i < 3; ++i) ::sigaction(kQuitSignals[i], &fApp->previous[i], nullptr);
   ::sigaction(SIGPIPE, &fApp->previousPipe, nullptr);
   // Closing the write end wakes the thread (its poll sees the hang-up): a
   // write there could fail or be cut short, and the join would wait forever.
   ::close(fApp->stopPipe[1]);
-  if (fApp->signalThread.joinable()) fApp->signalThread.join();
-  for (int fd : {gSignalPipe[0], gSignalPipe[1], fApp->stopPipe[0]}) ::close(fd);
-  fApp->stopPipe[0] = fApp->stopPipe[1] = -1;
-  gSignalPipe[0] = gSignalPipe[1] = -1;
+  if (running) fApp->signalThread.join();
+  for (int fd : {fApp->signalFd, fApp->stopPipe[0]}) ::close(fd);
+  fApp->stopPipe[0] = fApp->stopPipe[1] = fApp->signalFd = -1;
   fApp->ownsSignals = false;
+  // Held from here to the exit, after the thread that took them is gone: a
+  // late one is left pending, and the run keeps the status it ended with.
+  if (!running) ReleaseQuitSignals();
 }
 
 BApplication::~BApplication() {
@@ -315,8 +339,6 @@ void BApplication::DispatchMessage(BMessage* message, BHandler* handler) {
   }
   BLooper::DispatchMessage(message, handler);
 }
-
-int quit_signal_received() { return gQuitSignal.load(); }
 
 const char* BApplication::Signature() const { return fApp->signature.c_str(); }
 const LaunchRequest& BApplication::Launch() const { return fApp->launch; }

@@ -4,7 +4,8 @@
 // first BApplication of a process turns the file arguments of the launch
 // (paths or file:// URIs) into one B_REFS_RECEIVED message whose "refs" field
 // lists them in order, delivered to RefsReceived() once Run() starts. SIGINT,
-// SIGTERM and SIGHUP become B_QUIT_REQUESTED; SIGPIPE is ignored, so that a
+// SIGTERM and SIGHUP become B_QUIT_REQUESTED (see QuitSignal.h: the program
+// holds them from the start of main()); SIGPIPE is ignored, so that a
 // write to a reader that went away fails instead of ending the process before
 // it can clean up. "--help", "--version" and a usage error end the launch:
 // Run() answers them (standard output, or standard error for a usage error)
@@ -60,6 +61,7 @@ class BApplication : public BLooper {
   bool AnswerLaunch();
   void InstallQuitSignals();
   void RemoveQuitSignals();
+  void ReleaseQuitSignals();
   std::unique_ptr<AppState> fApp;
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include "platform/app/LaunchArguments.h"
 #include "platform/app/LaunchHelpText.h"
 #include "platform/app/ProcessLaunch.h"
+#include "platform/app/QuitSignal.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -113,23 +115,20 @@ TEST(ApplicationTest, QuitFromAnotherThreadWaitsForRunToReturn) {
 class QuitSignalTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(QuitSignalTest, SignalBecomesAQuitRequest) {
-#if defined(__SANITIZE_THREAD__)
-  // ThreadSanitizer defers asynchronous signals to points of its own choosing,
-  // and a loop asleep in its condition variable never reaches one here. The
-  // plain and AddressSanitizer runs cover this path.
-  GTEST_SKIP() << "signals are deferred under ThreadSanitizer";
-#endif
   OverrideLaunchArguments({"tool"});
   TestApplication app;
-  // Aimed at the thread in Run(), so the signal cannot land on the
-  // signalling thread as it ends.
-  pthread_t runThread = ::pthread_self();
+  // To the process, as kill(1) and a terminal send it: every thread holds
+  // it, and the application's signal thread takes it. ThreadSanitizer, which
+  // defers a handler to points of its own choosing, has none to defer here.
   std::thread signaller([&] {
     while (!app.ready) std::this_thread::yield();
-    ::pthread_kill(runThread, GetParam());
+    ::kill(::getpid(), GetParam());
   });
   app.Run();
   signaller.join();
+  EXPECT_EQ(quit_signal_received(), GetParam());
+  // The descriptor a stalled read waits on says so as well, and stays so.
+  EXPECT_FALSE(WaitUnlessQuit(quit_signal_fd(), POLLIN));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, QuitSignalTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <future>
@@ -75,7 +76,7 @@ TEST_F(FltkAlertTest, AQuitSignalClosesTheAlert) {
   BApplication application("application/x-vnd.VaultPair-alert-test");
   const std::string window = Show(Content({"Stop", "Go on"}));
   ASSERT_FALSE(window.empty());
-  ASSERT_EQ(::raise(SIGTERM), 0);
+  ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);  // to the process: every thread holds it
   EXPECT_EQ(Answer(), 1);
   EXPECT_EQ(quit_signal_received(), SIGTERM);
   EXPECT_TRUE(TestDisplay().FindWindow("VaultPair alert test", 0).empty()) << "the alert stayed up";

@@ -89,8 +89,10 @@ int RunAlert(std::vector<const char*> buttons) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  UseChosenWindowSystem();
   std::string mode = argc > 1 ? argv[1] : "";
+  // As the tools do, before any thread, when an application takes them.
+  if (mode == "app-password" || mode == "app-alert") HoldQuitSignals();
+  UseChosenWindowSystem();
   // As in the tools, the application comes first, the window system later.
   std::unique_ptr<BApplication> application;
   if (mode == "app-password" || mode == "app-alert")

@@ -11,7 +11,6 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -390,10 +389,10 @@ TEST_F(JobSafetyTest, AQuitSignalMidJobLeavesTheInputAndNoOutput) {
       PausedRun<ToolOutcome> run(fifo);
       run.Start([&] { return RunProgram(tool, {(work_ / input).string()}, Answer(kPassphrase, true)); });
       ASSERT_TRUE(run.At());
-      // To the job's own thread (the main one), held in the pause: its handler
-      // then runs before the pause can end, so the job surely sees it.
-      ASSERT_EQ(::syscall(SYS_tgkill, pid.load(), pid.load(), signal), 0);
-      ToolOutcome outcome = run.Finish();
+      // To the process, as kill(1) sends it; the pause ends only by it, so
+      // the job surely sees it when it goes on.
+      ASSERT_EQ(::kill(pid.load(), signal), 0);
+      ToolOutcome outcome = run.Wait();
       onStart_ = nullptr;
       extraEnv_.erase("VAULTPAIR_PAUSE");
 

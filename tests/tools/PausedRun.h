@@ -5,6 +5,8 @@
 // waits for its end. A job that passes the point again (each file of a
 // selection) waits there for the next At(); call it only once something shows
 // the job has left the point before, or the new writer may keep it there.
+// Wait() waits for the end without letting it go: for a job that a quit
+// signal, which also ends a pause, is to take from the point.
 #pragma once
 
 #include <fcntl.h>
@@ -56,6 +58,10 @@ class PausedRun {
 
   Outcome Finish() {
     Release();
+    return Wait();
+  }
+
+  Outcome Wait() {
     if (fThread.joinable()) fThread.join();
     return fOutcome;
   }

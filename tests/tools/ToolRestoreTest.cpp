@@ -325,8 +325,9 @@ TEST_F(ToolRestoreTest, AQuitSignalBeforeThePublishLeavesNoPartFolder) {
   ASSERT_EQ(names.size(), 2u);  // the container and the part folder, hidden
   EXPECT_EQ(names[0].rfind(".vaultpair-", 0), 0u) << names[0];
   EXPECT_TRUE(fs::is_directory(work_ / names[0]));
+  // The signal ends the pause itself: the job surely sees it when it goes on.
   ASSERT_EQ(::kill(pid, SIGTERM), 0);
-  ToolOutcome outcome = run.Finish();
+  ToolOutcome outcome = run.Wait();
   onStart_ = nullptr;
   EXPECT_EQ(outcome.run.exitCode, 128 + SIGTERM) << outcome.Describe();
   EXPECT_EQ(Entries(work_), (std::vector<std::string>{"F.tar.cs1"}));

@@ -31,20 +31,14 @@ std::string Reason(int error) {
 }
 
 // One byte, waiting on the descriptor first: a FIFO opened without blocking
-// reads as ended until its writer has come. A quit signal's handler only
-// sets a flag, and may run on another thread: the wait looks at it now and
-// then. 1, 0 at the end, -1 with errno set (EINTR for a quit signal).
+// reads as ended until its writer has come. The wait also ends when a quit
+// signal comes. 1, 0 at the end, -1 with errno set (EINTR for a quit signal).
 ssize_t ReadByte(int fd, char* byte) {
-  constexpr int kQuitSignalLookMs = 30;
   for (;;) {
-    if (quit_signal_received() != 0) {
+    if (!WaitUnlessQuit(fd, POLLIN)) {
       errno = EINTR;
       return -1;
     }
-    pollfd wait = {fd, POLLIN, 0};
-    const int ready = ::poll(&wait, 1, kQuitSignalLookMs);
-    if (ready < 0 && errno != EINTR) return -1;
-    if (ready <= 0) continue;
     ssize_t n = ::read(fd, byte, 1);
     if (n >= 0) return n;
     if (errno != EINTR && errno != EAGAIN) return -1;

@@ -3,11 +3,14 @@
 #if VAULTPAIR_TEST_SEAMS
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/app/QuitSignal.h"
 
 void PauseAt(const char* point) {
   const char* setting = std::getenv("VAULTPAIR_PAUSE");
@@ -16,7 +19,9 @@ void PauseAt(const char* point) {
   if (std::strncmp(setting, point, length) != 0 || setting[length] != ':') return;
   int fd = ::open(setting + length + 1, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return;
-  for (;;) {
+  // Until the writer closes its end, or a quit signal comes: a test can then
+  // send one here and know the job sees it once it goes on.
+  while (WaitUnlessQuit(fd, POLLIN)) {
     char byte;
     ssize_t n = ::read(fd, &byte, 1);
     if (n == 0 || (n < 0 && errno != EINTR)) break;

@@ -6,7 +6,8 @@
 //
 // At <point> the job opens <fifo> for reading, which blocks until the test
 // opens it for writing (the test then knows the job is there), and reads
-// until the test closes it. The points: "asked" (the passphrase window has
+// until the test closes it or a quit signal comes (a signal sent there is
+// surely seen when the job goes on). The points: "asked" (the passphrase window has
 // been answered, the input is not open yet), "enciphered" (all of the input is
 // read and the output written, before it is flushed and takes its name), "published" (the
 // output has its name, before the input goes to the Trash), "alert" (the job's

@@ -2,6 +2,7 @@
 // process_refs() when a file manager loads it as an add-on.
 #include "platform/app/LaunchArguments.h"
 #include "platform/app/ProcessLaunch.h"
+#include "platform/app/QuitSignal.h"
 #include "platform/interface/choice/WindowSystemChoice.h"
 #include "platform/support/Translation.h"
 #include "tools/common/AddonEntry.h"
@@ -9,7 +10,8 @@
 #include "tools/decrypt/Decrypt.h"
 
 int main(int argc, char** argv) {
-  UseUserLocale();  // a file manager that loads the add-on has done this for itself
+  HoldQuitSignals();  // before any thread, so that every one inherits it
+  UseUserLocale();    // a file manager that loads the add-on has done this for itself
   UseProgramArguments(argc, argv);
   UseChosenWindowSystem();
   ToolApplication application(kDecryptJob);

@@ -1,6 +1,7 @@
 #include "platform/interface/fltk/DesktopTheme.h"
 
 #include <glib.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -26,9 +27,19 @@ std::string GnomeInterfaceSetting(const char* key) {
   const gchar* argv[] = {kGsettings, "get", kGnomeInterface, key, nullptr};
   gchar* out = nullptr;
   gint status = 0;
+  // The tool holds its quit signals on every thread; a program it starts
+  // must not inherit that mask.
+  const GSpawnChildSetupFunc letQuitSignalsThrough = [](gpointer) {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  };
   if (!g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr,
-                    GSpawnFlags(G_SPAWN_STDERR_TO_DEV_NULL | G_SPAWN_CLOEXEC_PIPES), nullptr, nullptr, &out,
-                    nullptr, &status, nullptr))
+                    GSpawnFlags(G_SPAWN_STDERR_TO_DEV_NULL | G_SPAWN_CLOEXEC_PIPES), letQuitSignalsThrough,
+                    nullptr, &out, nullptr, &status, nullptr))
     return {};
   std::string value = out != nullptr ? out : "";
   g_free(out);

@@ -274,7 +274,8 @@ int32 RunFltkAlert(FltkUiThread& ui, const FltkAlertContent& content,
     return answer->choice;
   }
   std::unique_lock lock(answer->lock);
-  // A signal handler can only set a flag: the wait looks at it now and then.
+  // A quit signal is a record the signal thread sets, also before the alert
+  // was up: the wait looks at it now and then.
   bool closing = false;
   while (!answer->answered.wait_for(lock, std::chrono::duration<double>(kQuitSignalLook),
                                     [&] { return answer->choice >= 0; })) {

@@ -14,7 +14,9 @@
 // default action ends or stops the process. Raw mode returns when a stopped
 // process is continued (SIGCONT, or the end of the SIGTSTP handler, which
 // also covers a stop the kernel dropped); that and SIGWINCH wake the reader
-// to draw again.
+// to draw again. Where an application holds SIGINT, SIGTERM and SIGHUP
+// (platform/app/QuitSignal.h), the handler never runs for those three: the
+// quit path closes the dialog, which erases it and restores the mode.
 #pragma once
 
 #include <termios.h>

@@ -203,9 +203,10 @@ void Apply(const TerminalAction& action, const ViewSnapshot* view, BWindow* wind
       break;
     case Kind::Interrupt:
       // Ctrl-C in raw mode is a byte: make it the signal it would have been.
-      // Raised on this thread, the one that draws, so that the handler's
-      // erasing cannot fall in the middle of a drawing.
-      ::raise(SIGINT);
+      // Where no application holds it, raised on this thread, the one that
+      // draws, so that the handler's erasing cannot fall in the middle of a
+      // drawing.
+      RaiseQuitSignal(SIGINT);
       break;
     case Kind::Enter:
     case Kind::None:
@@ -556,11 +557,12 @@ int32 TerminalWindowSystem::RunAlert(const BAlert& alert) {
   int32 choice;
   {
     std::unique_lock lock(fLock);
-    // A quit signal closes the alert as its last button. Its handler can only
-    // set a flag, so the wait looks at it now and then.
-    while (!fChanged.wait_for(lock, kQuitSignalLook,
-                              [&] { return screen.alertChoice.has_value() || fStopping; })) {
-      if (quit_signal_received() != 0) break;
+    // A quit signal closes the alert as its last button, also one that came
+    // before it was up: the signal thread only records it, so the wait looks
+    // at the record first and then now and then.
+    while (quit_signal_received() == 0 && !fChanged.wait_for(lock, kQuitSignalLook, [&] {
+      return screen.alertChoice.has_value() || fStopping;
+    })) {
     }
     choice = screen.alertChoice.value_or(-1);
     if (choice < 0) choice = lastButton;
@@ -771,7 +773,7 @@ bool TerminalWindowSystem::HandleKey(const TerminalKey& key) {
 void TerminalWindowSystem::AnswerAlert(Screen& alert, const TerminalAction& action) {
   if (action.kind == TerminalAction::Kind::Interrupt) {
     // The quit signal closes the alert too (as its last button).
-    ::raise(SIGINT);
+    RaiseQuitSignal(SIGINT);
     alert.alertChoice = -1;
     fChanged.notify_all();
     return;

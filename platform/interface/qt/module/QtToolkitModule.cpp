@@ -225,7 +225,8 @@ class Toolkit final : public frontend::Toolkit {
       box->open();
     });
     std::unique_lock lock(answer->lock);
-    // A signal handler can only set a flag: the wait looks at it now and then.
+    // A quit signal is a record the signal thread sets, also before the alert
+    // was up: the wait looks at it now and then.
     bool closing = false;
     while (!answer->answered.wait_for(lock, kQuitSignalLook, [&] { return answer->done; })) {
       if (closing || !host.QuitRequested()) continue;
