@@ -56,6 +56,9 @@ class BFile : public BNode {
   bool IsWritable() const;
 
   [[nodiscard]] ssize_t Read(void* buffer, size_t size);
+  // The descriptor, to wait on with poll(2) for a pipe or terminal that may
+  // stall; reading and writing go through the calls here. -1 when unset.
+  int PollDescriptor() const { return Descriptor(); }
   [[nodiscard]] ssize_t Write(const void* buffer, size_t size);
   [[nodiscard]] ssize_t ReadAt(off_t location, void* buffer, size_t size);
   // With B_OPEN_AT_END the system appends whatever the location (pwrite(2)).

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
@@ -177,6 +178,64 @@ TEST_F(ToolScriptingTest, AQuitSignalEndsTheWaitForAPassphrase) {
       ::close(writer);
       EXPECT_EQ(result.exitCode, 128 + signal) << result.err;
       EXPECT_FALSE(result.timedOut);
+      EXPECT_EQ(Entries(work_), (std::vector<std::string>{"notes.txt"}));
+    }
+  }
+}
+
+// A quit signal ends a wait for standard input that stalls: inside the start
+// decrypt buffers to judge the passphrase, and in the stream after it (and
+// after the passphrase was read): 128 + N, nothing written.
+TEST_F(ToolScriptingTest, AQuitSignalEndsAStalledStandardInput) {
+  const fs::path fifo = root_ / "input-fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string plain(200 << 10, 'p');
+  const std::string container = tool_check::Encipher(plain, "correct horse", "0123456789");
+  struct Case {
+    const char* tool;
+    size_t bytes;  // written before the stall
+  } cases[] = {
+      {DECRYPT_TOOL, 100},        // within the start
+      {DECRYPT_TOOL, 150 << 10},  // after it, in the stream
+      {ENCRYPT_TOOL, 1},          // one byte: that it is taken shows the tool runs
+      {ENCRYPT_TOOL, 150 << 10},  // in the stream
+  };
+  for (const Case& c : cases) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+      SCOPED_TRACE(std::string(c.tool) + " after " + std::to_string(c.bytes) + " bytes, signal " +
+                   std::to_string(signal));
+      const bool decrypt = std::string(c.tool) == DECRYPT_TOOL;
+      const std::string bytes = (decrypt ? container : plain).substr(0, c.bytes);
+      int writer = -1;
+      std::thread feeder;
+      ToolRun run({"/bin/sh", "-c", "exec \"$0\" --batch --passphrase-file \"$1\" -o out - <\"$2\"", c.tool,
+                   PassFile(), fifo.string()});
+      run.env = {{"HOME", home_.string()}, {"DISPLAY", ""}, {"VAULTPAIR_WINDOW_SYSTEM", ""}};
+      run.workingDirectory = work_.string();
+      run.timeout = std::chrono::seconds(60);  // a hang guard: unheard, the tool would wait for ever
+      run.started = [&](pid_t pid) {
+        writer = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+        if (writer < 0) return;
+        // More than a pipe holds: written as the tool reads it.
+        feeder = std::thread([&] {
+          for (size_t done = 0; done < bytes.size();) {
+            const ssize_t n = ::write(writer, bytes.data() + done, bytes.size() - done);
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+          }
+        });
+        feeder.join();
+        // Every byte taken: the tool now waits for more, which never comes.
+        int queued = 1;
+        while (::ioctl(writer, FIONREAD, &queued) == 0 && queued > 0) std::this_thread::yield();
+        ::kill(pid, signal);
+      };
+      const ToolResult result = RunTool(run);
+      ASSERT_GE(writer, 0);
+      ::close(writer);
+      EXPECT_EQ(result.exitCode, 128 + signal) << result.err;
+      EXPECT_FALSE(result.timedOut);
+      EXPECT_EQ(result.err, "");
       EXPECT_EQ(Entries(work_), (std::vector<std::string>{"notes.txt"}));
     }
   }

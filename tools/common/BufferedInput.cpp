@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "platform/storage/BFile.h"
+#include "tools/common/InputRead.h"
 
 BufferedInput& BufferedInput::StandardInput(size_t limit) {
   static BufferedInput input(STDIN_FILENO, limit);
@@ -16,7 +17,8 @@ status_t BufferedInput::Fill() {
   fStatus = input.SetToDescriptor(fFd, B_READ_ONLY);
   if (fStatus != B_OK) return fStatus;
   fStart.Resize(fLimit);
-  const ssize_t got = input.Read(fStart.Data(), fLimit);  // carries on over short reads
+  // Carries on over short reads; a quit signal ends a pipe's stall.
+  const ssize_t got = ReadInput(input, fStart.Data(), fLimit, InputMayStall(input));
   if (got < 0) {
     fStart.Clear();
     fStatus = static_cast<status_t>(got);

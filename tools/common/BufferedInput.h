@@ -20,7 +20,8 @@ class BufferedInput {
   BufferedInput(const BufferedInput&) = delete;
   BufferedInput& operator=(const BufferedInput&) = delete;
 
-  // Reads the start the first time; after that, the first time's result.
+  // Reads the start the first time; after that, the first time's result. A
+  // quit signal while it waits gives B_FROM_POSIX_ERROR(EINTR).
   status_t Fill();
   const uint8_t* Data() const { return reinterpret_cast<const uint8_t*>(fStart.Data()); }
   size_t Size() const { return fStart.Size(); }

@@ -19,6 +19,7 @@
 #include "platform/support/Errors.h"
 #include "platform/support/SecretBuffer.h"
 #include "progress/JobProgress.h"
+#include "tools/common/InputRead.h"
 
 namespace {
 
@@ -80,7 +81,11 @@ class ChunkMemory {
 class Pipeline {
  public:
   Pipeline(BFile& input, BFile& output, size_t chunkSize)
-      : fInput(input), fOutput(output), fChunkSize(chunkSize), fBytes(kChunksInFlight * chunkSize) {}
+      : fInput(input),
+        fOutput(output),
+        fChunkSize(chunkSize),
+        fBytes(kChunksInFlight * chunkSize),
+        fMayStall(InputMayStall(input)) {}
 
   ~Pipeline() {
     Fail(StreamEnd::kStopped, B_OK);  // no-op after a normal end: the threads are gone
@@ -158,6 +163,7 @@ class Pipeline {
   BFile& fOutput;
   const size_t fChunkSize;
   ChunkMemory fBytes;
+  const bool fMayStall;  // a pipe or terminal: each read waits for data or a quit signal
 
   std::mutex fMutex;
   Waiter fChunkRead;       // the cipher stage waits for a chunk to encipher
@@ -194,13 +200,14 @@ void Pipeline::ReadLoop() {
     if (fAborted) return;
     uint64_t chunk = fRead;
     lock.unlock();
-    ssize_t n = fInput.Read(Slot(chunk), fChunkSize);  // carries on over short reads
+    ssize_t n = ReadInput(fInput, Slot(chunk), fChunkSize, fMayStall);  // carries on over short reads
     lock.lock();
     size_t& touched = fTouched[chunk % kChunksInFlight];
     // A read that failed part way may still have left bytes in the slot.
     touched = n < 0 ? fChunkSize : std::max(touched, static_cast<size_t>(n));
     if (n < 0) {
       lock.unlock();
+      if (quit_signal_received() != 0) return Fail(StreamEnd::kStopped, B_OK);
       return Fail(StreamEnd::kReadFailed, static_cast<status_t>(n));
     }
     if (n == 0) {
@@ -292,15 +299,17 @@ StreamResult RunOnThisThread(BFile& input, BFile& output, Rc4State& rc4, JobProg
   size_t touched = 0;
   off_t offset = output.Position();
   StreamResult result{StreamEnd::kComplete, B_OK};
+  const bool mayStall = InputMayStall(input);
   for (;;) {
     if (progress.Cancelled() || quit_signal_received() != 0) {
       result = {StreamEnd::kStopped, B_OK};
       break;
     }
-    ssize_t n = input.Read(chunk.Data(), chunkSize);
+    ssize_t n = ReadInput(input, chunk.Data(), chunkSize, mayStall);
     touched = n < 0 ? chunkSize : std::max(touched, static_cast<size_t>(n));
     if (n < 0) {
-      result = {StreamEnd::kReadFailed, static_cast<status_t>(n)};
+      result = {quit_signal_received() != 0 ? StreamEnd::kStopped : StreamEnd::kReadFailed,
+                quit_signal_received() != 0 ? B_OK : static_cast<status_t>(n)};
       break;
     }
     if (n == 0) break;

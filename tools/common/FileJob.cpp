@@ -442,7 +442,10 @@ std::optional<Failure> FileJob::OpenStandardInput() {
   // Its start, judged before anything is written, whichever passphrase is
   // tried; the stream goes on after it.
   BufferedInput& start = BufferedInput::StandardInput(kIvLength + kRandomLookingSample);
-  if (status = start.Fill(); status != B_OK) return Failure::Of(_("reading it failed"), status);
+  if (status = start.Fill(); status != B_OK) {
+    if (Stopped()) return Failure::Stopped();  // a quit signal ended the wait for it
+    return Failure::Of(_("reading it failed"), status);
+  }
   fStart = &start;
   return std::nullopt;
 }
