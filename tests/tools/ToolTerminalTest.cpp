@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -385,6 +386,41 @@ TEST_F(ToolTerminalTest, CtrlCStopsTheToolAsSigintWould) {
   EXPECT_EQ(folder->WaitForExit(), 128 + SIGINT) << folder->Output();
   EXPECT_EQ(Entries(work_), (std::vector<std::string>{"draft", "folder"}));
   EXPECT_EQ(ReadFile(work_ / "draft"), "a draft of something");
+}
+
+// A quit signal that comes just as an alert starts is not lost: sent while
+// the job is held at the pause right before the alert (which that signal
+// ends, so the alert starts after it for sure), or sent as the pause is let
+// go (the alert starting while the signal is taken). Either way the alert
+// closes, the terminal is as it was, and the tool exits 128 + N.
+TEST_F(ToolTerminalTest, AQuitSignalAsAnAlertStartsIsNotLost) {
+  fs::create_directories(work_ / "folder");  // decrypt refuses it with an alert, asking nothing
+  const fs::path fifo = root_ / "pause-alert";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const bool letGo : {false, true}) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+      SCOPED_TRACE(std::string(letGo ? "as the pause ends" : "in the pause") + ", signal " +
+                   std::to_string(signal));
+      auto decrypt =
+          Start({DECRYPT_TOOL, (work_ / "folder").string()}, {{"VAULTPAIR_PAUSE", "alert:" + fifo.string()}});
+      ASSERT_TRUE(decrypt);
+      // Opens once the job, at the pause, opens its end.
+      const int writer = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+      ASSERT_GE(writer, 0) << std::strerror(errno);
+      ASSERT_TRUE(decrypt->Signal(signal));
+      if (letGo) ::close(writer);
+      EXPECT_EQ(decrypt->WaitForExit(std::chrono::seconds(60)), 128 + signal) << decrypt->Output();
+      if (!letGo) ::close(writer);
+      auto mode = decrypt->Mode();
+      ASSERT_TRUE(mode);
+      EXPECT_TRUE(SameTerminalMode(*mode, decrypt->InitialMode())) << "echo and line editing are back";
+      const std::string& out = decrypt->Output();
+      if (out.find("\x1b[?25l") != std::string::npos) {
+        EXPECT_GT(out.rfind("\x1b[?25h"), out.rfind("\x1b[?25l")) << "the cursor is shown again";
+      }
+      EXPECT_EQ(Entries(work_), (std::vector<std::string>{"folder"}));
+    }
+  }
 }
 
 TEST_F(ToolTerminalTest, AQuitSignalWhileThePassphraseIsAskedForCancelsIt) {
