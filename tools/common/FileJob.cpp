@@ -690,12 +690,8 @@ std::optional<Failure> FileJob::Publish(TemporaryFile::FolderFlush flush) {
   return std::nullopt;
 }
 
-std::string FileJob::Done() const {
-  return Format(_(fKind.doneFormat), Quoted(fItem.file.name).c_str(), Quoted(fOutputName).c_str());
-}
-
-std::vector<std::string> FileJob::Trash(bool wanted) {
-  std::vector<std::string> warnings;
+std::vector<TrashWarning> FileJob::Trash(bool wanted) {
+  std::vector<TrashWarning> warnings;
   // A pipe at either end: nothing named to check against, or to move.
   if (fItem.standardInput || fItem.standardOutput) return warnings;
   // The output is complete and in place. The job is done; what follows only
@@ -707,21 +703,14 @@ std::vector<std::string> FileJob::Trash(bool wanted) {
   status_t status = StatOf(fItem.file.Path(), true, &st);
   if (status != B_OK && status != B_ENTRY_NOT_FOUND) {
     keepInput = true;
-    // TRANSLATORS: the first %s says what was done ("... was encrypted into ...").
-    warnings.push_back(Format(_("%s, but %s can no longer be examined (%s). It was left where it is."),
-                              Done().c_str(), Quoted(fItem.file.name).c_str(), StatusText(status).c_str()));
+    warnings.push_back({TrashWarning::Why::kCannotExamine, status});
   } else if (status != B_OK || !fInputIdentity.Matches(st)) {
     keepInput = true;
-    warnings.push_back(
-        Format(_("%s, but %s changed while it was being read, so the output may not match it. It was left "
-                 "where it is."),
-               Done().c_str(), Quoted(fItem.file.name).c_str()));
+    warnings.push_back({TrashWarning::Why::kChanged});
   }
   if (fLooksRandom) {
     keepInput = true;
-    warnings.push_back(
-        Format(_("%s, but the result looks like random bytes: the passphrase may be wrong. %s was kept."),
-               Done().c_str(), Quoted(fItem.file.name).c_str()));
+    warnings.push_back({TrashWarning::Why::kLooksRandom});
   }
   if (wanted && !keepInput) {
     // The output's name must be on the disk before the input leaves: after a
@@ -732,21 +721,9 @@ std::vector<std::string> FileJob::Trash(bool wanted) {
     // the move, and what moved checked after (put back when it is another).
     if (status == B_OK) status = move_to_trash(&input, fInputIdentity);
     if (status == B_ENTRY_CHANGED)
-      warnings.push_back(
-          Format(_("%s, but %s changed while it was being read, so the output may not match it. It was left "
-                   "where it is."),
-                 Done().c_str(), Quoted(fItem.file.name).c_str()));
+      warnings.push_back({TrashWarning::Why::kChanged});
     else if (status != B_OK)
-      warnings.push_back(
-          Format(_("%s, but it could not be moved to the Trash (%s) and is still in its folder."),
-                 Done().c_str(), StatusText(status).c_str()));
+      warnings.push_back({TrashWarning::Why::kNotMoved, status});
   }
   return warnings;
-}
-
-std::string FileJob::DisplacedText() const {
-  if (fDisplaced.empty()) return "";
-  return Format(_("The older %s was moved to the Trash to make room for the new one; it can be restored "
-                  "from there."),
-                Quoted(fOutputName).c_str());
 }

@@ -27,6 +27,7 @@
 #include "tools/common/Failure.h"
 #include "tools/common/JobKind.h"
 #include "tools/common/JobRequest.h"
+#include "tools/common/TrashWarning.h"
 
 struct CipherKey;
 class BufferedInput;
@@ -85,13 +86,11 @@ class FileJob {
   void FolderFlushed(status_t status) { fUnflushed = status; }
 
   // The last step, once the output is in place: moves the input to the Trash
-  // when wanted and it is safe to. Returns the warnings to show, one sentence
-  // each: why the input stayed, or that the passphrase looks wrong.
-  [[nodiscard]] std::vector<std::string> Trash(bool wanted);
-  // Whether an older file of the output's name went to the Trash, and the
-  // words that say so (empty when none did).
+  // when wanted and it is safe to. Returns why it did not, or what else must
+  // be said of the input (TrashWarning.h): the caller words it.
+  [[nodiscard]] std::vector<TrashWarning> Trash(bool wanted);
+  // Whether an older file of the output's name went to the Trash.
   bool DisplacedOlder() const { return !fDisplaced.empty(); }
-  std::string DisplacedText() const;
 
   const std::string& OutputName() const { return fOutputName; }
 
@@ -111,7 +110,6 @@ class FileJob {
   [[nodiscard]] std::optional<Failure> SetType();
   [[nodiscard]] std::optional<Failure> Publish(TemporaryFile::FolderFlush flush);
 
-  std::string Done() const;
   [[nodiscard]] std::optional<Failure> CheckOutputFolder() const;
   [[nodiscard]] std::optional<Failure> CheckFolderBeforeAsking() const;
   // Where Encipher writes: the new file, or standard output.

@@ -16,6 +16,6 @@ struct FileOutcome {
   std::string name;  // the input's leaf name
   End end = End::kNotStarted;
   std::string reason;                 // kFailed, kSkipped: "it does not exist (No such file)"
-  std::vector<std::string> warnings;  // whole sentences: done, but the input stayed, ...
+  std::vector<std::string> warnings;  // whole sentences (TrashWarningText): done, but the input stayed, ...
   std::string displaced;              // kDone: the name of an older file that went to the Trash
 };

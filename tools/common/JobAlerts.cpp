@@ -48,3 +48,34 @@ std::string FailureText(const JobKind& kind, const std::string& inputName, const
   // TRANSLATORS: ends every failure alert; the sentence before it says what failed.
   return Format(_("%s. Nothing was changed."), text.c_str());
 }
+
+std::string TrashWarningText(const JobKind& kind, const std::string& inputName, const std::string& outputName,
+                             const TrashWarning& warning) {
+  const std::string done = Format(_(kind.doneFormat), Quoted(inputName).c_str(), Quoted(outputName).c_str());
+  const std::string input = Quoted(inputName);
+  switch (warning.why) {
+    case TrashWarning::Why::kCannotExamine:
+      // TRANSLATORS: the first %s says what was done ("... was encrypted into ...").
+      return Format(_("%s, but %s can no longer be examined (%s). It was left where it is."), done.c_str(),
+                    input.c_str(), StatusText(warning.status).c_str());
+    case TrashWarning::Why::kChanged:
+      return Format(
+          _("%s, but %s changed while it was being read, so the output may not match it. It was left "
+            "where it is."),
+          done.c_str(), input.c_str());
+    case TrashWarning::Why::kLooksRandom:
+      return Format(
+          _("%s, but the result looks like random bytes: the passphrase may be wrong. %s was kept."),
+          done.c_str(), input.c_str());
+    case TrashWarning::Why::kNotMoved:
+      return Format(_("%s, but it could not be moved to the Trash (%s) and is still in its folder."),
+                    done.c_str(), StatusText(warning.status).c_str());
+  }
+  return done;
+}
+
+std::string DisplacedText(const std::string& outputName) {
+  return Format(_("The older %s was moved to the Trash to make room for the new one; it can be restored "
+                  "from there."),
+                Quoted(outputName).c_str());
+}

@@ -8,6 +8,7 @@
 #include "platform/interface/InterfaceDefs.h"
 #include "tools/common/Failure.h"
 #include "tools/common/JobKind.h"
+#include "tools/common/TrashWarning.h"
 
 // A name as the alerts quote it: "report.txt".
 std::string Quoted(const std::string& name);
@@ -27,3 +28,12 @@ std::string ReasonOf(const Failure& failure);
 
 // "Could not encrypt "report.txt": <what> (<reason>). Nothing was changed."
 std::string FailureText(const JobKind& kind, const std::string& inputName, const Failure& failure);
+
+// What a done job says of its input: ""a.txt" was encrypted into "a.txt.cs1",
+// but <why it stayed>."
+std::string TrashWarningText(const JobKind& kind, const std::string& inputName, const std::string& outputName,
+                             const TrashWarning& warning);
+
+// Said after a single file's job when an older file of its output's name
+// went to the Trash.
+std::string DisplacedText(const std::string& outputName);

@@ -64,9 +64,11 @@ JobResult AskAndTransform(const JobKind& kind, const JobItem& item, const JobOpt
     PauseAt("published");
     // What needs saying, in one alert as a selection's summary has it: each
     // warning, and where an older file the user did not name went.
-    std::vector<std::string> told = job.Trash(trash.Wanted(box));
+    std::vector<std::string> told;
+    for (const TrashWarning& warning : job.Trash(trash.Wanted(box)))
+      told.push_back(TrashWarningText(kind, item.file.name, job.OutputName(), warning));
     const alert_type type = told.empty() ? B_INFO_ALERT : B_WARNING_ALERT;
-    if (job.DisplacedOlder()) told.push_back(job.DisplacedText());
+    if (job.DisplacedOlder()) told.push_back(DisplacedText(job.OutputName()));
     if (!told.empty()) ShowLinesAlert(told, type, _("Okay"));
     done = true;
     return PassphraseRounds::RoundEnd{JobResult::kDone};

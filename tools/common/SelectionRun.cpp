@@ -205,7 +205,9 @@ void SelectionRun::Trash(size_t index) {
   PauseAt("published");
   outcome.end = FileOutcome::End::kDone;
   if (job.DisplacedOlder()) outcome.displaced = job.OutputName();
-  outcome.warnings = job.Trash(fTrash);
+  outcome.warnings.clear();
+  for (const TrashWarning& warning : job.Trash(fTrash))
+    outcome.warnings.push_back(TrashWarningText(fKind, outcome.name, job.OutputName(), warning));
 }
 
 // Nothing of the file changed; its job goes, and with it its unnamed output.
