@@ -10,9 +10,9 @@
 
 // Writes icon as an 8-bit RGBA PNG at path. On failure *error says why and
 // no file is left there.
-status_t WriteIconPng(const IconImage& icon, const std::string& path, std::string* error);
+[[nodiscard]] status_t WriteIconPng(const IconImage& icon, const std::string& path, std::string* error);
 
 // Reads the PNG at path as 8-bit RGBA, row by row, into *rgba and its size
 // into *width and *height. On failure *error says why.
-status_t ReadPngRgba(const std::string& path, std::vector<uint8>* rgba, uint32* width, uint32* height,
-                     std::string* error);
+[[nodiscard]] status_t ReadPngRgba(const std::string& path, std::vector<uint8>* rgba, uint32* width,
+                                   uint32* height, std::string* error);

@@ -12,7 +12,7 @@
 namespace storage_internal {
 
 // The status for the errno the last failing call left.
-status_t LastError();
+[[nodiscard]] status_t LastError();
 
 // dir + "/" + name, without doubling the slash after "/".
 std::string JoinPath(std::string_view directory, std::string_view name);
@@ -24,7 +24,7 @@ std::string LeafPart(std::string_view path);
 // (so "." "..", doubled slashes and links in it are gone) and the last
 // component kept as given, so a final link names the link. With traverse a
 // final link is followed. "/" stays "/". The directory must exist.
-status_t NormalizeEntryPath(const char* path, bool traverse, std::string* result);
+[[nodiscard]] status_t NormalizeEntryPath(const char* path, bool traverse, std::string* result);
 
 // The mount point through which an absolute, normalised path is reached; the
 // device's first mount point when the path gives no answer.
@@ -38,7 +38,7 @@ std::string XdgDirectory(const char* variable, const char* fallbackUnderHome);
 
 // Creates path and any missing parents with the given mode; existing
 // directories keep their mode. B_OK when the path is a directory afterwards.
-status_t MakeDirectories(const std::string& path, mode_t mode);
+[[nodiscard]] status_t MakeDirectories(const std::string& path, mode_t mode);
 
 // The other path by which the entry at path (on device) is reached through
 // the mount that holds viaPath, when both mounts show the same file system
@@ -65,10 +65,11 @@ std::string TaggedTemporaryName(ino_t inode);
 // *hiddenName. Either way it carries an exclusive flock(2) for as long as fd
 // is open, which tells a sweep that a live run still owns it. An empty
 // *hiddenName means an unnamed file.
-status_t CreateTemporary(int directoryFd, int accessFlags, mode_t mode, int* fd, std::string* hiddenName);
+[[nodiscard]] status_t CreateTemporary(int directoryFd, int accessFlags, mode_t mode, int* fd,
+                                       std::string* hiddenName);
 // Gives the unnamed file fd the name in the folder; B_FILE_EXISTS when the
 // name is taken, which is never replaced.
-status_t LinkUnnamed(int fd, int directoryFd, const char* name);
+[[nodiscard]] status_t LinkUnnamed(int fd, int directoryFd, const char* name);
 
 // What a kill can leave under a kTemporaryPrefix name, as a sweep sees it.
 enum class Leftover {
@@ -94,7 +95,7 @@ void RemoveLeftover(int directoryFd, const char* name);
 // Removes the entry name of the folder directoryFd, a folder with everything
 // in it, never following a link; folders inside that the user may not change
 // are made changeable first (they are the caller's own). B_OK when it is gone.
-status_t RemoveTreeAt(int directoryFd, const char* name);
+[[nodiscard]] status_t RemoveTreeAt(int directoryFd, const char* name);
 // Whether the open folder fd holds no entry.
 bool IsEmptyFolder(int fd);
 // Closes what ClassifyLeftover left locked (nothing for -1).
@@ -124,5 +125,5 @@ void SweepLeftovers(int directoryFd, Unknown unknown) {
 
 // The whole value of the extended attribute `name` (full xattr name) of fd;
 // B_ENTRY_NOT_FOUND when it has none.
-status_t ReadXattr(int fd, const char* name, std::string* value);
+[[nodiscard]] status_t ReadXattr(int fd, const char* name, std::string* value);
 }  // namespace storage_internal

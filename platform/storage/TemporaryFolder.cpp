@@ -22,8 +22,9 @@ using storage_internal::LastError;
 TemporaryFolder::~TemporaryFolder() { Discard(); }
 
 void TemporaryFolder::Discard() {
+  // Best effort: what stays keeps its hidden name, and a later run sweeps it.
   if (!fPublished && !fHiddenName.empty() && fParentFd >= 0)
-    storage_internal::RemoveTreeAt(fParentFd, fHiddenName.c_str());
+    static_cast<void>(storage_internal::RemoveTreeAt(fParentFd, fHiddenName.c_str()));
   if (fFd >= 0) sys::Close(fFd);
   if (fParentFd >= 0) sys::Close(fParentFd);
   fFd = fParentFd = -1;

@@ -14,16 +14,16 @@ namespace storage_internal {
 // $XDG_DATA_HOME/Trash.
 std::string HomeTrashRoot();
 // The device of the home trash (of its nearest existing ancestor).
-status_t HomeTrashDevice(dev_t* device);
+[[nodiscard]] status_t HomeTrashDevice(dev_t* device);
 
 // The trash root (the folder holding files/ and info/) for the volume
 // mounted at mountPoint: $topdir/.Trash/$uid when $topdir/.Trash is a real
 // directory with the sticky bit (and $uid in it is ours or can be made),
 // else $topdir/.Trash-$uid. With create, the root and its files/ and info/
 // are made (0700) and checked to be real directories owned by the user.
-status_t VolumeTrashRoot(const std::string& mountPoint, bool create, std::string* root);
+[[nodiscard]] status_t VolumeTrashRoot(const std::string& mountPoint, bool create, std::string* root);
 // Makes root/files and root/info (0700) where missing.
-status_t CreateTrash(const std::string& root);
+[[nodiscard]] status_t CreateTrash(const std::string& root);
 
 // True when directoryPath (open or not) is the files/ folder of the home
 // trash or of the trash of the volume mounted at mountPoint. Sets *root.
@@ -54,9 +54,10 @@ struct TrashClaim {
 // With heldClaim, the info file keeps its claim until SettleTrashClaim: a
 // kLink whose displacement a kill cuts short is then undone or settled by
 // the next move into that Trash.
-status_t TrashEntry(const std::string& sourcePath, const std::string& originalPath, const std::string& root,
-                    std::string* trashedAs, TrashMove how = TrashMove::kMove, struct stat* moved = nullptr,
-                    TrashClaim* heldClaim = nullptr);
+[[nodiscard]] status_t TrashEntry(const std::string& sourcePath, const std::string& originalPath,
+                                  const std::string& root, std::string* trashedAs,
+                                  TrashMove how = TrashMove::kMove, struct stat* moved = nullptr,
+                                  TrashClaim* heldClaim = nullptr);
 // Ends the claim TrashEntry held (the displacement is done); clears *heldClaim.
 void SettleTrashClaim(TrashClaim* heldClaim);
 // Removes the info file of an entry that was taken back out of the Trash.

@@ -6,10 +6,10 @@
 #include "platform/support/SupportDefs.h"
 
 // The status for an errno value; 0 gives B_OK.
-status_t StatusFromErrno(int error);
+[[nodiscard]] status_t StatusFromErrno(int error);
 
 // The status for the errno of the call that just failed.
-status_t StatusFromLastError();
+[[nodiscard]] status_t StatusFromLastError();
 
 // A short human reason for a status, as an alert shows it ("No space left on device").
 std::string StatusText(status_t status);

@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   if (container.size() < 10) {
     // Refused before any passphrase is asked for: one alert, nothing written.
-    Decrypt(dir, file);
+    static_cast<void>(Decrypt(dir, file));  // what it left is checked below
     Check(fuzz::ReadBytes(folders.work + "/" + name) == container);
     Check(std::distance(fs::directory_iterator(folders.work), fs::directory_iterator()) == 1);
     fuzz::EmptyFolder(folders.work);
@@ -85,7 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   JobRequest request;
   request.items.push_back({dir, file});
   request.options.force = true;
-  InProcessJobResult result = RunJobInProcess([&] { Decrypt(request); }, name, passphrase, toggleTrash);
+  InProcessJobResult result =
+      RunJobInProcess([&] { static_cast<void>(Decrypt(request)); }, name, passphrase, toggleTrash);
   Check(result.windowShown);
   Check(result.alerts <= 1);
 

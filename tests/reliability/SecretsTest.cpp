@@ -156,9 +156,9 @@ TEST(SecretsTest, NoCopyOfThePassphraseTheKeyOrTheCipherStateStaysInMemory) {
   InProcessJobResult result = RunJobInProcess(
       [&] {
 #if defined(SECRETS_OF_ENCRYPT)
-        Encrypt(dir, file);
+        static_cast<void>(Encrypt(dir, file));  // the alerts and the output are checked
 #else
-        Decrypt(dir, file);
+        static_cast<void>(Decrypt(dir, file));
 #endif
       },
       input, passphrase.View(), false);

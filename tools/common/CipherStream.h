@@ -31,7 +31,7 @@ enum class StreamEnd {
   kNotStarted,   // no memory for the chunks; status says why
 };
 
-struct StreamResult {
+struct [[nodiscard]] StreamResult {
   StreamEnd end;
   status_t status;  // B_OK unless a call failed
 };
@@ -39,5 +39,5 @@ struct StreamResult {
 // streamsAtOnce: how many streams the caller runs side by side. Beyond two,
 // each runs on its caller's thread alone with one chunk, smaller when there
 // are many, so that together they hold a bounded amount of memory.
-[[nodiscard]] StreamResult RunCipherStream(BFile& input, BFile& output, Rc4State& rc4, JobProgress& progress,
-                                           size_t streamsAtOnce = 1);
+StreamResult RunCipherStream(BFile& input, BFile& output, Rc4State& rc4, JobProgress& progress,
+                             size_t streamsAtOnce = 1);

@@ -5,7 +5,7 @@
 
 #include "platform/support/SupportDefs.h"
 
-struct Failure {
+struct [[nodiscard]] Failure {
   enum class Kind {
     kFailed,   // something went wrong: the alert says what
     kStopped,  // the user or a quit signal stopped the job: nothing to say

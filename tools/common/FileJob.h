@@ -106,7 +106,7 @@ class FileJob {
   [[nodiscard]] std::optional<Failure> OpenStandardOutput();
   [[nodiscard]] std::optional<Failure> OpenOutputDevice(int* fd);
   [[nodiscard]] std::optional<Failure> Encipher();
-  [[nodiscard]] StreamResult WriteBufferedStart(JobProgress& progress);
+  StreamResult WriteBufferedStart(JobProgress& progress);
   [[nodiscard]] std::optional<Failure> SetType();
   [[nodiscard]] std::optional<Failure> Publish(TemporaryFile::FolderFlush flush);
 

@@ -9,12 +9,12 @@
 
 // A failure's alert was shown: a quit signal that closed it ends the run as
 // stopped by that signal (nothing was written either way).
-[[nodiscard]] JobResult FailedAfterAlert();
+JobResult FailedAfterAlert();
 
 // Shows the failure's alert, unless it was a stop, and says how the job ended.
-[[nodiscard]] JobResult EndedBy(const JobKind& kind, const JobItem& item, const Failure& failure);
+JobResult EndedBy(const JobKind& kind, const JobItem& item, const Failure& failure);
 
 // A question went unanswered or was answered no: a quit signal, nobody to
 // ask (no display and no terminal: the job was not done, and the line on
 // standard error says why), or the user said no.
-[[nodiscard]] JobResult Declined();
+JobResult Declined();

@@ -1,14 +1,14 @@
 // How one job ended, and the exit status each ending gives the process.
 #pragma once
 
-enum class JobResult {
-  kDone,         // the output is complete (a Trash or other warning included)
-  kFailed,       // nothing was changed; an alert said why
-  kCancelled,    // the user said no: Cancel, the close box, Escape, an empty passphrase
-  kInterrupted,  // a quit signal stopped the job; nothing was changed
-  // Nobody could be asked again, and the passphrase deciphered what looks
-  // like random bytes: nothing was changed.
-  kWrongPassphrase,
+enum class [[nodiscard]] JobResult{
+    kDone,         // the output is complete (a Trash or other warning included)
+    kFailed,       // nothing was changed; an alert said why
+    kCancelled,    // the user said no: Cancel, the close box, Escape, an empty passphrase
+    kInterrupted,  // a quit signal stopped the job; nothing was changed
+    // Nobody could be asked again, and the passphrase deciphered what looks
+    // like random bytes: nothing was changed.
+    kWrongPassphrase,
 };
 
 // The exit statuses of the tools, as --help and the manual pages list them.

@@ -39,7 +39,7 @@ class PassphraseRounds {
 
   // Asks and runs rounds until no file is left to ask again for (kDone), or
   // the run ends: a question unanswered or declined, or what a round says.
-  [[nodiscard]] JobResult Run(const Round& round);
+  JobResult Run(const Round& round);
 
   // Whether any question was answered, and the box as the last answer left it.
   bool Answered() const { return fAnswered; }

@@ -30,7 +30,7 @@ struct PassphraseSource {
 // The longest passphrase the key takes: 255 key bytes less the 10 of the IV.
 inline constexpr size_t kMaxPassphraseLength = 245;
 
-struct PassphraseReading {
+struct [[nodiscard]] PassphraseReading {
   // What went wrong, for the user: empty when *passphrase holds a passphrase.
   std::string problem;
   // Warnings worth a line each even though the passphrase was read, such as
@@ -45,4 +45,4 @@ struct PassphraseReading {
 // with echo off. Reads byte
 // by byte up to the newline, so a descriptor shared with other data is left
 // just after it.
-[[nodiscard]] PassphraseReading ReadPassphrase(const PassphraseSource& source, SecretBuffer* passphrase);
+PassphraseReading ReadPassphrase(const PassphraseSource& source, SecretBuffer* passphrase);

@@ -11,5 +11,5 @@
 
 // given: the run's passphrase instead of the window's, or null. Whatever
 // throws ends the job as a failure with its alert, never as an abort.
-[[nodiscard]] JobResult RunFile(const JobKind& kind, const JobItem& item, const JobOptions& options,
-                                const GivenPassphrase* given);
+JobResult RunFile(const JobKind& kind, const JobItem& item, const JobOptions& options,
+                  const GivenPassphrase* given);

@@ -7,7 +7,7 @@
 #include "tools/common/JobRequest.h"
 #include "tools/common/JobResult.h"
 
-[[nodiscard]] JobResult RunJob(const JobKind& kind, const JobRequest& request);
+JobResult RunJob(const JobKind& kind, const JobRequest& request);
 
 // One file, into the folder dir.
-[[nodiscard]] JobResult RunJob(const JobKind& kind, entry_ref dir, entry_ref file);
+JobResult RunJob(const JobKind& kind, entry_ref dir, entry_ref file);

@@ -26,7 +26,7 @@ class SelectionJob {
                const GivenPassphrase* given);
 
   // Whatever throws ends the run as a failure with its alert, never as an abort.
-  [[nodiscard]] JobResult Run();
+  JobResult Run();
 
  private:
   // The steps, in order.

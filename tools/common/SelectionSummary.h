@@ -9,7 +9,7 @@
 #include "tools/common/JobResult.h"
 #include "tools/common/SelectionTexts.h"
 
-struct SelectionSummary {
+struct [[nodiscard]] SelectionSummary {
   std::string heading;             // "3 of 5 files were encrypted."
   std::vector<std::string> lines;  // one sentence per thing worth saying
   bool Empty() const { return lines.empty(); }
@@ -20,8 +20,7 @@ struct SelectionSummary {
 // left undone or judged wrong, the warnings, and the older files that went to
 // the Trash, in the order of the files; in the tool's words, in the user's
 // language.
-[[nodiscard]] SelectionSummary SummarizeSelection(const std::vector<FileOutcome>& outcomes,
-                                                  const SelectionTexts& texts);
+SelectionSummary SummarizeSelection(const std::vector<FileOutcome>& outcomes, const SelectionTexts& texts);
 
 // How the run ended. stopped: what ended it early, if anything (kCancelled for
 // the user, kInterrupted for a quit signal, else kDone); it wins, since files

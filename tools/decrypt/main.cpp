@@ -21,5 +21,6 @@ int main(int argc, char** argv) {
 
 void process_refs(entry_ref dir, BMessage* message, void*) {
   UseChosenWindowSystem();
-  Decrypt(dir, message);
+  // The file manager's call returns nothing: the alerts have said how it went.
+  static_cast<void>(Decrypt(dir, message));
 }
