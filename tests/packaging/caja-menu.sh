@@ -6,7 +6,7 @@
 # extensions from its own folder only: nautilus-menu.sh binds a folder over
 # it in a mount namespace of its own.)
 . "$(dirname "$0")/lib.sh"
-for program in caja Xvfb xdotool dbus-run-session /usr/libexec/at-spi-bus-launcher; do
+for program in caja Xvfb xdotool dbus-run-session dbus-send /usr/libexec/at-spi-bus-launcher; do
     command -v "$program" >/dev/null || skip "$program is not installed"
 done
 /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || skip "python3-pyatspi is not installed"
@@ -27,62 +27,61 @@ printf '0123456789x' >"$scratch/mixed/a.cs1"
 printf '0123456789x' >"$scratch/containers/a.cs1"
 printf '0123456789x' >"$scratch/containers/B.CS2"
 
-# The menu items of ours that Caja shows, once its context menu is up
-# (within the seconds given).
-cat >"$scratch/items.py" <<'PY'
-import sys, time
+# One look at Caja through AT-SPI, by a fresh process each time (see
+# look_until). "menu": our items of its context menu, once the menu shows
+# its last item, Properties. "window FOLDER NAME": whether Caja's window for
+# the folder lists the file.
+cat >"$scratch/look.py" <<'PY'
+import sys
 import pyatspi
-wanted = {"Encrypt…", "Decrypt…"}
-deadline = time.monotonic() + float(sys.argv[1])
-def showing(obj, found):
-    try:
-        if obj.getRoleName() == "menu item" and obj.name in wanted and obj.getState().contains(pyatspi.STATE_SHOWING):
-            found.add(obj.name)
-        for child in obj:
-            showing(child, found)
-    except Exception:
-        pass
-while time.monotonic() < deadline:
-    found = set()
+def caja():
     for app in pyatspi.Registry.getDesktop(0):
         if app is not None and app.name == "caja":
-            showing(app, found)
-    if "Encrypt…" in found:
-        print(" ".join(sorted(found)))
-        sys.exit(0)
-    time.sleep(0.05)
-sys.exit(1)
-PY
-# Until Caja's window for the folder lists the file named on the command line.
-cat >"$scratch/window.py" <<'PY'
-import sys, time
-import pyatspi
-deadline = time.monotonic() + 60  # a hang guard
-def holds(obj, name):
+            yield app
+def showing(obj):
+    return obj.getState().contains(pyatspi.STATE_SHOWING)
+def walk(obj, visit):
     try:
-        if obj.name == name and obj.getState().contains(pyatspi.STATE_SHOWING):
-            return True
-        return any(holds(child, name) for child in obj)
+        visit(obj)
+        for child in obj:
+            walk(child, visit)
     except Exception:
-        return False
-while time.monotonic() < deadline:
-    for app in pyatspi.Registry.getDesktop(0):
-        try:
-            if app is not None and app.name == "caja" and any(
-                    w.name.startswith(sys.argv[1]) and holds(w, sys.argv[2]) for w in app):
-                sys.exit(0)
-        except Exception:
-            pass
-    time.sleep(0.05)
-sys.exit(1)
+        pass
+if sys.argv[1] == "menu":
+    found = set()
+    def items(obj):
+        if obj.getRoleName() == "menu item" and showing(obj):
+            found.add(obj.name)
+    for app in caja():
+        walk(app, items)
+    if "Properties" not in found:
+        print("menu items showing:", sorted(found), file=sys.stderr)
+        sys.exit(1)
+    print(" ".join(sorted(found & {"Encrypt…", "Decrypt…"})) or "none")
+else:
+    folder, name = sys.argv[2:]
+    listed = []
+    def holds(obj):
+        if obj.name == name and showing(obj):
+            listed.append(obj)
+    for app in caja():
+        for window in app:
+            if window is not None and window.name.startswith(folder):
+                walk(window, holds)
+    if not listed:
+        print("no window for", folder, "listing", name, file=sys.stderr)
+        sys.exit(1)
 PY
+
+quiet_session_bus
 
 # Each folder in a session of its own (D-Bus, the accessibility bus, an X
 # server), so that no Caja still quitting takes the next window over.
 cat >"$scratch/session.sh" <<'SESSION'
 set -eu
-scratch=$1 module_dir=$2 folder=$3
-/usr/libexec/at-spi-bus-launcher --launch-immediately &
+scratch=$1 packaging=$2 module_dir=$3 folder=$4
+. "$packaging/a11y-session.sh"
+start_accessibility
 exec 3>"$scratch/display-$folder"
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
@@ -92,7 +91,7 @@ DISPLAY=:$(cat "$scratch/display-$folder")
 export DISPLAY GSETTINGS_BACKEND=memory GTK_MODULES=gail:atk-bridge CAJA_EXTENSION_DIRS=$module_dir
 caja --no-desktop "$scratch/$folder" >"$scratch/caja-$folder.log" 2>&1 &
 caja=$!
-/usr/bin/python3 "$scratch/window.py" "$folder" a.cs1 || { echo "no Caja window listing $folder"; exit 1; }
+look_until 90 window "$folder" a.cs1 || { echo "no Caja window listing $folder: $(cat "$scratch/last-look")"; exit 1; }
 window=$(xdotool search --sync --pid "$caja" --onlyvisible --name "$folder" | head -n 1)
 # Keys go to the window with the focus: give it the focus again until the
 # menu is up (a hang guard of five tries).
@@ -101,8 +100,8 @@ for try in 1 2 3 4 5; do
     xdotool windowfocus --sync "$window"
     xdotool key ctrl+a
     xdotool key shift+F10
-    if items=$(/usr/bin/python3 "$scratch/items.py" 12); then break; fi
-    items=none
+    if items=$(look_until 20 menu); then break; fi
+    items=failed
     xdotool key Escape
 done
 echo "$folder: $items" >>"$scratch/menus"
@@ -111,7 +110,8 @@ wait "$caja" || true
 kill "$xvfb"
 SESSION
 for folder in mixed containers; do
-    timeout 240 dbus-run-session -- sh "$scratch/session.sh" "$scratch" "$(dirname "$module")" "$folder" \
+    timeout 240 dbus-run-session --config-file="$scratch/session.conf" -- \
+        sh "$scratch/session.sh" "$scratch" "$packaging" "$(dirname "$module")" "$folder" \
         >"$scratch/session-$folder.log" 2>&1 ||
         { cat "$scratch/session-$folder.log" "$scratch/caja-$folder.log" >&2; fail "the Caja session for $folder failed"; }
 done

@@ -32,6 +32,33 @@ private_session() {
     export XDG_CONFIG_DIRS="$scratch/no-config-dirs"
 }
 
+# The folder of these scripts, for the session scripts to source a11y-session.sh.
+# shellcheck disable=SC2034  # used by the scripts that source this one
+packaging=$(cd "$(dirname "$0")" && pwd)
+
+# quiet_session_bus: $scratch/session.conf, a session bus (for
+# dbus-run-session --config-file) that starts no services: a file manager
+# then runs without the GVfs daemons and indexers, which would only load
+# the machine (GIO falls back to local files; search is off).
+quiet_session_bus() {
+    mkdir -p "$scratch/no-services"
+    cat >"$scratch/session.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=$scratch</listen>
+  <auth>EXTERNAL</auth>
+  <servicedir>$scratch/no-services</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+}
+
 skip() {
     echo "SKIP: $*"
     exit 77

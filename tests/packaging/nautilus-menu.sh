@@ -86,25 +86,7 @@ else:
     sys.exit(1)
 PY
 
-# A session bus that starts no services: Nautilus then runs without the
-# GVfs daemons and Tracker's indexers, which would only load the machine
-# (GIO falls back to local files; search is off).
-mkdir -p "$scratch/no-services"
-cat >"$scratch/session.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:tmpdir=$scratch</listen>
-  <auth>EXTERNAL</auth>
-  <servicedir>$scratch/no-services</servicedir>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-CONF
+quiet_session_bus
 
 # Each selection in a session of its own (D-Bus, the accessibility bus, an
 # X server), so that no Nautilus still quitting takes the next window over.
@@ -112,38 +94,19 @@ CONF
 # made with Ctrl+A.
 cat >"$scratch/session.sh" <<'SESSION'
 set -eu
-scratch=$1 case=$2
-shift 2
-/usr/libexec/at-spi-bus-launcher --launch-immediately &
-# GTK 4 asks for the accessibility bus once, as Nautilus starts: it must
-# answer by then (a hang guard of a minute).
-n=0
-until dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1; do
-    [ $n -lt 600 ] || { echo "no accessibility bus"; exit 1; }
-    sleep 0.1
-    n=$((n + 1))
-done
-# And its registry, which Nautilus joins as it starts: started by a first look.
-/usr/bin/python3 -c 'import pyatspi; pyatspi.Registry.getDesktop(0).childCount' ||
-    { echo "no accessibility registry"; exit 1; }
+scratch=$1 packaging=$2 case=$3
+shift 3
+. "$packaging/a11y-session.sh"
+start_accessibility
 exec 3>"$scratch/display-$case"
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 n=0
 while [ ! -s "$scratch/display-$case" ] && [ $n -lt 600 ]; do sleep 0.1; n=$((n + 1)); done
 DISPLAY=:$(cat "$scratch/display-$case")
-export DISPLAY GSETTINGS_BACKEND=memory GDK_BACKEND=x11 GIO_USE_VFS=local GIO_USE_VOLUME_MONITOR=unix
+export DISPLAY GSETTINGS_BACKEND=memory GDK_BACKEND=x11
 nautilus --new-window --select "$1" >"$scratch/nautilus-$case.log" 2>&1 &
 nautilus=$!
-# look_until SECONDS ARGUMENT...: look.py until it holds (SECONDS: a hang guard).
-look_until() {
-    end=$(($(date +%s) + $1))
-    shift
-    until /usr/bin/python3 "$scratch/look.py" "$@" 2>"$scratch/last-look"; do
-        [ "$(date +%s)" -lt "$end" ] || return 1
-        sleep 0.1
-    done
-}
 look_until 90 selected "$(basename "$1")" || {
     echo "no Nautilus window with $1 selected: $(cat "$scratch/last-look"); the desktop holds:"
     /usr/bin/python3 -c 'import pyatspi; print([a.name for a in pyatspi.Registry.getDesktop(0) if a is not None])'
@@ -176,7 +139,8 @@ run_case() {  # run_case NAME FILE: one session with FILE selected
     shift
     timeout 240 $namespace sh -c \
         'mount --bind "$1" "$2" && config=$3 && shift 3 && exec dbus-run-session --config-file="$config" -- sh "$@"' \
-        sh "$scratch/extensions" "$system_folder" "$scratch/session.conf" "$scratch/session.sh" "$scratch" "$name" "$@" \
+        sh "$scratch/extensions" "$system_folder" "$scratch/session.conf" \
+        "$scratch/session.sh" "$scratch" "$packaging" "$name" "$@" \
         >"$scratch/session-$name.log" 2>&1 ||
         { cat "$scratch/session-$name.log" "$scratch/nautilus-$name.log" >&2; fail "the Nautilus session for $name failed"; }
 }
