@@ -56,16 +56,16 @@ bool SameSecret(const char* a, const char* b) {
 }
 }  // namespace
 
-PasswordWindow::PasswordWindow(const PassphraseRequest& request)
-    : BWindow(BRect(100, 100, 350, 250), _(kTitle), B_TITLED_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL,
-              B_NOT_ZOOMABLE | B_NOT_V_RESIZABLE, B_CURRENT_WORKSPACE) {
-  fDone = 0;
-  fAccepted = false;
-  // The words of the request, in the user's language.
-  const PasswordTexts texts{_(request.texts.prompt), _(request.texts.trashLabel),
-                            _(request.texts.repeatPrompt)};
-  SetTitle(SelectionTitle(_(kTitle), request.files).c_str());
+// The layout's measures for one request, in the user's language.
+struct PasswordWindow::Geometry {
+  PasswordTexts texts;
+  PasswordLayout::Metrics metrics;
+  PasswordLayout::Size content;
+  float line = 0;
+};
 
+namespace {
+PasswordLayout::Metrics Measure(const PassphraseRequest& request, const PasswordTexts& texts) {
   PasswordLayout::Metrics metrics;
   metrics.trashLabelWidth = be_plain_font->StringWidth(texts.trashLabel);
   metrics.promptWidth = be_plain_font->StringWidth(texts.prompt);
@@ -77,17 +77,52 @@ PasswordWindow::PasswordWindow(const PassphraseRequest& request)
   metrics.messageLine = !request.message.empty();
   metrics.repeat = texts.repeatPrompt != nullptr;
   if (metrics.repeat) metrics.repeatPromptWidth = be_plain_font->StringWidth(texts.repeatPrompt);
-  const float line = PasswordLayout::LineHeight(metrics);
-  const PasswordLayout::Size content = PasswordLayout::ContentSize(metrics);
+  return metrics;
+}
+}  // namespace
 
-  auto* box = new BBox(PasswordLayout::BoxFrame(content), nullptr, B_FOLLOW_ALL_SIDES,
+PasswordWindow::PasswordWindow(const PassphraseRequest& request)
+    : BWindow(BRect(100, 100, 350, 250), _(kTitle), B_TITLED_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL,
+              B_NOT_ZOOMABLE | B_NOT_V_RESIZABLE, B_CURRENT_WORKSPACE) {
+  fDone = 0;
+  fAccepted = false;
+  Geometry g;
+  g.texts = {_(request.texts.prompt), _(request.texts.trashLabel), _(request.texts.repeatPrompt)};
+  SetTitle(SelectionTitle(_(kTitle), request.files).c_str());
+  g.metrics = Measure(request, g.texts);
+  g.line = PasswordLayout::LineHeight(g.metrics);
+  g.content = PasswordLayout::ContentSize(g.metrics);
+
+  auto* box = new BBox(PasswordLayout::BoxFrame(g.content), nullptr, B_FOLLOW_ALL_SIDES,
                        B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE_JUMP, B_FANCY_BORDER);
-  ResizeTo(content.width, content.height);
+  ResizeTo(g.content.width, g.content.height);
   AddChild(box);
   box->SetViewColor(rgb_color{216, 216, 216, 255});
 
-  if (metrics.fileLine) {
-    const BRect frame = PasswordLayout::FileLineFrame(content, line);
+  AddLinesAbove(box, request, g);
+  const float above = AddEntries(box, g);
+  fLongest = request.longest;
+  for (BTextControl* entry : {fPasswordControl, fRepeatControl}) {
+    if (entry == nullptr) continue;
+    entry->SetModificationMessage(new BMessage(kEditedMessage));
+    entry->SetTarget(this);
+  }
+  fTrashCheckBox = new BCheckBox(PasswordLayout::RowBelow(g.content, above, g.line), "trash",
+                                 g.texts.trashLabel, nullptr, B_FOLLOW_LEFT_RIGHT, B_WILL_DRAW | B_NAVIGABLE);
+  box->AddChild(fTrashCheckBox);
+  BButton* okay = AddButtons(box, g);
+
+  // The line that says why the window asks again is read whole, as a later
+  // warning is (AskAgain).
+  if (g.metrics.messageLine) WidenFor(request.message);
+
+  okay->MakeDefault(true);
+  fPasswordControl->TextView()->MakeFocus(true);
+}
+
+void PasswordWindow::AddLinesAbove(BView* box, const PassphraseRequest& request, const Geometry& g) {
+  if (g.metrics.fileLine) {
+    const BRect frame = PasswordLayout::FileLineFrame(g.content, g.line);
     // A long name keeps its start and its extension; a selection says how
     // many files and names the first ones.
     const std::string shown = SelectionLine(request.files, frame.Width(), [](std::string_view text) {
@@ -98,60 +133,53 @@ PasswordWindow::PasswordWindow(const PassphraseRequest& request)
     fileLine->SetTextChoices(SelectionLineChoices(request.files));
     box->AddChild(fileLine);
   }
-  BStringView* messageLine = nullptr;
-  if (metrics.messageLine) {
-    messageLine = new BStringView(PasswordLayout::MessageFrame(metrics, content), "message",
-                                  request.message.c_str(), B_FOLLOW_LEFT_RIGHT);
-    box->AddChild(messageLine);
+  if (g.metrics.messageLine) {
+    fMessageLine = new BStringView(PasswordLayout::MessageFrame(g.metrics, g.content), "message",
+                                   request.message.c_str(), B_FOLLOW_LEFT_RIGHT);
+    box->AddChild(fMessageLine);
     // It says why the window asks again, such as a passphrase that seemed wrong.
-    messageLine->SetEmphasis(TextEmphasis::kWarning);
-  } else if (!metrics.repeat && request.longest != 0) {
+    fMessageLine->SetEmphasis(TextEmphasis::kWarning);
+  } else if (!g.metrics.repeat && request.longest != 0) {
     // One entry and nothing to say yet: the line a too long passphrase needs
     // is kept closed, so the window has the plain one-entry size until then.
-    messageLine = new BStringView(PasswordLayout::CollapsedMessageFrame(metrics, content), "message", "",
-                                  B_FOLLOW_LEFT_RIGHT);
-    box->AddChild(messageLine);
-    fMessageShift = PasswordLayout::OpenedMessageShift(metrics);
-    fMessageFrame = PasswordLayout::MessageFrame(metrics, content);
+    fMessageLine = new BStringView(PasswordLayout::CollapsedMessageFrame(g.metrics, g.content), "message", "",
+                                   B_FOLLOW_LEFT_RIGHT);
+    box->AddChild(fMessageLine);
+    fMessageShift = PasswordLayout::OpenedMessageShift(g.metrics);
+    fMessageFrame = PasswordLayout::MessageFrame(g.metrics, g.content);
   }
+}
 
+float PasswordWindow::AddEntries(BView* box, const Geometry& g) {
   fPasswordControl = new BTextControl(
-      PasswordLayout::EntryFrame(content, line, PasswordLayout::EntryTop(metrics)), "fPasswordControl",
-      texts.prompt, "", nullptr, B_FOLLOW_ALL_SIDES, B_WILL_DRAW | B_NAVIGABLE);
+      PasswordLayout::EntryFrame(g.content, g.line, PasswordLayout::EntryTop(g.metrics)), "fPasswordControl",
+      g.texts.prompt, "", nullptr, B_FOLLOW_ALL_SIDES, B_WILL_DRAW | B_NAVIGABLE);
   box->AddChild(fPasswordControl);
-  fPasswordControl->SetDivider(PasswordLayout::Divider(metrics));
+  fPasswordControl->SetDivider(PasswordLayout::Divider(g.metrics));
   fPasswordControl->SetMasked(true);
 
   float above = fPasswordControl->Frame().top + fPasswordControl->Bounds().bottom;
-  if (metrics.repeat) {
-    fRepeatControl =
-        new BTextControl(PasswordLayout::RowBelow(content, above, line), "fRepeatControl", texts.repeatPrompt,
-                         "", nullptr, B_FOLLOW_LEFT_RIGHT, B_WILL_DRAW | B_NAVIGABLE);
-    box->AddChild(fRepeatControl);
-    fRepeatControl->SetDivider(PasswordLayout::Divider(metrics));
-    fRepeatControl->SetMasked(true);
-    above = fRepeatControl->Frame().top + fRepeatControl->Bounds().bottom;
-    fNote = new BStringView(PasswordLayout::RowBelow(content, above, line), "note", "", B_FOLLOW_LEFT_RIGHT);
-    box->AddChild(fNote);
-    fNote->SetEmphasis(TextEmphasis::kWarning);  // it only ever says something went wrong
-    above = fNote->Frame().bottom;
-  } else {
-    fNote = messageLine;  // one entry: what is wrong with it goes on the message line
+  if (!g.metrics.repeat) {
+    fNote = fMessageLine;  // one entry: what is wrong with it goes on the message line
+    return above;
   }
-  fLongest = request.longest;
-  fMessageLine = messageLine;
-  for (BTextControl* entry : {fPasswordControl, fRepeatControl}) {
-    if (entry == nullptr) continue;
-    entry->SetModificationMessage(new BMessage(kEditedMessage));
-    entry->SetTarget(this);
-  }
+  fRepeatControl =
+      new BTextControl(PasswordLayout::RowBelow(g.content, above, g.line), "fRepeatControl",
+                       g.texts.repeatPrompt, "", nullptr, B_FOLLOW_LEFT_RIGHT, B_WILL_DRAW | B_NAVIGABLE);
+  box->AddChild(fRepeatControl);
+  fRepeatControl->SetDivider(PasswordLayout::Divider(g.metrics));
+  fRepeatControl->SetMasked(true);
+  above = fRepeatControl->Frame().top + fRepeatControl->Bounds().bottom;
+  fNote =
+      new BStringView(PasswordLayout::RowBelow(g.content, above, g.line), "note", "", B_FOLLOW_LEFT_RIGHT);
+  box->AddChild(fNote);
+  fNote->SetEmphasis(TextEmphasis::kWarning);  // it only ever says something went wrong
+  return fNote->Frame().bottom;
+}
 
-  fTrashCheckBox = new BCheckBox(PasswordLayout::RowBelow(content, above, line), "trash", texts.trashLabel,
-                                 nullptr, B_FOLLOW_LEFT_RIGHT, B_WILL_DRAW | B_NAVIGABLE);
-  box->AddChild(fTrashCheckBox);
-
+BButton* PasswordWindow::AddButtons(BView* box, const Geometry& g) {
   const float checkBoxBottom = fTrashCheckBox->Bounds().bottom;
-  auto* okay = new BButton(PasswordLayout::OkayFrame(content, checkBoxBottom, line), "okay", _("Okay"),
+  auto* okay = new BButton(PasswordLayout::OkayFrame(g.content, checkBoxBottom, g.line), "okay", _("Okay"),
                            new BMessage(kOkayMessage), B_FOLLOW_RIGHT, B_WILL_DRAW | B_NAVIGABLE);
   box->AddChild(okay);
   okay->SetTarget(this);
@@ -168,13 +196,7 @@ PasswordWindow::PasswordWindow(const PassphraseRequest& request)
 
   okay->MoveTo(PasswordLayout::OkayFinalPosition(Bounds().right, cancelWidth, cancelTop));
   cancel->MoveTo(PasswordLayout::CancelFinalPosition(okay->Frame().left, cancelWidth, cancelTop));
-
-  // The line that says why the window asks again is read whole, as a later
-  // warning is (AskAgain).
-  if (metrics.messageLine) WidenFor(request.message);
-
-  okay->MakeDefault(true);
-  fPasswordControl->TextView()->MakeFocus(true);
+  return okay;
 }
 
 void PasswordWindow::WidenFor(const std::string& line) {

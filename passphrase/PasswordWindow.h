@@ -8,10 +8,12 @@
 #include "passphrase/PassphraseRequest.h"
 #include "platform/interface/BWindow.h"
 
+class BButton;
 class BCheckBox;
 class BMessage;
 class BStringView;
 class BTextControl;
+class BView;
 
 // The commands of the two buttons.
 constexpr uint32 kOkayMessage = 0;
@@ -37,6 +39,14 @@ class PasswordWindow : public BWindow {
 
  private:
   friend SecretBuffer CreatePasswordWindow(const PassphraseRequest& request, bool* trash);
+
+  // The building steps, top to bottom: the file and message lines, the
+  // entries and the note (returns the bottom of the last), the buttons
+  // (returns Okay).
+  struct Geometry;
+  void AddLinesAbove(BView* box, const PassphraseRequest& request, const Geometry& g);
+  float AddEntries(BView* box, const Geometry& g);
+  BButton* AddButtons(BView* box, const Geometry& g);
 
   // Okay with two different texts: the repeat entry emptied, the first one's
   // text selected so that typing replaces it, the focus there, and the note
