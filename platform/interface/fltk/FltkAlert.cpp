@@ -121,6 +121,69 @@ struct AlertAnswer {
   AlertWindow* window = nullptr;  // loop thread only: the alert while it is shown
 };
 
+// Where an alert's parts go, at the content's scale and font size.
+struct AlertLayout {
+  int margin = 0;
+  int iconSide = 0;   // 0: no icon
+  int iconSpace = 0;  // the icon and the gap after it
+  int textBoxH = 0;
+  std::vector<int> buttonWidths;  // in the content's order
+  int buttonsW = 0;               // all of them, with the gaps between
+  int buttonH = 0;
+  int gap = 0;  // between buttons
+  int contentW = 0;
+  int W = 0;
+  int H = 0;
+};
+
+AlertLayout LayOut(const FltkAlertContent& content) {
+  auto scaled = [&content](int pixels) { return static_cast<int>(std::lround(pixels * content.scale)); };
+  AlertLayout layout;
+  layout.margin = scaled(kMargin);
+  const bool hasIcon = content.type != B_EMPTY_ALERT;
+  layout.iconSide = hasIcon ? scaled(kIconSide) : 0;
+  layout.iconSpace = hasIcon ? layout.iconSide + layout.margin : 0;
+  fl_font(FL_HELVETICA, content.fontSize);
+  // Never wider than the screen: the text wraps at the narrower of its own
+  // width and what the screen leaves, and overlong words are broken.
+  const int screenW = std::max(1, Fl::w() - 2 * layout.margin - layout.iconSpace - scaled(40));
+  int textW = std::min(scaled(kTextWidth), screenW);
+  // Measured a little narrower than the box draws it (a label keeps 3
+  // pixels clear each side), so the lines drawn are never more.
+  const int textH = static_cast<int>(
+      FallbackText::Lines(content.text, FL_HELVETICA, content.fontSize, std::max(1, textW - 6)).size() *
+      static_cast<size_t>(fl_height()));
+  textW = std::max(textW, 1);
+  layout.textBoxH = std::max(textH, layout.iconSide);
+  // Buttons: label width plus padding, right-aligned.
+  layout.gap = scaled(kButtonGap);
+  int buttonsW = 0;
+  for (const std::string& label : content.buttons) {
+    const int labelW =
+        static_cast<int>(std::ceil(FallbackText::Width(label, FL_HELVETICA, content.fontSize)));
+    layout.buttonWidths.push_back(
+        std::max(scaled(kButtonMinWidth),
+                 labelW + scaled(kButtonPadding) + (&label == &content.buttons.back() ? scaled(20) : 0)));
+    buttonsW += layout.buttonWidths.back() + layout.gap;
+  }
+  layout.buttonH = static_cast<int>(fl_height()) + scaled(10);
+  layout.buttonsW = buttonsW - layout.gap;
+  layout.contentW = std::max(layout.iconSpace + textW, layout.buttonsW);
+  layout.W = layout.contentW + 2 * layout.margin;
+  layout.H = layout.margin + layout.textBoxH + layout.margin + layout.buttonH + layout.margin;
+  return layout;
+}
+
+// The text as an FLTK label, which marks shortcuts with '&' and symbols with '@'.
+std::string LabelText(const std::string& text) {
+  std::string label;
+  for (char c : text) {
+    if (c == '&' || c == '@') label += c;
+    label += c;
+  }
+  return label;
+}
+
 class AlertWindow : public Fl_Window {
  public:
   AlertWindow(const FltkAlertContent& content, std::shared_ptr<AlertAnswer> answer)
@@ -129,79 +192,12 @@ class AlertWindow : public Fl_Window {
         fLastButton(static_cast<int32>(content.buttons.size()) - 1) {
     end();
     copy_label(content.title.empty() ? AlertTitle(content.type).c_str() : content.title.c_str());
-    auto scaled = [&content](int pixels) { return static_cast<int>(std::lround(pixels * content.scale)); };
-    const int margin = scaled(kMargin);
-    const bool hasIcon = content.type != B_EMPTY_ALERT;
-    const int iconSide = hasIcon ? scaled(kIconSide) : 0;
-    const int iconSpace = hasIcon ? iconSide + margin : 0;
-    fl_font(FL_HELVETICA, content.fontSize);
-    // Never wider than the screen: the text wraps at the narrower of its own
-    // width and what the screen leaves, and overlong words are broken.
-    const int screenW = std::max(1, Fl::w() - 2 * margin - iconSpace - scaled(40));
-    int textW = std::min(scaled(kTextWidth), screenW);
-    // FLTK marks shortcuts with '&' and symbols with '@' in a label.
-    std::string text;
-    for (char c : content.text) {
-      if (c == '&' || c == '@') text += c;
-      text += c;
-    }
-    // Measured a little narrower than the box draws it (a label keeps 3
-    // pixels clear each side), so the lines drawn are never more.
-    const int textH = static_cast<int>(
-        FallbackText::Lines(content.text, FL_HELVETICA, content.fontSize, std::max(1, textW - 6)).size() *
-        static_cast<size_t>(fl_height()));
-    textW = std::max(textW, 1);
-    const int textBoxH = std::max(textH, iconSide);
-    // Buttons: label width plus padding, right-aligned.
-    std::vector<int> widths;
-    int buttonsW = 0;
-    for (const std::string& label : content.buttons) {
-      const int labelW =
-          static_cast<int>(std::ceil(FallbackText::Width(label, FL_HELVETICA, content.fontSize)));
-      widths.push_back(
-          std::max(scaled(kButtonMinWidth),
-                   labelW + scaled(kButtonPadding) + (&label == &content.buttons.back() ? scaled(20) : 0)));
-      buttonsW += widths.back() + scaled(kButtonGap);
-    }
-    const int buttonH = static_cast<int>(fl_height()) + scaled(10);
-    const int contentW = std::max(iconSpace + textW, buttonsW - scaled(kButtonGap));
-    const int W = contentW + 2 * margin;
-    const int H = margin + textBoxH + margin + buttonH + margin;
-    size(W, H);
-
-    if (hasIcon) add(new AlertIcon(margin, margin, iconSide, content.type));
-    auto* textBox = new Fl_Box(margin + iconSpace, margin, contentW - iconSpace, textBoxH);
-    textBox->box(FL_NO_BOX);
-    textBox->copy_label(text.c_str());
-    textBox->labelfont(FL_HELVETICA);
-    textBox->labelsize(content.fontSize);
-    textBox->labeltype(FL_NORMAL_LABEL);
-    textBox->align(FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
-    add(textBox);
-    // The desktop's order, as GNOME has it: the last button, the default
-    // that closing the alert means ("Cancel" beside "Decrypt Anyway"), on
-    // the left, the one that goes ahead on the right. Added left to right,
-    // so that Tab goes as the eye reads.
-    std::vector<size_t> order = {content.buttons.size() - 1};
-    for (size_t i = 0; i + 1 < content.buttons.size(); ++i) order.push_back(i);
-    int x = W - margin - (buttonsW - scaled(kButtonGap));
-    for (const size_t i : order) {
-      const bool last = static_cast<int32>(i) == fLastButton;
-      auto* button = new KeyHintButton(x, H - margin - buttonH, widths[i], buttonH, last);
-      button->copy_label(content.buttons[i].c_str());
-      button->labelfont(FL_HELVETICA);
-      button->labelsize(content.fontSize);
-      button->callback(
-          [](Fl_Widget* widget, void* index) {
-            static_cast<AlertWindow*>(widget->window())
-                ->Choose(static_cast<int32>(reinterpret_cast<intptr_t>(index)));
-          },
-          reinterpret_cast<void*>(static_cast<intptr_t>(i)));
-      add(button);
-      if (last) fDefault = button;
-      x += widths[i] + scaled(kButtonGap);
-    }
-    size_range(W, H, W, H);
+    const AlertLayout layout = LayOut(content);
+    size(layout.W, layout.H);
+    if (layout.iconSide > 0) add(new AlertIcon(layout.margin, layout.margin, layout.iconSide, content.type));
+    AddText(content, layout);
+    AddButtons(content, layout);
+    size_range(layout.W, layout.H, layout.W, layout.H);
     set_modal();
     // The close box and Escape.
     callback([](Fl_Widget* window, void*) {
@@ -247,6 +243,45 @@ class AlertWindow : public Fl_Window {
   }
 
  private:
+  void AddText(const FltkAlertContent& content, const AlertLayout& layout) {
+    auto* textBox = new Fl_Box(layout.margin + layout.iconSpace, layout.margin,
+                               layout.contentW - layout.iconSpace, layout.textBoxH);
+    textBox->box(FL_NO_BOX);
+    textBox->copy_label(LabelText(content.text).c_str());
+    textBox->labelfont(FL_HELVETICA);
+    textBox->labelsize(content.fontSize);
+    textBox->labeltype(FL_NORMAL_LABEL);
+    textBox->align(FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
+    add(textBox);
+  }
+
+  // The desktop's order, as GNOME has it: the last button, the default
+  // that closing the alert means ("Cancel" beside "Decrypt Anyway"), on
+  // the left, the one that goes ahead on the right. Added left to right,
+  // so that Tab goes as the eye reads.
+  void AddButtons(const FltkAlertContent& content, const AlertLayout& layout) {
+    std::vector<size_t> order = {content.buttons.size() - 1};
+    for (size_t i = 0; i + 1 < content.buttons.size(); ++i) order.push_back(i);
+    int x = layout.W - layout.margin - layout.buttonsW;
+    for (const size_t i : order) {
+      const bool last = static_cast<int32>(i) == fLastButton;
+      auto* button = new KeyHintButton(x, layout.H - layout.margin - layout.buttonH, layout.buttonWidths[i],
+                                       layout.buttonH, last);
+      button->copy_label(content.buttons[i].c_str());
+      button->labelfont(FL_HELVETICA);
+      button->labelsize(content.fontSize);
+      button->callback(
+          [](Fl_Widget* widget, void* index) {
+            static_cast<AlertWindow*>(widget->window())
+                ->Choose(static_cast<int32>(reinterpret_cast<intptr_t>(index)));
+          },
+          reinterpret_cast<void*>(static_cast<intptr_t>(i)));
+      add(button);
+      if (last) fDefault = button;
+      x += layout.buttonWidths[i] + layout.gap;
+    }
+  }
+
   std::shared_ptr<AlertAnswer> fAnswer;
   int32 fLastButton;
   KeyHintButton* fDefault = nullptr;
