@@ -179,6 +179,17 @@ class QtDialogWindow::Dialog : public QDialog {
     GiveFocus(order[static_cast<size_t>(position)]);
   }
 
+  // The building steps: each view's widgets, then the rows they go in.
+  void BuildView(const ViewSnapshot& view, int index);
+  void BuildTextEntry(Widgets& w, const ViewSnapshot& view, int index);
+  void BuildStatusBar(Widgets& w);
+  void PackRows(const WindowSnapshot& snapshot, QGridLayout* grid);
+  // One view brought up to date; a label says whether to announce it.
+  void RefreshView(Widgets& w, const ViewSnapshot& view, bool initial);
+  bool RefreshLabel(Widgets& w, const ViewSnapshot& view, bool initial);
+  void RefreshTextEntry(Widgets& w, const ViewSnapshot& view);
+  void RefreshStatusBar(Widgets& w, const ViewSnapshot& view);
+
   // The user typed again: a warning about the last try has been read.
   void Edited() {
     for (Widgets& w : fViews) {
@@ -200,95 +211,96 @@ class QtDialogWindow::Dialog : public QDialog {
   QMetaObject::Connection fFocusWatch;
 };
 
-void QtDialogWindow::Dialog::Build(const WindowSnapshot& snapshot) {
-  auto* grid = new QGridLayout(this);
-  // As large as its content, in every language and at every scale.
-  grid->setSizeConstraint(QLayout::SetFixedSize);
-  fViews.resize(snapshot.views.size());
-  for (size_t i = 0; i < snapshot.views.size(); ++i) {
-    const ViewSnapshot& view = snapshot.views[i];
-    Widgets& w = fViews[i];
-    const int index = static_cast<int>(i);
-    w.view = view.view;
-    w.kind = view.kind;
-    w.takesFocus = TakesFocus(view);
-    fIndexOf[view.view] = index;
-    switch (view.kind) {
-      case Kind::kLabel:
-        w.line = new WarningLine(this);
-        w.top = w.line->Row();
-        break;
-      case Kind::kTextEntry:
-        w.label = new QLabel(this);
-        w.label->setTextFormat(Qt::PlainText);
-        if (view.masked) {
-          w.secret = new SecretEntry(fHost, index, this);
-          w.secret->OnEdited([this] { Edited(); });
-          // Enter in this entry, for a tool that activates it with no key.
-          w.secret->OnActivated([this, index] { GiveFocus(fHost.Enter(index)); });
-          w.focus = w.secret;
-        } else {
-          w.plain = new QLineEdit(FromUtf8(view.text), this);
-          QObject::connect(w.plain, &QLineEdit::textEdited, this, [this, index](const QString& text) {
-            size_t length = 0;
-            for (uint8_t l : fHost.CharacterLengths(index)) length += l;
-            fHost.EraseText(index, 0, length);
-            fHost.InsertText(index, 0, text.toStdString());
-            Edited();
-          });
-          w.focus = w.plain;
-        }
-        // The prompt names the entry and labels it (its buddy): a screen
-        // reader says it with the role, and its access key reaches the entry.
-        w.label->setText(FromUtf8(view.label));
-        w.label->setBuddy(w.focus);
-        w.focus->setAccessibleName(FromUtf8(view.label));
-        break;
-      case Kind::kCheckBox:
-        w.check = new QCheckBox(WithAccessKey(view.label, view.accessKey), this);
-        w.check->setChecked(view.value != 0);
-        QObject::connect(w.check, &QCheckBox::toggled, this,
-                         [this, index](bool checked) { fHost.SetValue(index, checked ? 1 : 0); });
-        w.top = w.focus = w.check;
-        break;
-      case Kind::kButton:
-        w.button = new QPushButton(WithAccessKey(view.label, view.accessKey), this);
-        // Only the kit's default button is the default: the focus does not move it.
-        w.button->setAutoDefault(false);
-        w.button->setDefault(view.isDefault);
-        QObject::connect(w.button, &QPushButton::clicked, this, [this, index] { fHost.Click(index); });
-        w.top = w.focus = w.button;
-        break;
-      case Kind::kStatusBar: {
-        auto* box = new QWidget(this);
-        auto* column = new QVBoxLayout(box);
-        column->setContentsMargins(0, 0, 0, 0);
-        auto* line = new QHBoxLayout;
-        w.label = new QLabel(box);
-        w.label->setTextFormat(Qt::PlainText);
-        w.trailing = new QLabel(box);
-        w.trailing->setTextFormat(Qt::PlainText);
-        w.trailing->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        line->addWidget(w.label, 1);
-        line->addWidget(w.trailing);
-        w.bar = new QProgressBar(box);
-        w.bar->setRange(0, kBarSteps);
-        w.bar->setMinimumWidth(w.bar->fontMetrics().averageCharWidth() * 40);
-        // The caption labels the bar: a screen reader names the value by it.
-        w.label->setBuddy(w.bar);
-        column->addLayout(line);
-        column->addWidget(w.bar);
-        w.top = box;
-        break;
-      }
-      case Kind::kBox:
-      case Kind::kOther:
-        break;
-    }
+void QtDialogWindow::Dialog::BuildTextEntry(Widgets& w, const ViewSnapshot& view, int index) {
+  w.label = new QLabel(this);
+  w.label->setTextFormat(Qt::PlainText);
+  if (view.masked) {
+    w.secret = new SecretEntry(fHost, index, this);
+    w.secret->OnEdited([this] { Edited(); });
+    // Enter in this entry, for a tool that activates it with no key.
+    w.secret->OnActivated([this, index] { GiveFocus(fHost.Enter(index)); });
+    w.focus = w.secret;
+  } else {
+    w.plain = new QLineEdit(FromUtf8(view.text), this);
+    QObject::connect(w.plain, &QLineEdit::textEdited, this, [this, index](const QString& text) {
+      size_t length = 0;
+      for (uint8_t l : fHost.CharacterLengths(index)) length += l;
+      fHost.EraseText(index, 0, length);
+      fHost.InsertText(index, 0, text.toStdString());
+      Edited();
+    });
+    w.focus = w.plain;
   }
+  // The prompt names the entry and labels it (its buddy): a screen
+  // reader says it with the role, and its access key reaches the entry.
+  w.label->setText(FromUtf8(view.label));
+  w.label->setBuddy(w.focus);
+  w.focus->setAccessibleName(FromUtf8(view.label));
+}
 
-  // Rows top to bottom, in that order, so that a screen reader's reading
-  // order is the window's; the prompts share one column.
+void QtDialogWindow::Dialog::BuildStatusBar(Widgets& w) {
+  auto* box = new QWidget(this);
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(0, 0, 0, 0);
+  auto* line = new QHBoxLayout;
+  w.label = new QLabel(box);
+  w.label->setTextFormat(Qt::PlainText);
+  w.trailing = new QLabel(box);
+  w.trailing->setTextFormat(Qt::PlainText);
+  w.trailing->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  line->addWidget(w.label, 1);
+  line->addWidget(w.trailing);
+  w.bar = new QProgressBar(box);
+  w.bar->setRange(0, kBarSteps);
+  w.bar->setMinimumWidth(w.bar->fontMetrics().averageCharWidth() * 40);
+  // The caption labels the bar: a screen reader names the value by it.
+  w.label->setBuddy(w.bar);
+  column->addLayout(line);
+  column->addWidget(w.bar);
+  w.top = box;
+}
+
+void QtDialogWindow::Dialog::BuildView(const ViewSnapshot& view, int index) {
+  Widgets& w = fViews[static_cast<size_t>(index)];
+  w.view = view.view;
+  w.kind = view.kind;
+  w.takesFocus = TakesFocus(view);
+  fIndexOf[view.view] = index;
+  switch (view.kind) {
+    case Kind::kLabel:
+      w.line = new WarningLine(this);
+      w.top = w.line->Row();
+      break;
+    case Kind::kTextEntry:
+      BuildTextEntry(w, view, index);
+      break;
+    case Kind::kCheckBox:
+      w.check = new QCheckBox(WithAccessKey(view.label, view.accessKey), this);
+      w.check->setChecked(view.value != 0);
+      QObject::connect(w.check, &QCheckBox::toggled, this,
+                       [this, index](bool checked) { fHost.SetValue(index, checked ? 1 : 0); });
+      w.top = w.focus = w.check;
+      break;
+    case Kind::kButton:
+      w.button = new QPushButton(WithAccessKey(view.label, view.accessKey), this);
+      // Only the kit's default button is the default: the focus does not move it.
+      w.button->setAutoDefault(false);
+      w.button->setDefault(view.isDefault);
+      QObject::connect(w.button, &QPushButton::clicked, this, [this, index] { fHost.Click(index); });
+      w.top = w.focus = w.button;
+      break;
+    case Kind::kStatusBar:
+      BuildStatusBar(w);
+      break;
+    case Kind::kBox:
+    case Kind::kOther:
+      break;
+  }
+}
+
+// Rows top to bottom, in that order, so that a screen reader's reading
+// order is the window's; the prompts share one column.
+void QtDialogWindow::Dialog::PackRows(const WindowSnapshot& snapshot, QGridLayout* grid) {
   int row = 0;
   const std::vector<std::vector<int>> rows = Rows(snapshot);
   for (const std::vector<int>& indices : rows) {
@@ -321,6 +333,15 @@ void QtDialogWindow::Dialog::Build(const WindowSnapshot& snapshot) {
     }
   }
   grid->setColumnStretch(1, 1);
+}
+
+void QtDialogWindow::Dialog::Build(const WindowSnapshot& snapshot) {
+  auto* grid = new QGridLayout(this);
+  // As large as its content, in every language and at every scale.
+  grid->setSizeConstraint(QLayout::SetFixedSize);
+  fViews.resize(snapshot.views.size());
+  for (size_t i = 0; i < snapshot.views.size(); ++i) BuildView(snapshot.views[i], static_cast<int>(i));
+  PackRows(snapshot, grid);
 
   fFocusWatch = QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
     const int view = IndexOf(now);
@@ -334,85 +355,96 @@ void QtDialogWindow::Dialog::Build(const WindowSnapshot& snapshot) {
   fSettle.start(kSettleTimeoutMs);
 }
 
+bool QtDialogWindow::Dialog::RefreshLabel(Widgets& w, const ViewSnapshot& view, bool initial) {
+  const bool warning = view.emphasis == TextEmphasis::kWarning;
+  w.line->SetWarning(warning);
+  const bool changed = view.text != w.shownText;
+  if (changed || initial) {
+    w.shownText = view.text;
+    const QString text = FromUtf8(view.text);
+    // A long name keeps the window readable; the whole name stays its
+    // accessible name and its tool tip.
+    const QString shown =
+        warning ? text
+                : w.line->fontMetrics().elidedText(
+                      text, Qt::ElideMiddle, w.line->fontMetrics().averageCharWidth() * kNameWidthChars);
+    w.line->setText(shown);
+    w.line->setAccessibleName(text);
+    w.line->setToolTip(shown != text ? text : QString());
+  }
+  // Said again whenever the kit says it again, also in the same words.
+  if (view.textSerial == w.textSerial && !initial) return false;
+  w.textSerial = view.textSerial;
+  w.dismissed = false;
+  return warning && !view.text.empty() && !initial;
+}
+
+void QtDialogWindow::Dialog::RefreshTextEntry(Widgets& w, const ViewSnapshot& view) {
+  if (FromUtf8(view.label) != w.focus->accessibleName()) {
+    w.label->setText(FromUtf8(view.label));
+    w.focus->setAccessibleName(FromUtf8(view.label));
+  }
+  if (w.secret) {
+    w.secret->Resync(view.allSelected);
+  } else if (FromUtf8(view.text) != w.plain->text()) {
+    w.plain->setText(FromUtf8(view.text));
+  }
+  if (w.plain && view.allSelected) w.plain->selectAll();
+}
+
+void QtDialogWindow::Dialog::RefreshStatusBar(Widgets& w, const ViewSnapshot& view) {
+  const QString caption = FromUtf8(StatusText(view.label, view.text));
+  w.label->setText(caption);
+  w.trailing->setText(FromUtf8(StatusText(view.trailingText, view.trailingLabel)));
+  w.bar->setAccessibleName(caption);
+  const double fraction = view.maxValue > 0 ? std::clamp(view.barValue / view.maxValue, 0.0f, 1.0f) : 0.0;
+  w.bar->setValue(static_cast<int>(fraction * kBarSteps));
+}
+
+void QtDialogWindow::Dialog::RefreshView(Widgets& w, const ViewSnapshot& view, bool initial) {
+  w.takesFocus = TakesFocus(view);
+  if (w.top) w.top->setEnabled(view.enabled);
+  if (w.focus) w.focus->setEnabled(view.enabled);
+  bool announce = false;
+  switch (view.kind) {
+    case Kind::kLabel:
+      announce = RefreshLabel(w, view, initial);
+      break;
+    case Kind::kTextEntry:
+      RefreshTextEntry(w, view);
+      break;
+    case Kind::kCheckBox: {
+      const QSignalBlocker quiet(w.check);
+      w.check->setChecked(view.value != 0);
+      break;
+    }
+    case Kind::kButton:
+      w.button->setDefault(view.isDefault);
+      break;
+    case Kind::kStatusBar:
+      RefreshStatusBar(w, view);
+      break;
+    case Kind::kBox:
+    case Kind::kOther:
+      break;
+  }
+  const bool hidden = view.hidden || (view.kind == Kind::kLabel && (view.text.empty() || w.dismissed));
+  if (initial || hidden != w.hidden) {
+    w.hidden = hidden;
+    if (w.top) w.top->setVisible(!hidden);
+    if (w.label && view.kind == Kind::kTextEntry) w.label->setVisible(!hidden);
+    if (w.focus && w.focus != w.top) w.focus->setVisible(!hidden);
+  }
+  if (announce && fPresented) w.line->Announce();
+}
+
 void QtDialogWindow::Dialog::Refresh(const WindowSnapshot& snapshot, bool initial) {
   const QString title = FromUtf8(snapshot.title);
   if (title != windowTitle()) setWindowTitle(title);
   for (const ViewSnapshot& view : snapshot.views) {
     auto found = fIndexOf.find(view.view);
     if (found == fIndexOf.end()) continue;  // a view added after Show(): not shown
-    Widgets& w = fViews[static_cast<size_t>(found->second)];
-    w.takesFocus = TakesFocus(view);
-    if (w.top) w.top->setEnabled(view.enabled);
-    if (w.focus) w.focus->setEnabled(view.enabled);
-    bool announce = false;
-    switch (view.kind) {
-      case Kind::kLabel: {
-        const bool warning = view.emphasis == TextEmphasis::kWarning;
-        w.line->SetWarning(warning);
-        const bool changed = view.text != w.shownText;
-        if (changed || initial) {
-          w.shownText = view.text;
-          const QString text = FromUtf8(view.text);
-          // A long name keeps the window readable; the whole name stays its
-          // accessible name and its tool tip.
-          const QString shown = warning ? text
-                                        : w.line->fontMetrics().elidedText(
-                                              text, Qt::ElideMiddle,
-                                              w.line->fontMetrics().averageCharWidth() * kNameWidthChars);
-          w.line->setText(shown);
-          w.line->setAccessibleName(text);
-          w.line->setToolTip(shown != text ? text : QString());
-        }
-        // Said again whenever the kit says it again, also in the same words.
-        if (view.textSerial != w.textSerial || initial) {
-          w.textSerial = view.textSerial;
-          w.dismissed = false;
-          announce = warning && !view.text.empty() && !initial;
-        }
-        break;
-      }
-      case Kind::kTextEntry:
-        if (FromUtf8(view.label) != w.focus->accessibleName()) {
-          w.label->setText(FromUtf8(view.label));
-          w.focus->setAccessibleName(FromUtf8(view.label));
-        }
-        if (w.secret) {
-          w.secret->Resync(view.allSelected);
-        } else if (FromUtf8(view.text) != w.plain->text()) {
-          w.plain->setText(FromUtf8(view.text));
-        }
-        if (w.plain && view.allSelected) w.plain->selectAll();
-        break;
-      case Kind::kCheckBox: {
-        const QSignalBlocker quiet(w.check);
-        w.check->setChecked(view.value != 0);
-        break;
-      }
-      case Kind::kButton:
-        w.button->setDefault(view.isDefault);
-        break;
-      case Kind::kStatusBar: {
-        const QString caption = FromUtf8(StatusText(view.label, view.text));
-        w.label->setText(caption);
-        w.trailing->setText(FromUtf8(StatusText(view.trailingText, view.trailingLabel)));
-        w.bar->setAccessibleName(caption);
-        const double fraction =
-            view.maxValue > 0 ? std::clamp(view.barValue / view.maxValue, 0.0f, 1.0f) : 0.0;
-        w.bar->setValue(static_cast<int>(fraction * kBarSteps));
-        break;
-      }
-      case Kind::kBox:
-      case Kind::kOther:
-        break;
-    }
-    const bool hidden = view.hidden || (view.kind == Kind::kLabel && (view.text.empty() || w.dismissed));
-    if (initial || hidden != w.hidden) {
-      w.hidden = hidden;
-      if (w.top) w.top->setVisible(!hidden);
-      if (w.label && view.kind == Kind::kTextEntry) w.label->setVisible(!hidden);
-      if (w.focus && w.focus != w.top) w.focus->setVisible(!hidden);
-    }
-    if (announce && fPresented) w.line->Announce();
+    RefreshView(fViews[static_cast<size_t>(found->second)], view, initial);
   }
   const int focus = snapshot.focus >= 0 && snapshot.focus < static_cast<int>(snapshot.views.size())
                         ? fIndexOf[snapshot.views[static_cast<size_t>(snapshot.focus)].view]
