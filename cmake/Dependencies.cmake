@@ -34,7 +34,10 @@ pkg_check_modules(UNIBREAK QUIET IMPORTED_TARGET GLOBAL libunibreak)
 vaultpair_require(UNIBREAK_FOUND "libunibreak" "libunibreak-dev")
 
 # X11 and FLTK 1.3: the desktop window system. FLTK says how to use it through
-# fltk-config, which its development package installs.
+# fltk-config, which its development package installs. Not find_package(FLTK
+# CONFIG): Debian 12's FLTKConfig.cmake names its libraries under
+# ${DEB_HOST_MULTIARCH}, set only inside Debian's own package builds, and
+# fails unless fluid (a GUI builder we do not use) is installed.
 find_package(X11)
 vaultpair_require(X11_FOUND "Xlib (X11)" "libx11-dev")
 find_program(VAULTPAIR_FLTK_CONFIG fltk-config)
