@@ -6,7 +6,6 @@ function(vaultpair_program_depends tree)
   vaultpair_shlibdeps(depends "${tree}/program-depends"
     "${tree}/tools/encrypt/encrypt"
     "${tree}/tools/decrypt/decrypt"
-    "${tree}/platform/addon-host/vaultpair-addon-host"
     "${tree}/packaging/vaultpair-action"
     "${tree}/modules/vaultpair-gio.so")
   # libarchive is loaded by its soname when a folder is archived, unseen by

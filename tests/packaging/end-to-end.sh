@@ -4,7 +4,7 @@
 # manager hands over reaches the job, a selection is one run with one
 # window, and each output lands next to its file.
 . "$(dirname "$0")/lib.sh"
-if [ "$HAVE_TOOLS" != ON ] || [ "$HAVE_HOST" != ON ]; then skip "the tools or the add-on host are not built"; fi
+if [ "$HAVE_TOOLS" != ON ]; then skip "the tools are not built"; fi
 private_session
 
 prefix=$scratch/prefix

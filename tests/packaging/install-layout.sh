@@ -44,7 +44,6 @@ expected_files() {  # expected_files PREFIX: the files an install must hold
         echo "$p/bin/decrypt"
         echo "$p/$PKGLIBDIR/vaultpair-gio.so"
     fi
-    if [ "$HAVE_HOST" = ON ]; then echo "$p/libexec/vaultpair/vaultpair-addon-host"; fi
     for module in $MODULES; do
         echo "$p/$PKGLIBDIR/$module.so"
         echo "$p/share/doc/$module/copyright"
@@ -53,7 +52,7 @@ expected_files() {  # expected_files PREFIX: the files an install must hold
 }
 
 executables="bin/encrypt bin/decrypt bin/vaultpair-install-actions libexec/vaultpair/vaultpair-action"
-executables="$executables libexec/vaultpair/vaultpair-addon-host share/vaultpair/actions/nautilus-encrypt"
+executables="$executables share/vaultpair/actions/nautilus-encrypt"
 executables="$executables share/vaultpair/actions/nautilus-decrypt share/vaultpair/actions/caja-encrypt"
 executables="$executables share/vaultpair/actions/caja-decrypt"
 
