@@ -72,6 +72,34 @@ la_ssize_t SendBlock(struct archive* a, void* client, const void* buffer, size_t
   return static_cast<la_ssize_t>(length);
 }
 
+// What a failed libarchive call left in errno, as a status.
+status_t ArchiveStatus(struct archive* a) {
+  const int code = archive_errno(a);
+  return code > 0 ? StatusFromErrno(code) : B_IO_ERROR;
+}
+
+// The bytes of the entry just read from disk, into the tar. Holes are
+// written as zeros, which the writer drops again: it knows the file's map of
+// holes from the reader.
+status_t CopyFileData(struct archive* disk, struct archive* tar) {
+  la_int64_t done = 0;
+  for (;;) {
+    const void* buffer;
+    size_t size;
+    la_int64_t offset;
+    const int read = archive_read_data_block(disk, &buffer, &size, &offset);
+    if (read == ARCHIVE_EOF) return B_OK;
+    if (read < ARCHIVE_WARN) return ArchiveStatus(disk);
+    while (done < offset) {
+      const size_t hole = static_cast<size_t>(std::min<la_int64_t>(offset - done, sizeof kZeros));
+      if (archive_write_data(tar, kZeros, hole) < 0) return ArchiveStatus(tar);
+      done += static_cast<la_int64_t>(hole);
+    }
+    if (size > 0 && archive_write_data(tar, buffer, size) < 0) return ArchiveStatus(tar);
+    done = offset + static_cast<la_int64_t>(size);
+  }
+}
+
 }  // namespace
 
 FolderArchive::Survey FolderArchive::Walk(const std::string& folder) {
@@ -130,10 +158,7 @@ void FolderArchive::Write(const std::string& folder) {
   if (links != nullptr) archive_entry_linkresolver_set_strategy(links, ARCHIVE_FORMAT_TAR_PAX_RESTRICTED);
   const size_t slash = folder.rfind('/');
   const std::string leaf = slash == std::string::npos ? folder : folder.substr(slash + 1);
-  auto failed = [&](struct archive* a) {
-    const int code = archive_errno(a);
-    status = code > 0 ? StatusFromErrno(code) : B_IO_ERROR;
-  };
+  auto failed = [&](struct archive* a) { status = ArchiveStatus(a); };
   if (status == B_OK) {
     // The folder named is followed when it is a link; links inside are not.
     archive_read_disk_set_symlink_hybrid(disk);
@@ -170,28 +195,7 @@ void FolderArchive::Write(const std::string& folder) {
     }
     // A second name of a file has no bytes of its own.
     if (type != AE_IFREG || archive_entry_size(written) == 0) continue;
-    // Holes are written as zeros, which the writer drops again: it knows
-    // the file's map of holes from the reader.
-    la_int64_t done = 0;
-    for (;;) {
-      const void* buffer;
-      size_t size;
-      la_int64_t offset;
-      const int read = archive_read_data_block(disk, &buffer, &size, &offset);
-      if (read == ARCHIVE_EOF) break;
-      if (read < ARCHIVE_WARN) {
-        failed(disk);
-        break;
-      }
-      while (status == B_OK && done < offset) {
-        const size_t hole = static_cast<size_t>(std::min<la_int64_t>(offset - done, sizeof kZeros));
-        if (archive_write_data(tar, kZeros, hole) < 0) failed(tar);
-        done += static_cast<la_int64_t>(hole);
-      }
-      if (status == B_OK && size > 0 && archive_write_data(tar, buffer, size) < 0) failed(tar);
-      if (status != B_OK) break;
-      done = offset + static_cast<la_int64_t>(size);
-    }
+    status = CopyFileData(disk, tar);
   }
   if (status == B_OK && archive_write_close(tar) != ARCHIVE_OK) failed(tar);
   if (links != nullptr) archive_entry_linkresolver_free(links);
