@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/interface/frontend/SnapshotReading.h"
 #include "platform/interface/gtk/module/GtkUiThread.h"
 #include "platform/interface/gtk/module/LaunchActivation.h"
 #include "platform/interface/gtk/module/SecretEntryBuffer.h"
@@ -39,19 +40,6 @@ struct Widgets {
   bool hidden = false;
   std::string shownText;
 };
-
-// Whether the keyboard stops at the view: what the kit's keyboard order holds.
-bool TakesFocus(const ViewSnapshot& view) {
-  const bool control =
-      view.kind == Kind::kTextEntry || view.kind == Kind::kCheckBox || view.kind == Kind::kButton;
-  return control && view.navigable && view.enabled && !view.hidden;
-}
-
-std::string StatusText(const std::string& first, const std::string& second) {
-  if (first.empty()) return second;
-  if (second.empty()) return first;
-  return first + " " + second;
-}
 
 // WCAG's relative luminance and contrast ratio of two colours.
 double Luminance(const GdkRGBA& c) {
@@ -152,12 +140,7 @@ struct GtkDialogWindow::State {
       if (w.takesFocus && gtk_widget_is_sensitive(w.focus) && gtk_widget_get_visible(w.focus))
         order.push_back(i);
     }
-    if (order.empty()) return;
-    const auto count = static_cast<int>(order.size());
-    const auto at = std::find(order.begin(), order.end(), FocusedView());
-    int position = at == order.end() ? (step > 0 ? -1 : 0) : static_cast<int>(at - order.begin());
-    position = ((position + step) % count + count) % count;
-    GiveFocus(order[static_cast<size_t>(position)]);
+    if (!order.empty()) GiveFocus(frontend::NextStop(order, FocusedView(), step));
   }
 };
 
@@ -240,38 +223,6 @@ GtkWidget* NewLabel(const std::string& text) {
   GtkWidget* label = gtk_label_new(text.c_str());
   gtk_label_set_xalign(GTK_LABEL(label), 0);
   return label;
-}
-
-// The views that share a row: their frames overlap vertically.
-std::vector<std::vector<int>> Rows(const WindowSnapshot& snapshot) {
-  std::vector<int> leaves;
-  for (size_t i = 0; i < snapshot.views.size(); ++i) {
-    const Kind kind = snapshot.views[i].kind;
-    if (kind != Kind::kBox && kind != Kind::kOther) leaves.push_back(static_cast<int>(i));
-  }
-  std::stable_sort(leaves.begin(), leaves.end(), [&](int a, int b) {
-    return snapshot.views[static_cast<size_t>(a)].frame.top <
-           snapshot.views[static_cast<size_t>(b)].frame.top;
-  });
-  std::vector<std::vector<int>> rows;
-  float rowBottom = -1e9f;
-  for (int index : leaves) {
-    const BRect& frame = snapshot.views[static_cast<size_t>(index)].frame;
-    if (rows.empty() || frame.top > rowBottom) {
-      rows.emplace_back();
-      rowBottom = frame.bottom;
-    } else {
-      rowBottom = std::max(rowBottom, frame.bottom);
-    }
-    rows.back().push_back(index);
-  }
-  for (auto& row : rows) {
-    std::stable_sort(row.begin(), row.end(), [&](int a, int b) {
-      return snapshot.views[static_cast<size_t>(a)].frame.left <
-             snapshot.views[static_cast<size_t>(b)].frame.left;
-    });
-  }
-  return rows;
 }
 
 // The kit's longer texts for a line (a selection's names), and its own.
@@ -381,7 +332,7 @@ void BuildView(State& state, const ViewSnapshot& view, int index) {
   w.view = view.view;
   w.kind = view.kind;
   w.masked = view.masked;
-  w.takesFocus = TakesFocus(view);
+  w.takesFocus = frontend::KeyboardStops(view);
   state.indexOf[view.view] = index;
   switch (view.kind) {
     case Kind::kLabel:
@@ -455,9 +406,10 @@ void Build(State& state, const WindowSnapshot& snapshot) {
   state.views.resize(snapshot.views.size());
   for (size_t i = 0; i < snapshot.views.size(); ++i) BuildView(state, snapshot.views[i], static_cast<int>(i));
 
-  for (const std::vector<int>& row : Rows(snapshot))
+  for (const std::vector<int>& row : frontend::SnapshotRows(snapshot))
     state.keyboardOrder.insert(state.keyboardOrder.end(), row.begin(), row.end());
-  for (const std::vector<int>& row : Rows(snapshot)) PackRow(state, snapshot, row, rows, prompts);
+  for (const std::vector<int>& row : frontend::SnapshotRows(snapshot))
+    PackRow(state, snapshot, row, rows, prompts);
   g_object_unref(prompts);  // the widgets keep it
 }
 
@@ -549,19 +501,19 @@ void RefreshTextEntry(Widgets& w, const ViewSnapshot& view) {
 }
 
 void RefreshStatusBar(Widgets& w, const ViewSnapshot& view) {
-  const std::string caption = StatusText(view.label, view.text);
+  const std::string caption = frontend::JoinedStatusText(view.label, view.text);
   gtk_label_set_text(GTK_LABEL(w.label), caption.c_str());
-  gtk_label_set_text(GTK_LABEL(w.trailing), StatusText(view.trailingText, view.trailingLabel).c_str());
+  gtk_label_set_text(GTK_LABEL(w.trailing),
+                     frontend::JoinedStatusText(view.trailingText, view.trailingLabel).c_str());
   auto* bar = GTK_PROGRESS_BAR(w.bar);
   AtkObject* barAccessible = gtk_widget_get_accessible(w.bar);
   const char* named = atk_object_get_name(barAccessible);
   if (named == nullptr || caption != named) atk_object_set_name(barAccessible, caption.c_str());
-  const double fraction = view.maxValue > 0 ? std::clamp(view.barValue / view.maxValue, 0.0f, 1.0f) : 0.0;
-  gtk_progress_bar_set_fraction(bar, fraction);
+  gtk_progress_bar_set_fraction(bar, frontend::BarFraction(view));
 }
 
 void RefreshView(State& state, Widgets& w, const ViewSnapshot& view, bool initial) {
-  w.takesFocus = TakesFocus(view);
+  w.takesFocus = frontend::KeyboardStops(view);
   if (w.top) gtk_widget_set_sensitive(w.top, view.enabled);
   if (w.focus) gtk_widget_set_sensitive(w.focus, view.enabled);
   switch (view.kind) {

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/interface/frontend/AlertAnswer.h"
 #include "platform/interface/frontend/FrontEnd.h"
 #include "platform/interface/gtk/module/GtkDialogWindow.h"
 #include "platform/interface/gtk/module/GtkUiThread.h"
@@ -88,15 +89,9 @@ std::string StartupIdFor(const std::string& backend, const LaunchTokens& tokens)
   return "";
 }
 
-constexpr std::chrono::milliseconds kQuitSignalLook{30};  // between looks for a quit signal
-
 // An alert's answer, shared by the waiting thread and the GTK thread.
-struct AlertAnswer {
-  std::mutex lock;
-  std::condition_variable answered;
-  bool done = false;  // guarded by lock
-  int chosen = 0;     // guarded by lock
-  int buttons = 0;
+struct AlertAnswer : frontend::AlertAnswer {
+  using frontend::AlertAnswer::AlertAnswer;
   GtkWidget* dialog = nullptr;  // the GTK thread's alone; null once answered
 };
 
@@ -145,9 +140,7 @@ class Toolkit final : public frontend::Toolkit {
     if (alert.buttons.empty()) return 0;
     // Shared with the GTK thread's tasks, which may outlive this call: a
     // close for a quit signal can be queued just as the user answers.
-    auto answer = std::make_shared<AlertAnswer>();
-    answer->buttons = static_cast<int>(alert.buttons.size());
-    answer->chosen = answer->buttons - 1;
+    auto answer = std::make_shared<AlertAnswer>(static_cast<int>(alert.buttons.size()));
     fUi->Post([this, alert, answer] {
       GtkWidget* dialog = gtk_message_dialog_new(nullptr, GtkDialogFlags(0), MessageType(alert.type),
                                                  GTK_BUTTONS_NONE, "%s", alert.text.c_str());
@@ -179,10 +172,7 @@ class Toolkit final : public frontend::Toolkit {
             auto& a = *static_cast<std::shared_ptr<AlertAnswer>*>(data);
             a->dialog = nullptr;
             gtk_widget_destroy(GTK_WIDGET(self));
-            std::lock_guard lock(a->lock);
-            if (response >= 0 && response < a->buttons) a->chosen = response;
-            a->done = true;
-            a->answered.notify_one();
+            a->Give(response);
           }),
           new std::shared_ptr<AlertAnswer>(answer),
           +[](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<AlertAnswer>*>(data); },
@@ -195,19 +185,11 @@ class Toolkit final : public frontend::Toolkit {
       UseLaunchActivation(GTK_WINDOW(dialog), startupId);
       gtk_window_present(GTK_WINDOW(dialog));
     });
-    std::unique_lock lock(answer->lock);
-    // A quit signal is a record the signal thread sets, also before the alert
-    // was up: the wait looks at it now and then.
-    bool closing = false;
-    while (!answer->answered.wait_for(lock, kQuitSignalLook, [&] { return answer->done; })) {
-      if (closing || !host.QuitRequested()) continue;
-      closing = true;
+    return answer->Wait(host, [&] {
       fUi->Post([answer] {
-        // Unless the user answered meanwhile: as the last button.
-        if (answer->dialog) gtk_dialog_response(GTK_DIALOG(answer->dialog), answer->buttons - 1);
+        if (answer->dialog) gtk_dialog_response(GTK_DIALOG(answer->dialog), answer->Buttons() - 1);
       });
-    }
-    return answer->chosen;
+    });
   }
 
   float TextWidth(float size, std::string_view text) override {

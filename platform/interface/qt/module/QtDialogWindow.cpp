@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/interface/frontend/SnapshotReading.h"
 #include "platform/interface/qt/module/QtUiThread.h"
 #include "platform/interface/qt/module/SecretEntry.h"
 #include "platform/interface/qt/module/WarningLine.h"
@@ -35,19 +36,6 @@ QString FromUtf8(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
 }
 
-// Whether the keyboard stops at the view: what the kit's keyboard order holds.
-bool TakesFocus(const ViewSnapshot& view) {
-  const bool control =
-      view.kind == Kind::kTextEntry || view.kind == Kind::kCheckBox || view.kind == Kind::kButton;
-  return control && view.navigable && view.enabled && !view.hidden;
-}
-
-std::string StatusText(const std::string& first, const std::string& second) {
-  if (first.empty()) return second;
-  if (second.empty()) return first;
-  return first + " " + second;
-}
-
 // The label with its access key (the kit's choice, a byte offset into the
 // label, or -1) marked for Qt; an ampersand of its own is kept.
 QString WithAccessKey(const std::string& label, int accessKey) {
@@ -62,31 +50,6 @@ QString WithAccessKey(const std::string& label, int accessKey) {
     at = end - 1;
   }
   return marked;
-}
-
-// The views that share a row: their frames overlap vertically.
-std::vector<std::vector<int>> Rows(const WindowSnapshot& snapshot) {
-  std::vector<int> leaves;
-  for (size_t i = 0; i < snapshot.views.size(); ++i) {
-    const Kind kind = snapshot.views[i].kind;
-    if (kind != Kind::kBox && kind != Kind::kOther) leaves.push_back(static_cast<int>(i));
-  }
-  auto frame = [&](int index) -> const BRect& { return snapshot.views[static_cast<size_t>(index)].frame; };
-  std::stable_sort(leaves.begin(), leaves.end(), [&](int a, int b) { return frame(a).top < frame(b).top; });
-  std::vector<std::vector<int>> rows;
-  float rowBottom = -1e9f;
-  for (int index : leaves) {
-    if (rows.empty() || frame(index).top > rowBottom) {
-      rows.emplace_back();
-      rowBottom = frame(index).bottom;
-    } else {
-      rowBottom = std::max(rowBottom, frame(index).bottom);
-    }
-    rows.back().push_back(index);
-  }
-  for (auto& row : rows)
-    std::stable_sort(row.begin(), row.end(), [&](int a, int b) { return frame(a).left < frame(b).left; });
-  return rows;
 }
 
 struct Widgets {
@@ -171,12 +134,7 @@ class QtDialogWindow::Dialog : public QDialog {
       const Widgets& w = fViews[static_cast<size_t>(i)];
       if (w.takesFocus && w.focus->isEnabled() && w.focus->isVisible()) order.push_back(i);
     }
-    if (order.empty()) return;
-    const auto count = static_cast<int>(order.size());
-    const auto at = std::find(order.begin(), order.end(), FocusedView());
-    int position = at == order.end() ? (step > 0 ? -1 : 0) : static_cast<int>(at - order.begin());
-    position = ((position + step) % count + count) % count;
-    GiveFocus(order[static_cast<size_t>(position)]);
+    if (!order.empty()) GiveFocus(frontend::NextStop(order, FocusedView(), step));
   }
 
   // The building steps: each view's widgets, then the rows they go in.
@@ -264,7 +222,7 @@ void QtDialogWindow::Dialog::BuildView(const ViewSnapshot& view, int index) {
   Widgets& w = fViews[static_cast<size_t>(index)];
   w.view = view.view;
   w.kind = view.kind;
-  w.takesFocus = TakesFocus(view);
+  w.takesFocus = frontend::KeyboardStops(view);
   fIndexOf[view.view] = index;
   switch (view.kind) {
     case Kind::kLabel:
@@ -302,7 +260,7 @@ void QtDialogWindow::Dialog::BuildView(const ViewSnapshot& view, int index) {
 // order is the window's; the prompts share one column.
 void QtDialogWindow::Dialog::PackRows(const WindowSnapshot& snapshot, QGridLayout* grid) {
   int row = 0;
-  const std::vector<std::vector<int>> rows = Rows(snapshot);
+  const std::vector<std::vector<int>> rows = frontend::SnapshotRows(snapshot);
   for (const std::vector<int>& indices : rows) {
     for (int index : indices) {
       // A screen reader reads the children in their order: the screen's.
@@ -393,16 +351,15 @@ void QtDialogWindow::Dialog::RefreshTextEntry(Widgets& w, const ViewSnapshot& vi
 }
 
 void QtDialogWindow::Dialog::RefreshStatusBar(Widgets& w, const ViewSnapshot& view) {
-  const QString caption = FromUtf8(StatusText(view.label, view.text));
+  const QString caption = FromUtf8(frontend::JoinedStatusText(view.label, view.text));
   w.label->setText(caption);
-  w.trailing->setText(FromUtf8(StatusText(view.trailingText, view.trailingLabel)));
+  w.trailing->setText(FromUtf8(frontend::JoinedStatusText(view.trailingText, view.trailingLabel)));
   w.bar->setAccessibleName(caption);
-  const double fraction = view.maxValue > 0 ? std::clamp(view.barValue / view.maxValue, 0.0f, 1.0f) : 0.0;
-  w.bar->setValue(static_cast<int>(fraction * kBarSteps));
+  w.bar->setValue(static_cast<int>(frontend::BarFraction(view) * kBarSteps));
 }
 
 void QtDialogWindow::Dialog::RefreshView(Widgets& w, const ViewSnapshot& view, bool initial) {
-  w.takesFocus = TakesFocus(view);
+  w.takesFocus = frontend::KeyboardStops(view);
   if (w.top) w.top->setEnabled(view.enabled);
   if (w.focus) w.focus->setEnabled(view.enabled);
   bool announce = false;

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/interface/frontend/AlertAnswer.h"
 #include "platform/interface/frontend/FrontEnd.h"
 #include "platform/interface/qt/module/QtDialogWindow.h"
 #include "platform/interface/qt/module/QtUiThread.h"
@@ -36,7 +37,6 @@
 namespace {
 
 constexpr float kKitFontSize = 12;  // the kit's plain font, which the desktop's font stands for
-constexpr std::chrono::milliseconds kQuitSignalLook{30};  // between looks for a quit signal
 
 // The tools' own words, from their catalogue (the tool bound its domain).
 const char* Text(const char* english) { return dgettext("vaultpair", english); }
@@ -148,12 +148,8 @@ QMessageBox::Icon IconOf(alert_type type) {
 }
 
 // An alert's answer, shared by the waiting thread and the Qt thread.
-struct AlertAnswer {
-  std::mutex lock;
-  std::condition_variable answered;
-  bool done = false;  // guarded by lock
-  int chosen = 0;     // guarded by lock
-  int buttons = 0;
+struct AlertAnswer : frontend::AlertAnswer {
+  using frontend::AlertAnswer::AlertAnswer;
   QMessageBox* box = nullptr;  // the Qt thread's alone; null once answered
 };
 
@@ -188,9 +184,7 @@ class Toolkit final : public frontend::Toolkit {
     if (alert.buttons.empty()) return 0;
     // Shared with the Qt thread's tasks, which may outlive this call: a
     // close for a quit signal can be queued just as the user answers.
-    auto answer = std::make_shared<AlertAnswer>();
-    answer->buttons = static_cast<int>(alert.buttons.size());
-    answer->chosen = answer->buttons - 1;
+    auto answer = std::make_shared<AlertAnswer>(static_cast<int>(alert.buttons.size()));
     const std::string title = alert.title.empty() ? fProgramName : alert.title;
     fUi->Post([alert, answer, title] {
       auto* box =
@@ -217,26 +211,15 @@ class Toolkit final : public frontend::Toolkit {
       QObject::connect(box, &QMessageBox::finished, box, [box, answer, buttons] {
         answer->box = nullptr;
         const auto found = std::find(buttons.begin(), buttons.end(), box->clickedButton());
-        std::lock_guard lock(answer->lock);
-        if (found != buttons.end()) answer->chosen = static_cast<int>(found - buttons.begin());
-        answer->done = true;
-        answer->answered.notify_one();
+        answer->Give(found != buttons.end() ? static_cast<int>(found - buttons.begin()) : -1);
       });
       box->open();
     });
-    std::unique_lock lock(answer->lock);
-    // A quit signal is a record the signal thread sets, also before the alert
-    // was up: the wait looks at it now and then.
-    bool closing = false;
-    while (!answer->answered.wait_for(lock, kQuitSignalLook, [&] { return answer->done; })) {
-      if (closing || !host.QuitRequested()) continue;
-      closing = true;
+    return answer->Wait(host, [&] {
       fUi->Post([answer] {
-        // Unless the user answered meanwhile: as the last button.
         if (answer->box) answer->box->done(0);
       });
-    }
-    return answer->chosen;
+    });
   }
 
   float TextWidth(float size, std::string_view text) override {
