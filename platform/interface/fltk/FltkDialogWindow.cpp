@@ -185,6 +185,9 @@ class FltkDialogWindow::Window : public Fl_Double_Window {
   // What the view shows that may change: texts, values, colours.
   void Refresh(const ViewSnapshot& view, Widgets& widgets);
   void Style(Fl_Widget* widget) const;
+  // A view that is one widget: styled, and placed in its parent at frame.
+  Widgets Placed(Fl_Widget* widget, const BRect& frame, const ViewSnapshot& view,
+                 FollowingGroup* parent) const;
   void SetSizeRange(const WindowSnapshot& shot);
   void MoveFocus(int step);
   void PressEnter();
@@ -389,11 +392,7 @@ FltkDialogWindow::Window::Widgets FltkDialogWindow::Window::BuildCheckBox(const 
                                static_cast<Fl_Check_Button*>(widget)->value());
       },
       reinterpret_cast<void*>(static_cast<intptr_t>(index)));
-  Style(check);
-  parent->Place(check, frame, view.resizingMode);
-  Widgets widgets;
-  widgets.widget = check;
-  return widgets;
+  return Placed(check, frame, view, parent);
 }
 
 FltkDialogWindow::Window::Widgets FltkDialogWindow::Window::BuildLabel(const ViewSnapshot& view,
@@ -402,11 +401,7 @@ FltkDialogWindow::Window::Widgets FltkDialogWindow::Window::BuildLabel(const Vie
   auto* line = new Fl_Box(0, 0, Pixels(frame.Width()), Pixels(frame.Height()));
   line->box(FL_NO_BOX);
   line->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
-  Style(line);
-  parent->Place(line, frame, view.resizingMode);
-  Widgets widgets;
-  widgets.widget = line;
-  return widgets;
+  return Placed(line, frame, view, parent);
 }
 
 FltkDialogWindow::Window::Widgets FltkDialogWindow::Window::BuildStatusBar(const ViewSnapshot& view,
@@ -454,10 +449,16 @@ FltkDialogWindow::Window::Widgets FltkDialogWindow::Window::BuildButton(const Vi
             ->fHost.Click(static_cast<int>(reinterpret_cast<intptr_t>(data)));
       },
       reinterpret_cast<void*>(static_cast<intptr_t>(index)));
-  Style(button);
-  parent->Place(button, frame, view.resizingMode);
+  return Placed(button, frame, view, parent);
+}
+
+FltkDialogWindow::Window::Widgets FltkDialogWindow::Window::Placed(Fl_Widget* widget, const BRect& frame,
+                                                                   const ViewSnapshot& view,
+                                                                   FollowingGroup* parent) const {
+  Style(widget);
+  parent->Place(widget, frame, view.resizingMode);
   Widgets widgets;
-  widgets.widget = button;
+  widgets.widget = widget;
   return widgets;
 }
 
