@@ -22,10 +22,27 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/storage/BDirectory.h"
+#include "platform/storage/BEntry.h"
+#include "platform/storage/BPath.h"
 #include "platform/storage/SystemCalls.h"
 #include "platform/support/Errors.h"
 
 namespace storage_internal {
+
+status_t HoldFolder(const BDirectory& folder, int descriptor, int* fd, std::string* path) {
+  *fd = -1;
+  if (folder.InitCheck() != B_OK) return folder.InitCheck();
+  BEntry entry;
+  BPath folderPath;
+  status_t status = folder.GetEntry(&entry);
+  if (status == B_OK) status = entry.GetPath(&folderPath);
+  if (status != B_OK) return status;
+  *fd = sys::Dup(descriptor);
+  if (*fd < 0) return LastError();
+  *path = folderPath.Path();
+  return B_OK;
+}
 
 status_t LastError() { return StatusFromErrno(errno ? errno : EIO); }
 

@@ -9,7 +9,13 @@
 
 #include "platform/support/SupportDefs.h"
 
+class BDirectory;
+
 namespace storage_internal {
+
+// The folder's path and a duplicate of its descriptor (the caller's to
+// close), for a temporary file or folder made in it; *fd is -1 on failure.
+status_t HoldFolder(const BDirectory& folder, int descriptor, int* fd, std::string* path);
 
 // The status for the errno the last failing call left.
 [[nodiscard]] status_t LastError();

@@ -9,12 +9,12 @@
 #include <cstring>
 
 #include "platform/storage/BDirectory.h"
-#include "platform/storage/BEntry.h"
 #include "platform/storage/BPath.h"
 #include "platform/storage/FolderSweeps.h"
 #include "platform/storage/StorageInternal.h"
 #include "platform/storage/SystemCalls.h"
 #include "platform/storage/Trash.h"
+#include "platform/support/IgnoreSignal.h"
 
 using storage_internal::DirectoryPart;
 using storage_internal::JoinPath;
@@ -35,40 +35,19 @@ void TemporaryFile::Discard() {
   fStatus = B_NO_INIT;
 }
 
-namespace {
-
-// A file-size limit (ulimit -f) then makes the write that passes it fail
-// with EFBIG, reported like any failed write, instead of killing the
-// process. A handler someone else installed is left alone.
-void IgnoreFileSizeSignal() {
-  struct sigaction current;
-  if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
-    struct sigaction ignore = {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    ::sigaction(SIGXFSZ, &ignore, nullptr);
-  }
-}
-
-}  // namespace
-
 status_t TemporaryFile::SetTo(const BDirectory* folder, mode_t mode, FolderSweeps* sweeps) {
   Discard();
-  IgnoreFileSizeSignal();
+  // A file-size limit (ulimit -f) then makes the write that passes it fail
+  // with EFBIG instead of killing the process.
+  IgnoreSignalUnlessHandled(SIGXFSZ);
   if (!folder) return fStatus = B_BAD_VALUE;
-  if (folder->InitCheck() != B_OK) return fStatus = folder->InitCheck();
-  BEntry folderEntry;
-  BPath folderPath;
-  status_t status = folder->GetEntry(&folderEntry);
-  if (status == B_OK) status = folderEntry.GetPath(&folderPath);
-  if (status != B_OK) return fStatus = status;
-  fFolderFd = sys::Dup(folder->Descriptor());
-  if (fFolderFd < 0) return fStatus = LastError();
-  fFolderPath = folderPath.Path();
+  if (status_t held = storage_internal::HoldFolder(*folder, folder->Descriptor(), &fFolderFd, &fFolderPath);
+      held != B_OK)
+    return fStatus = held;
   if (sweeps == nullptr || sweeps->First(fFolderFd)) RecoverLeftovers(fFolderFd, fFolderPath);
 
   int fd = -1;
-  status = storage_internal::CreateTemporary(fFolderFd, O_RDWR, mode, &fd, &fHiddenName);
+  status_t status = storage_internal::CreateTemporary(fFolderFd, O_RDWR, mode, &fd, &fHiddenName);
   if (status == B_OK) status = fFile.AdoptFile(fd, B_READ_WRITE);
   if (status != B_OK) {
     Discard();

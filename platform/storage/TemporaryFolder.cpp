@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "platform/storage/BDirectory.h"
-#include "platform/storage/BEntry.h"
 #include "platform/storage/BPath.h"
 #include "platform/storage/FolderSweeps.h"
 #include "platform/storage/StorageInternal.h"
@@ -37,15 +36,9 @@ void TemporaryFolder::Discard() {
 status_t TemporaryFolder::SetTo(const BDirectory* parent, FolderSweeps* sweeps) {
   Discard();
   if (!parent) return fStatus = B_BAD_VALUE;
-  if (parent->InitCheck() != B_OK) return fStatus = parent->InitCheck();
-  BEntry parentEntry;
-  BPath parentPath;
-  status_t status = parent->GetEntry(&parentEntry);
-  if (status == B_OK) status = parentEntry.GetPath(&parentPath);
-  if (status != B_OK) return fStatus = status;
-  fParentFd = sys::Dup(parent->Descriptor());
-  if (fParentFd < 0) return fStatus = LastError();
-  fParentPath = parentPath.Path();
+  if (status_t held = storage_internal::HoldFolder(*parent, parent->Descriptor(), &fParentFd, &fParentPath);
+      held != B_OK)
+    return fStatus = held;
   if (sweeps == nullptr || sweeps->First(fParentFd)) {
     storage_internal::SweepLeftovers(fParentFd, [&](const std::string& name) {
       // Not provably ours: kept, where the user can see and restore it.
@@ -57,6 +50,7 @@ status_t TemporaryFolder::SetTo(const BDirectory* parent, FolderSweeps* sweeps) 
 
   // Made under a plain random name, then locked and given the name tagged
   // with its inode: until then it is empty, which a sweep knows to be ours.
+  status_t status = B_OK;
   for (int attempt = 0; attempt < 100 && fFd < 0; ++attempt) {
     const std::string untagged = storage_internal::RandomName(storage_internal::kTemporaryPrefix, 10);
     if (sys::MkdirAt(fParentFd, untagged.c_str(), 0700) != 0) {

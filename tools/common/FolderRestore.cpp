@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "platform/support/Errors.h"
+#include "platform/support/IgnoreSignal.h"
 #include "platform/support/Translation.h"
 #include "tools/common/ArchivePath.h"
 #include "tools/common/JobAlerts.h"
@@ -43,24 +44,14 @@ struct timespec ModifiedOf(struct archive_entry* entry) {
   return {archive_entry_mtime(entry), archive_entry_mtime_nsec(entry)};
 }
 
-// A write into a reader that has gone (a hostile entry stopped the restore)
-// fails with EPIPE rather than ending the process.
-void IgnoreBrokenPipes() {
-  struct sigaction current;
-  if (::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
-    struct sigaction ignore = {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    ::sigaction(SIGPIPE, &ignore, nullptr);
-  }
-}
-
 }  // namespace
 
 FolderRestore::~FolderRestore() { (void)Finish(); }
 
 status_t FolderRestore::Start(int folderFd, mode_t umask, mode_t topMask, int* writeEnd) {
-  IgnoreBrokenPipes();
+  // A write into a reader that has gone (a hostile entry stopped the
+  // restore) fails with EPIPE rather than ending the process.
+  IgnoreSignalUnlessHandled(SIGPIPE);
   int ends[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return StatusFromErrno(errno);
   ::shutdown(ends[0], SHUT_WR);
