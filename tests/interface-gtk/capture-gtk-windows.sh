@@ -1,6 +1,7 @@
 #!/bin/sh
-# Captures the GTK passphrase window in the light and the dark theme for the
-# README: docs/gtk-window-light.png and docs/gtk-window-dark.png.
+# Captures the GTK passphrase window after a mismatch, its warning line in the
+# theme's error style, in the light and the dark theme for the README:
+# docs/gtk-window-light.png and docs/gtk-window-dark.png.
 #   tests/interface-gtk/capture-gtk-windows.sh BUILD_DIR
 set -eu
 build=$(cd "${1:-build}" && pwd)
@@ -24,6 +25,12 @@ for theme in light dark; do
         window=$(DISPLAY=$display xdotool search --sync --onlyvisible --name "^Passphrase Entry" 2>/dev/null | head -n 1)
     done
     # The window maps before GTK has drawn it the first time; one frame is plenty.
+    sleep 0.5
+    DISPLAY=$display xdotool windowfocus --sync "$window"
+    DISPLAY=$display xdotool type --delay 20 tea
+    DISPLAY=$display xdotool key Tab
+    DISPLAY=$display xdotool type --delay 20 tee
+    DISPLAY=$display xdotool key Return
     sleep 0.5
     DISPLAY=$display import -window "$window" "$docs/gtk-window-$theme.png"
     kill "$tool"
