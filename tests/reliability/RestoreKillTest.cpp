@@ -31,6 +31,15 @@ namespace {
 
 constexpr const char* kKinds[] = {"open",   "write", "fsync", "rename", "link",
                                   "unlink", "stat",  "mkdir", "flock"};
+// The plain build's file spans three chunks of the stream. The sanitizer
+// builds (RESTORE_BIG_FILE from CMake) take a 64 KiB one: deciphering 2 MiB
+// twice a kill is most of each run there. It still takes several of the
+// restore's writes, every kind is still killed at every count, and the
+// kills that leave a part folder are still counted below.
+#ifndef RESTORE_BIG_FILE
+#define RESTORE_BIG_FILE ((2 << 20) + 300)
+#endif
+
 constexpr int kMostCalls = 120;  // a hang guard; a restore makes far fewer of each kind
 
 class RestoreKillTest : public ToolFixture {
@@ -39,10 +48,11 @@ class RestoreKillTest : public ToolFixture {
     ToolFixture::SetUp();
     WriteFile(root_ / "pass", "pw\n");
     fs::permissions(root_ / "pass", fs::perms::owner_read | fs::perms::owner_write);
-    // Over two chunks of the stream, so that the kill comes inside the restore too.
+    // In the plain build over two chunks of the stream, so that the kill
+    // comes inside the restore while the stream still runs.
     const fs::path top = work_ / "F";
     fs::create_directories(top / "sub" / "empty");
-    WriteFile(top / "big", std::string((2 << 20) + 300, 'b'));
+    WriteFile(top / "big", std::string(RESTORE_BIG_FILE, 'b'));
     WriteFile(top / "sub" / "small", "s");
     fs::create_symlink("../big", top / "sub" / "link");
     tree_ = Describe(top);
