@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -332,6 +333,34 @@ TEST_F(ToolRestoreTest, AQuitSignalBeforeThePublishLeavesNoPartFolder) {
   EXPECT_EQ(outcome.run.exitCode, 128 + SIGTERM) << outcome.Describe();
   EXPECT_EQ(Entries(work_), (std::vector<std::string>{"F.tar.cs1"}));
   EXPECT_FALSE(fs::exists(TrashFiles() / "F.tar.cs1"));
+}
+
+// Cancel in the progress window while the stream is midway: the tar has
+// begun to be unpacked into the part folder. Neither it nor a part of the
+// tar stays, and with the box ticked the container stays where it was.
+TEST_F(ToolRestoreTest, CancelInTheProgressWindowLeavesNoPartFolder) {
+  // Over one chunk of the stream, which is held after its first until Cancel.
+  WriteContainer(Tar({{.path = "F/", .type = AE_IFDIR, .mode = 0755},
+                      {.path = "F/a", .content = "a"},
+                      {.path = "F/big", .content = std::string((3 << 20) / 2, 'b')}}));
+  const std::string container = ReadFile(work_ / "F.tar.cs1");
+  extraEnv_["VAULTPAIR_PAUSE"] = "deciphering:until-stopped";
+  ToolOutcome outcome = RunProgram(
+      DECRYPT_TOOL, {(work_ / "F.tar.cs1").string()},
+      {"type pw", "toggle trash", "click okay", "wait-window Decrypting F.tar.cs1", "click cancel"});
+  EXPECT_EQ(outcome.run.exitCode, 3) << outcome.Describe();
+  EXPECT_TRUE(outcome.Logged("window Decrypting F.tar.cs1")) << outcome.Describe();
+  // Stopped midway: the bar short of the whole.
+  bool midway = false;
+  for (const std::string& line : outcome.log) {
+    unsigned long long done = 0, total = 0;
+    if (std::sscanf(line.c_str(), "progress progress %llu %llu", &done, &total) == 2) midway = done < total;
+  }
+  EXPECT_TRUE(midway) << outcome.Describe();
+  EXPECT_EQ(Entries(work_), (std::vector<std::string>{"F.tar.cs1"}));
+  EXPECT_EQ(ReadFile(work_ / "F.tar.cs1"), container);
+  EXPECT_TRUE(!fs::exists(TrashFiles()) || Entries(TrashFiles()).empty());
+  EXPECT_TRUE(outcome.Alerts().empty()) << outcome.Describe();
 }
 
 }  // namespace

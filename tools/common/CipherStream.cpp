@@ -20,6 +20,7 @@
 #include "platform/support/SecretBuffer.h"
 #include "progress/JobProgress.h"
 #include "tools/common/InputRead.h"
+#include "tools/common/PausePoint.h"
 
 namespace {
 
@@ -267,6 +268,8 @@ StreamResult Pipeline::Encipher(Rc4State& rc4, JobProgress& progress) {
     uint64_t chunk = fCiphered;
     size_t size = fSize[chunk % kChunksInFlight];
     lock.unlock();
+    if (chunk == 1)
+      PauseUntilStopped("deciphering", [&] { return progress.Cancelled() || quit_signal_received() != 0; });
     if (progress.Cancelled() || quit_signal_received() != 0) {
       lock.lock();
       FailLocked(StreamEnd::kStopped, B_OK);

@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "platform/app/QuitSignal.h"
 
@@ -27,6 +29,19 @@ void PauseAt(const char* point) {
     if (n == 0 || (n < 0 && errno != EINTR)) break;
   }
   ::close(fd);
+}
+
+void PauseUntilStopped(const char* point, const std::function<bool()>& stopped) {
+  const char* setting = std::getenv("VAULTPAIR_PAUSE");
+  if (setting == nullptr) return;
+  size_t length = std::strlen(point);
+  if (std::strncmp(setting, point, length) != 0 || std::strcmp(setting + length, ":until-stopped") != 0)
+    return;
+  // Polled: the stop is a flag set from the window's thread. A hang guard
+  // of a minute.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!stopped() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 #endif
