@@ -361,6 +361,25 @@ TEST(TerminalPasswordDialog, DumbTerminalShowsAMaskPerKeyWithoutReprinting) {
   EXPECT_TRUE(SameTerminalMode(*pty->Mode(), pty->InitialMode()));
 }
 
+// Sends sig and waits for the child to end. ThreadSanitizer takes every
+// signal first and only records it for the thread the kernel chose, to run
+// the program's handler later; now and then (one run in thousands) the
+// record is never acted on and the child lives on with its handler unrun.
+// There the signal is sent again while the child lives: the handler ends the
+// process by the same signal, so a second one changes nothing else. Without
+// the sanitizer the kernel runs the handler itself, and once must do.
+std::optional<int> SignalAndWaitForExit(PseudoTerminal& pty, int sig) {
+#if defined(__SANITIZE_THREAD__)
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    if (!pty.Signal(sig)) break;
+    if (auto status = pty.WaitForExit(1s)) return status;
+  }
+#else
+  if (!pty.Signal(sig)) return std::nullopt;
+#endif
+  return pty.WaitForExit();
+}
+
 TEST(TerminalPasswordDialog, FatalSignalsRestoreTheTerminal) {
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(strsignal(sig));
@@ -369,8 +388,7 @@ TEST(TerminalPasswordDialog, FatalSignalsRestoreTheTerminal) {
     ASSERT_TRUE(pty->Write("Pd3Fk"));
     ASSERT_TRUE(pty->WaitFor("*****_"));
     EXPECT_TRUE(ModeIsRaw(*pty));
-    ASSERT_TRUE(pty->Signal(sig));
-    EXPECT_EQ(pty->WaitForExit(), 128 + sig);
+    EXPECT_EQ(SignalAndWaitForExit(*pty, sig), 128 + sig);
     ExpectTerminalRestored(*pty);
     EXPECT_EQ(pty->Output().find("Pd3Fk"), std::string::npos);
   }
