@@ -167,8 +167,9 @@ class FltkDialogWindow::Window : public Fl_Double_Window {
     Fl_Widget* field = nullptr;  // text controls: MaskedEntry or PlainEntry; status bars: the bar
     Fl_Box* trailing = nullptr;  // status bars: the trailing text
     FollowingGroup* parent = nullptr;
-    int index = -1;          // the host's number of the view
-    bool dismissed = false;  // warning lines: the user typed since it was said
+    int index = -1;                // the host's number of the view
+    bool dismissed = false;        // warning lines: the user typed since it was said
+    std::vector<int> valueEchoes;  // check boxes: values the user set, not yet read back
   };
 
   // The views under `parent` in the snapshot, built into group.
@@ -230,7 +231,7 @@ FltkDialogWindow::Window::Window(const WindowSnapshot& shot, frontend::WindowHos
   fTop->color(FltkPalette::ViewColor(top.viewColor));
   add(fTop);
   resizable(fTop);
-  fWidgets[top.view] = {top.kind, fTop, nullptr, nullptr, nullptr, nullptr, 0};
+  fWidgets[top.view] = {top.kind, fTop, nullptr, nullptr, nullptr, nullptr, 0, false, {}};
   fTop->SetModelSize(static_cast<float>(w()), static_cast<float>(h()));
   BuildChildren(shot, 0, fTop);
   for (int index : ReadingOrder(shot)) {
@@ -388,8 +389,10 @@ FltkDialogWindow::Window::Widgets FltkDialogWindow::Window::BuildCheckBox(const 
   check->callback(
       [](Fl_Widget* widget, void* data) {
         auto* window = static_cast<Window*>(widget->window());
-        window->fHost.SetValue(static_cast<int>(reinterpret_cast<intptr_t>(data)),
-                               static_cast<Fl_Check_Button*>(widget)->value());
+        const int value = static_cast<Fl_Check_Button*>(widget)->value();
+        for (auto& [view, widgets] : window->fWidgets)
+          if (widgets.widget == widget) widgets.valueEchoes.push_back(value);
+        window->fHost.SetValue(static_cast<int>(reinterpret_cast<intptr_t>(data)), value);
       },
       reinterpret_cast<void*>(static_cast<intptr_t>(index)));
   return Placed(check, frame, view, parent);
@@ -478,10 +481,19 @@ void FltkDialogWindow::Window::Refresh(const ViewSnapshot& view, Widgets& widget
         if (plain->value() != view.text) plain->value(view.text.c_str(), static_cast<int>(view.text.size()));
       }
       break;
-    case Kind::kCheckBox:
+    case Kind::kCheckBox: {
       widgets.widget->copy_label(LabelText(view.label).c_str());
-      static_cast<Fl_Check_Button*>(widgets.widget)->value(view.value != 0);
+      // The kit takes the user's value at once, but a reading it took just
+      // before may come after it: until a reading shows each value the user
+      // set, in turn, the older ones would undo the click on the screen.
+      const int value = view.value != 0;
+      std::vector<int>& echoes = widgets.valueEchoes;
+      if (echoes.empty())
+        static_cast<Fl_Check_Button*>(widgets.widget)->value(value);
+      else if (echoes.front() == value)
+        echoes.erase(echoes.begin());
       break;
+    }
     case Kind::kLabel:
       widgets.widget->copy_label(widgets.dismissed ? "" : LineText(view.text).c_str());
       // A warning stands out in a red that reads on the window's background.
