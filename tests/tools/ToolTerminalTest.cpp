@@ -182,8 +182,9 @@ TEST_F(ToolTerminalTest, EscapeOnTheThirdOfFiveKeepsTheFirstTwoAndLeavesTheRest)
 TEST_F(ToolTerminalTest, AWrongPassphraseIsAskedForAgainBeforeAnythingIsWritten) {
   std::string plan;
   while (plan.size() < 2000) plan += "Spring: the roof, then the garden wall.\n";
-  WriteFile(work_ / "plan.txt", plan);
-  ASSERT_EQ(RunProgram(ENCRYPT_TOOL, {(work_ / "plan.txt").string()}, Answer("Right1")).run.exitCode, 0);
+  // A fixed IV: with a fresh one, now and then a wrong passphrase's bytes
+  // happen to start like some file type, and the test would fail by chance.
+  WriteFile(work_ / "plan.txt.cs1", tool_check::Encipher(plan, "Right1", "p7Wc2Rv0Xd"));
   WriteFile(work_ / "plan.txt", "an older plan");
 
   // A wrong one, then Escape: the dialog asked again, and nothing changed.
