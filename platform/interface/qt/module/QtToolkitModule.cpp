@@ -153,6 +153,13 @@ struct AlertAnswer : frontend::AlertAnswer {
   QMessageBox* box = nullptr;  // the Qt thread's alone; null once answered
 };
 
+void StopQtAtExit();
+
+// Exit handlers run in the reverse order of their making: stopping Qt is
+// made again after Qt made statics of its own (a window, an alert), so that
+// its loop ends before those go.
+void StopQtFirstAtExit() { std::atexit(StopQtAtExit); }
+
 class Toolkit final : public frontend::Toolkit {
  public:
   Toolkit(QtUiThread* ui, const frontend::StartOptions& options)
@@ -177,7 +184,9 @@ class Toolkit final : public frontend::Toolkit {
 
   std::unique_ptr<frontend::NativeWindow> OpenWindow(const WindowSnapshot& snapshot,
                                                      frontend::WindowHost& host) override {
-    return std::make_unique<QtDialogWindow>(*fUi, host, snapshot, fActivatesItself);
+    auto window = std::make_unique<QtDialogWindow>(*fUi, host, snapshot, fActivatesItself);
+    StopQtFirstAtExit();
+    return window;
   }
 
   int RunAlert(const frontend::AlertContent& alert, frontend::AlertHost& host) override {
@@ -215,11 +224,13 @@ class Toolkit final : public frontend::Toolkit {
       });
       box->open();
     });
-    return answer->Wait(host, [&] {
+    const int picked = answer->Wait(host, [&] {
       fUi->Post([answer] {
         if (answer->box) answer->box->done(0);
       });
     });
+    StopQtFirstAtExit();
+    return picked;
   }
 
   float TextWidth(float size, std::string_view text) override {
@@ -285,7 +296,7 @@ QtUiThread* gUi = nullptr;
 // Registered once Qt runs, so it comes before the exit handlers of Qt's own
 // statics, made while it started: Qt's loop ends and its thread is joined
 // before they go (a running Qt meeting its destroyed statics crashed the
-// tool as it exited).
+// tool as it exited). Stop() acts once.
 void StopQtAtExit() { gUi->Stop(); }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QDBusMessage>
 #include <QMetaObject>
 #include <QObject>
+#include <QOpenGLContext>
 
 #include <condition_variable>
 #include <mutex>
@@ -77,6 +78,9 @@ QtUiThread* QtUiThread::Start(const std::string& appId, const std::vector<std::s
     gApplication = new QApplication(argc, argv);
     gApplication->setQuitOnLastWindowClosed(false);
     AnswerTheBridgeFirst();
+    // Made now, so that it outlives the loop at the exit: every window's
+    // destruction asks it, and an alert closed at the exit read it destroyed.
+    QOpenGLContext::currentContext();
     self->fContext = new QObject;
     const QString platform = QGuiApplication::platformName();
     if (platform.startsWith(QLatin1String("wayland")))
