@@ -15,6 +15,7 @@
 
 #include "tests/interface-gtk/LsanOptions.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/UntrustedModule.h"
 #include "tests/support/XvfbServer.h"
 #include "tests/tools/RunTool.h"
 
@@ -91,27 +92,7 @@ TEST_F(GtkModuleTrustTest, BareNameLoadsThePackagesModuleAndNoPlantedOne) {
 }
 
 TEST_F(GtkModuleTrustTest, ModuleOthersMayChangeIsRefused) {
-  struct Case {
-    const char* what;
-    fs::path path;
-    fs::perms add;
-    bool otherOwner;
-  };
-  const Case cases[] = {
-      {"module writable by its group", Module(), fs::perms::group_write, false},
-      {"module writable by anyone", Module(), fs::perms::others_write, false},
-      {"folder writable by its group", ModuleFolder(), fs::perms::group_write, false},
-      {"module of another user", Module(), fs::perms::none, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const fs::perms before = fs::status(c.path).permissions();
-    if (c.otherOwner) {
-      if (::geteuid() != 0) continue;  // only root can give a file away
-      ASSERT_EQ(::chown(c.path.c_str(), 65534, 65534), 0);
-    } else {
-      fs::permissions(c.path, c.add, fs::perm_options::add);
-    }
+  ForEachUntrustedModule(Module(), ModuleFolder(), [&](const UntrustedModule& c) {
     // Chosen, it is refused with its reason; picked among others, the
     // refusal is still said.
     for (const char* windowSystem : {"gtk", ""}) {
@@ -125,12 +106,7 @@ TEST_F(GtkModuleTrustTest, ModuleOthersMayChangeIsRefused) {
       EXPECT_NE(result.err.find(line), std::string::npos) << result.err;
       EXPECT_EQ(result.err.find("GTK did not start"), std::string::npos) << result.err;
     }
-    if (c.otherOwner) {
-      ASSERT_EQ(::chown(c.path.c_str(), ::geteuid(), ::getegid()), 0);
-    } else {
-      fs::permissions(c.path, before);
-    }
-  }
+  });
   EXPECT_FALSE(fs::exists(Marker()));
 }
 

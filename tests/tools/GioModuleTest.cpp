@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/UntrustedModule.h"
 #include "tests/tools/ToolFixture.h"
 
 namespace fs = std::filesystem;
@@ -72,27 +73,7 @@ TEST_F(GioModuleTest, BareNameLoadsThePackagesModuleAndNoPlantedOne) {
 }
 
 TEST_F(GioModuleTest, ModuleOthersMayChangeIsRefusedAndTheFileStillWritten) {
-  struct Case {
-    const char* what;
-    fs::path path;
-    fs::perms add;
-    bool otherOwner;
-  };
-  const Case cases[] = {
-      {"module writable by its group", Module(), fs::perms::group_write, false},
-      {"module writable by anyone", Module(), fs::perms::others_write, false},
-      {"folder writable by its group", ModuleFolder(), fs::perms::group_write, false},
-      {"module of another user", Module(), fs::perms::none, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const fs::perms before = fs::status(c.path).permissions();
-    if (c.otherOwner) {
-      if (::geteuid() != 0) continue;  // only root can give a file away
-      ASSERT_EQ(::chown(c.path.c_str(), 65534, 65534), 0);
-    } else {
-      fs::permissions(c.path, c.add, fs::perm_options::add);
-    }
+  ForEachUntrustedModule(Module(), ModuleFolder(), [&](const UntrustedModule& c) {
     const ToolOutcome outcome = DecryptByBareName();
     EXPECT_EQ(outcome.run.exitCode, 0) << outcome.Describe();
     const std::string line =
@@ -102,12 +83,7 @@ TEST_F(GioModuleTest, ModuleOthersMayChangeIsRefusedAndTheFileStillWritten) {
     EXPECT_EQ(Count(outcome.run.err, line), 1u) << outcome.run.err;
     EXPECT_EQ(ReadFile(work_ / "note"), "tea at five\n");
     EXPECT_EQ(MimeType(work_ / "note"), "application/octet-stream");
-    if (c.otherOwner) {
-      ASSERT_EQ(::chown(c.path.c_str(), ::geteuid(), ::getegid()), 0);
-    } else {
-      fs::permissions(c.path, before);
-    }
-  }
+  });
   EXPECT_FALSE(fs::exists(Marker()));
 }
 
